@@ -1,0 +1,41 @@
+# Shared by scripts/run and scripts/test: installs what is missing and builds.
+# Sourced, not run.
+
+ZARNEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build, the tests and the program need.
+ZARNEX_PACKAGES=(
+  qt6-base-dev qt6-translations-l10n libusb-0.1-4 libusb-dev fonts-liberation2 poppler-utils
+  xvfb xauth cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+  clang-format
+)
+
+zarnex_install_missing() {
+  local missing=()
+  local p
+  for p in "${ZARNEX_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# zarnex_build DIR [cmake options...]
+zarnex_build() {
+  local dir="$1"
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ZARNEX_ROOT" -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir"
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/CodePage.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Result of a write to a profile file.
+enum class ProfileResult {
+    Ok,
+    Substituted, // written, but characters the code page cannot hold (or line breaks) became "?"/" "
+    Failed,      // nothing was changed on disk
+};
+
+// A key-value (INI) file read and written one key at a time, with nothing cached: every call
+// reads or rewrites the file. Sections and keys compare without regard to case (Cyrillic too);
+// the first of duplicate sections or keys wins. Reading drops leading and trailing blanks and one
+// pair of enclosing quotes and cuts the value to bufferSize - 1 characters. Writing never leaves a
+// half-written file: a complete new file replaces the old one in one step.
+class ProfileFile
+{
+public:
+    ProfileFile() = default;
+    explicit ProfileFile(const QString &path, CodePage cp = CodePage::System) : path_(path), cp_(cp) {}
+
+    const QString &Path() const { return path_; }
+    CodePage Codepage() const { return cp_; }
+    bool IsNull() const { return path_.isEmpty(); }
+
+    // The stored text of the key, or def when it is absent; either cut to bufferSize - 1 characters.
+    QString Read(const QString &section, const QString &key, const QString &def, int bufferSize = 10) const;
+    // The key as an integer; def when it is absent or not a decimal 32-bit integer.
+    int ReadInteger(const QString &section, const QString &key, int def, int bufferSize = 10) const;
+    // All keys of a section, in file order, values treated as by Read (uncut), first duplicate wins.
+    QList<QPair<QString, QString>> ReadSection(const QString &section) const;
+
+    // Stores the value (created with its section and the file as needed). Values are written
+    // without quotes or escapes; line breaks cannot be stored and become blanks.
+    ProfileResult Write(const QString &section, const QString &key, const QString &value);
+    // Removes the key (the write without a value). A missing key or file is not an error.
+    ProfileResult Delete(const QString &section, const QString &key);
+
+private:
+    ProfileResult Change(const QString &section, const QString &key, const QString *value);
+
+    QString path_;
+    CodePage cp_ = CodePage::System;
+};

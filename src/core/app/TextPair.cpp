@@ -1,0 +1,3 @@
+#include "TextPair.h"
+
+std::atomic<std::uint8_t> LangIndex{LangRus};
