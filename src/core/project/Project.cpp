@@ -252,10 +252,13 @@ ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bo
     std::unique_ptr<FileHandle> out;
     QString tmp;
     for (;;) {
+        // Another name is tried only when the one chosen is taken.
         for (int attempt = 0; attempt < 8 && !out; ++attempt) {
             tmp = target + QStringLiteral(".") +
                   QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
             out = io_.Open(tmp, FileMode::CreateNew);
+            if (!out && !io_.Exists(tmp))
+                break;
         }
         if (out)
             break;
@@ -609,7 +612,8 @@ bool ProjectStore::AppendRecord(RecordKind kind, const ArchiveRecord &record, st
         out->Close();
         return false;
     }
-    if (!out->Close()) {
+    if (!out->Close() && io_.FileSize(ArchivePath(kind)) != p + 32) {
+        // What reached the file is unknown: the set is read again from the file next time.
         idx.Valid = false;
         return false;
     }

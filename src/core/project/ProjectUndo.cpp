@@ -197,8 +197,12 @@ void ProjectStore::PushUndo(const UndoTexts &texts)
             if (io_.Exists(SnapshotPath(true, n)))
                 io_.Replace(SnapshotPath(true, n), SnapshotPath(true, n + 1));
         const QString fresh = workFolder_ + QLatin1Char('/') + NewUndoName;
-        if (!io_.Replace(fresh, SnapshotPath(true, 1)))
+        if (!io_.Replace(fresh, SnapshotPath(true, 1))) {
             io_.Remove(fresh);
+            for (int n = 2; n <= UndoLevels; ++n)
+                if (io_.Exists(SnapshotPath(true, n)))
+                    io_.Replace(SnapshotPath(true, n), SnapshotPath(true, n - 1));
+        }
     }
     UpdateActions();
 }
