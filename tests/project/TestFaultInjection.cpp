@@ -201,7 +201,9 @@ TEST_F(Faults, Merge)
             EXPECT_EQ(store->ReadSummary().AddedH, nowH.size() > Bytes(h).size() ? 1 : 0);
             EXPECT_LE(store->ReadSummary().AddedH, store->ReadSummary().ReadH);
             ExpectCountsInStep();
-            // The same records handed over again, without failures: each is stored exactly once.
+            // The same records handed over again in the next read, without failures: each is
+            // stored exactly once.
+            store->ClearReadSummary();
             store->RecordHandOver(newH);
             for (const ArchiveRecord &r : newScan)
                 store->RecordHandOver(r);
@@ -244,6 +246,7 @@ TEST_F(Faults, Snapshot)
 TEST_F(Faults, UndoAndRedo)
 {
     QByteArray s0, s1;
+    int mixtures = 0;
     auto prepare = [&] {
         OpenFresh();
         s0 = WorkImage();
@@ -261,10 +264,11 @@ TEST_F(Faults, UndoAndRedo)
                 ASSERT_EQ(ui.Boxes.size(), 1u);
                 EXPECT_EQ(ui.Boxes[0].Icon, MessageIcon::Warning);
                 EXPECT_TRUE(store->Modified());
+                ++mixtures;
+                ASSERT_TRUE(store->SaveProject(Project("check.expl")));
+                ExpectOpens(Project("check.expl"));
             }
             ExpectCountsInStep();
-            ASSERT_TRUE(store->SaveProject(Project("check.expl")));
-            ExpectOpens(Project("check.expl"));
         };
     };
     int runs = EachFailure(prepare, [&] { store->UndoStep(); }, check(s1, s0));
@@ -277,6 +281,7 @@ TEST_F(Faults, UndoAndRedo)
         },
         [&] { store->RedoStep(); }, check(s0, s1));
     EXPECT_GT(runs, 15);
+    EXPECT_GT(mixtures, 0) << "the renames that put the restored files in place were reached";
 }
 
 TEST_F(Faults, Rewrite)

@@ -168,12 +168,22 @@ void ProjectStore::SetPaths()
     pathScanInd_ = workFolder_ + QStringLiteral("/TmpArchScanInd.arch");
 }
 
+// Closes the archives kept open by a read; the next merge opens them again.
+void ProjectStore::ReleaseArchives()
+{
+    for (RecordIndex &idx : indexes_) {
+        idx.File.reset();
+        idx.InRead = false;
+    }
+}
+
 void ProjectStore::ForgetIndexes()
 {
+    ReleaseArchives();
     for (RecordIndex &idx : indexes_) {
         idx.Valid = false;
         idx.Bytes = -1;
-        idx.Set.clear();
+        idx.Set.Clear();
     }
 }
 
@@ -431,6 +441,7 @@ ProjectStore::WriteResult ProjectStore::Save(const QString &path)
         return WriteResult::Failed;
     // The file saved into is the project's file from now on (Save as).
     projectFileName_ = path;
+    ReleaseArchives();
     const WriteResult r = WriteProjectFile(path, true);
     if (r != WriteResult::Written)
         return r;
@@ -462,6 +473,7 @@ MessageAnswer ProjectStore::AskSaveProject()
 
 void ProjectStore::CloseProject()
 {
+    ReleaseArchives();
     projectFileName_.clear();
     ClearUndoRedo();
 }
@@ -485,6 +497,7 @@ void ProjectStore::SetModified()
 
 void ProjectStore::RebuildScanIndex()
 {
+    ReleaseArchives();
     std::unique_ptr<FileHandle> out = io_.Open(pathScanInd_, FileMode::Create);
     if (!out) {
         Tell(ProjectText::CantCreateTempFile.Text(), MessageIcon::Question);
@@ -519,21 +532,9 @@ void ProjectStore::RebuildScanIndex()
 // ---------------------------------------------------------------------------------------------
 // Merge of records read from the instrument
 
-std::size_t ProjectStore::RecordKeyHash::operator()(const RecordKey &k) const noexcept
-{
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < 4; ++i) {
-        std::uint64_t w;
-        std::memcpy(&w, k.Bytes.data() + 8 * i, 8);
-        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-    }
-    return std::size_t(h);
-}
-
 void ProjectStore::ClearReadSummary()
 {
+    ReleaseArchives();
     summary_ = {};
     lastScanNumber_ = 0;
 }
@@ -559,37 +560,53 @@ void ProjectStore::RecordHandOver(const ArchiveRecord &record)
 
 // The duplicate test: is a record equal in all 32 bytes in the archive? The archive's records are
 // kept in a set that is read from the file once and then follows the appends; it is read again
-// whenever the file's length is not the one it knows.
+// whenever the file's length is not the one it knows. The first record of a kind in a read opens
+// the archive for reading (when that fails, nothing is counted) and then for appending; both
+// stay as they are until the read ends.
+void ProjectStore::LoadIndex(RecordIndex &idx, FileHandle &file)
+{
+    const std::int64_t size = file.Size();
+    idx.Set.Clear();
+    idx.Valid = size >= 0 && file.Seek(0);
+    idx.Bytes = size;
+    if (!idx.Valid)
+        return;
+    if (size >= 32)
+        idx.Set.Reserve(std::size_t(size / 32) + 2048);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(BlockSize));
+    for (;;) {
+        const std::int64_t n = file.Read(buf.data(), BlockSize);
+        for (std::int64_t i = 0; i + 32 <= n; i += 32)
+            idx.Set.Insert(&buf[std::size_t(i)]);
+        if (n < 0) // the records up to here are searched; the set is read again next time
+            idx.Valid = false;
+        if (n < BlockSize)
+            break;
+    }
+    idx.Pos = idx.Valid ? size : -1;
+}
+
 ProjectStore::Found ProjectStore::FindRecord(RecordKind kind, const ArchiveRecord &record)
 {
-    std::unique_ptr<FileHandle> in = io_.Open(ArchivePath(kind), FileMode::Read);
-    if (!in)
-        return Found::NotOpened;
-    const std::int64_t size = in->Size();
     RecordIndex &idx = indexes_[std::size_t(kind)];
-    if (!idx.Valid || idx.Bytes != size) {
-        idx.Set.clear();
-        idx.Valid = size >= 0;
-        idx.Bytes = size;
-        if (size >= 32)
-            idx.Set.reserve(std::size_t(size / 32) + 1024);
-        std::vector<std::uint8_t> buf(static_cast<std::size_t>(BlockSize));
-        for (;;) {
-            const std::int64_t n = in->Read(buf.data(), BlockSize);
-            for (std::int64_t i = 0; i + 32 <= n; i += 32) {
-                RecordKey k;
-                std::memcpy(k.Bytes.data(), &buf[std::size_t(i)], 32);
-                idx.Set.insert(k);
-            }
-            if (n < 0) // the records up to here are searched; the set is read again next time
-                idx.Valid = false;
-            if (n < BlockSize)
-                break;
-        }
+    if (!idx.InRead) {
+        std::unique_ptr<FileHandle> in = io_.Open(ArchivePath(kind), FileMode::Read);
+        if (!in)
+            return Found::NotOpened;
+        if (!idx.Valid || idx.Bytes != in->Size())
+            LoadIndex(idx, *in);
+        in.reset();
+        idx.File = io_.Open(ArchivePath(kind), FileMode::ReadWrite);
+        idx.InRead = true;
+        if (idx.File && (!idx.Valid || idx.Bytes != idx.File->Size()))
+            LoadIndex(idx, *idx.File);
+        else
+            idx.Pos = -1;
+    } else if (idx.File && !idx.Valid) {
+        // Within a read nothing but the merge changes the archive, so the set's length is the file's.
+        LoadIndex(idx, *idx.File);
     }
-    RecordKey key;
-    key.Bytes = record.Bytes;
-    return idx.Set.contains(key) ? Found::Yes : Found::No;
+    return idx.Set.Contains(record.Bytes.data()) ? Found::Yes : Found::No;
 }
 
 // Appends the record at the end of its archive (a torn record left by an earlier failure is
@@ -597,29 +614,24 @@ ProjectStore::Found ProjectStore::FindRecord(RecordKind kind, const ArchiveRecor
 bool ProjectStore::AppendRecord(RecordKind kind, const ArchiveRecord &record, std::int64_t *position)
 {
     RecordIndex &idx = indexes_[std::size_t(kind)];
-    std::unique_ptr<FileHandle> out = io_.Open(ArchivePath(kind), FileMode::ReadWrite);
-    if (!out)
+    if (!idx.File)
         return false;
-    std::int64_t p = out->Size();
+    std::int64_t p = idx.Valid ? idx.Bytes : idx.File->Size();
     if (p < 0)
         return false;
     p -= p % 32;
-    if (!out->Seek(p))
+    if (idx.Pos != p && !idx.File->Seek(p)) {
+        idx.Pos = -1;
         return false;
-    if (out->Write(record.Bytes.data(), 32) != 32) {
-        if (!out->Resize(p))
+    }
+    idx.Pos = -1;
+    if (idx.File->Write(record.Bytes.data(), 32) != 32) {
+        if (!idx.File->Resize(p))
             idx.Valid = false;
-        out->Close();
         return false;
     }
-    if (!out->Close() && io_.FileSize(ArchivePath(kind)) != p + 32) {
-        // What reached the file is unknown: the set is read again from the file next time.
-        idx.Valid = false;
-        return false;
-    }
-    RecordKey key;
-    key.Bytes = record.Bytes;
-    idx.Set.insert(key);
+    idx.Pos = p + 32;
+    idx.Set.Insert(record.Bytes.data());
     idx.Bytes = p + 32;
     *position = p;
     return true;

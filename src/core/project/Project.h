@@ -4,6 +4,7 @@
 #include "project/FileIo.h"
 #include "project/ProjectTexts.h"
 #include "project/ProjectUi.h"
+#include "project/RecordSet.h"
 
 #include <QString>
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_set>
 
 // The 24-byte header of a project file and of every undo snapshot, little-endian.
 struct ProjectHeader {
@@ -138,19 +138,16 @@ public:
     QString ApplicationTitle() const;
 
 private:
-    struct RecordKey {
-        std::array<std::uint8_t, 32> Bytes;
-        friend bool operator==(const RecordKey &, const RecordKey &) = default;
-    };
-    struct RecordKeyHash {
-        std::size_t operator()(const RecordKey &k) const noexcept;
-    };
     // The records of one archive file, kept for the duplicate test of the merge. Valid while the
-    // file has the length it had when the set was last brought in step.
+    // file has the length it had when the set was last brought in step. During a read the archive
+    // stays open for appending (File; null when it could not be opened for writing).
     struct RecordIndex {
         bool Valid = false;
         std::int64_t Bytes = -1;
-        std::unordered_set<RecordKey, RecordKeyHash> Set;
+        RecordSet Set;
+        bool InRead = false;
+        std::unique_ptr<FileHandle> File;
+        std::int64_t Pos = -1; // position of File, when known
     };
     struct Staged;
     enum class Found { NotOpened, Yes, No };
@@ -160,6 +157,8 @@ private:
     void Tell(const QString &text, MessageIcon icon, bool plain = false);
     void SetPaths();
     void ForgetIndexes();
+    void ReleaseArchives();
+    static void LoadIndex(RecordIndex &idx, FileHandle &file);
     enum class WriteResult { Written, Cancelled, Failed };
     WriteResult WriteProjectFile(const QString &path, bool fromWorkFiles);
     WriteResult Save(const QString &path);

@@ -32,6 +32,7 @@ template <class Copy> int ProjectStore::RewriteArchive(const QString &path, Copy
         return Ask(text, MessageIcon::Question, MessageButtons::RetryCancel, MessageAnswer::Cancel) ==
                MessageAnswer::Retry;
     };
+    ReleaseArchives();
     std::unique_ptr<FileHandle> in;
     while (!(in = io_.Open(path, FileMode::Read)))
         if (!retry(ProjectText::CantOpenFile.Text() + Quoted(path)))

@@ -66,6 +66,7 @@ bool ProjectStore::WriteSnapshot(const QString &name, const std::array<QString, 
     if (workFolder_.isEmpty())
         return false;
     const QString path = workFolder_ + QLatin1Char('/') + name;
+    ReleaseArchives();
     std::unique_ptr<FileHandle> out = io_.Open(path, FileMode::Create);
     if (!out)
         return false;
@@ -235,6 +236,7 @@ void ProjectStore::MarkSnapshotsForSave()
 // is written.
 ProjectStore::StageResult ProjectStore::StageSnapshot(const QString &path, Staged &staged)
 {
+    ReleaseArchives();
     std::unique_ptr<FileHandle> in = io_.Open(path, FileMode::Read);
     if (!in)
         return StageResult::Unreadable;
