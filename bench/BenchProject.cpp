@@ -11,7 +11,8 @@
 #include <numeric>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int BigCount = 100000;
 
@@ -99,8 +100,8 @@ static void BM_MergeReadIntoLargeProject(benchmark::State &state)
     if (b.store.ReadSummary().AddedH != ReadSize)
         state.SkipWithError("records were not added");
     // Seconds per record handed over ("u" = microseconds).
-    state.counters["per_record"] = benchmark::Counter(double(state.iterations()) * ReadSize,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(
+        double(state.iterations()) * ReadSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MergeReadIntoLargeProject)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -19,12 +19,13 @@
 #include <mutex>
 #include <vector>
 
-namespace kit {
+namespace kit
+{
 
 // ---- Records
 
-inline ArchiveRecord Record(RecordKind kind, std::uint32_t number, std::uint8_t minute = 0, std::uint8_t hour = 10,
-                            std::uint8_t day = 1)
+inline ArchiveRecord Record(RecordKind kind, std::uint32_t number, std::uint8_t minute = 0,
+                            std::uint8_t hour = 10, std::uint8_t day = 1)
 {
     ArchiveRecord r;
     r.SetNumber(number);
@@ -211,7 +212,7 @@ enum class Op { Open, Read, Write, Seek, Resize, Sync, Close, Remove, Replace, M
 
 inline const char *OpName(Op op)
 {
-    static const char *names[] = {"Open",  "Read",    "Write",   "Seek",         "Resize", "Sync",
+    static const char *names[] = {"Open",  "Read",   "Write",   "Seek",    "Resize",       "Sync",
                                   "Close", "Remove", "Replace", "MakeDir", "IsReplaceable"};
     return names[int(op)];
 }
@@ -359,7 +360,8 @@ protected:
     QByteArray WorkImage() const
     {
         return ProjectImage(ReadAll(store->CommentPath()), ReadAll(store->ArchHPath()),
-                            ReadAll(store->ArchDPath()), ReadAll(store->ArchScanPath()), store->Header().Modified);
+                            ReadAll(store->ArchDPath()), ReadAll(store->ArchScanPath()),
+                            store->Header().Modified);
     }
 
     // The counts in memory agree with the working files.

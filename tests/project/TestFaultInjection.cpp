@@ -9,7 +9,8 @@
 
 using namespace kit;
 
-namespace {
+namespace
+{
 
 class Faults : public StoreFixture
 {
@@ -145,7 +146,9 @@ TEST_F(Faults, Open)
             }
         });
     EXPECT_GT(runs, 10);
-    auto seen = [&](const char *t) { return std::find(texts.begin(), texts.end(), QString::fromUtf8(t)) != texts.end(); };
+    auto seen = [&](const char *t) {
+        return std::find(texts.begin(), texts.end(), QString::fromUtf8(t)) != texts.end();
+    };
     EXPECT_TRUE(seen("Can't open project file.\nContinue is not impossible."));
     EXPECT_TRUE(seen("Can't create temporary file to work with project.\nContinue is not impossible."));
     EXPECT_TRUE(seen("Can't copy project file data to temporary file.\nContinue is not impossible."));
@@ -271,7 +274,8 @@ TEST_F(Faults, UndoAndRedo)
             ExpectCountsInStep();
         };
     };
-    int runs = EachFailure(prepare, [&] { store->UndoStep(); }, check(s1, s0));
+    int runs = EachFailure(
+        prepare, [&] { store->UndoStep(); }, check(s1, s0));
     EXPECT_GT(runs, 15);
     runs = EachFailure(
         [&] {
@@ -292,16 +296,21 @@ TEST_F(Faults, Rewrite)
         std::function<QString(ProjectStore &)> archive;
         QByteArray before, after;
     } cases[] = {
-        {"delete H rows",
-         [](ProjectStore &s) { return s.DeleteRecords(s.ArchHPath(), 2, 3); },
+        {"delete H rows", [](ProjectStore &s) { return s.DeleteRecords(s.ArchHPath(), 2, 3); },
          [](ProjectStore &s) { return s.ArchHPath(); }, Bytes(h), Bytes({h[0], h[3], h[4]})},
         {"reorder H",
-         [](ProjectStore &s) { return s.ReorderRecords(s.ArchHPath(), std::vector<std::int32_t>{4, 0, 1, 2, 3}); },
+         [](ProjectStore &s) {
+             return s.ReorderRecords(s.ArchHPath(), std::vector<std::int32_t>{4, 0, 1, 2, 3});
+         },
          [](ProjectStore &s) { return s.ArchHPath(); }, Bytes(h), Bytes({h[4], h[0], h[1], h[2], h[3]})},
         {"delete a scan", [](ProjectStore &s) { return s.DeleteScans(1, 1); },
          [](ProjectStore &s) { return s.ArchScanPath(); }, Bytes(scans), Bytes(Scan(8, 2))},
-        {"reorder scans", [](ProjectStore &s) { return s.ReorderScans(std::vector<std::int32_t>{1, 0}); },
-         [](ProjectStore &s) { return s.ArchScanPath(); }, Bytes(scans), Bytes(Concat(Scan(8, 2), Scan(7, 3)))},
+        {"reorder scans",
+         [](ProjectStore &s) {
+             return s.ReorderScans(std::vector<std::int32_t>{1, 0});
+         },
+         [](ProjectStore &s) { return s.ArchScanPath(); }, Bytes(scans),
+         Bytes(Concat(Scan(8, 2), Scan(7, 3)))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,8 @@
 
 using namespace kit;
 
-namespace {
+namespace
+{
 
 class OpenerCorpus : public StoreFixture
 {

@@ -6,7 +6,8 @@
 
 using namespace kit;
 
-namespace {
+namespace
+{
 
 class Merge : public StoreFixture
 {

@@ -8,7 +8,8 @@
 
 using namespace kit;
 
-namespace {
+namespace
+{
 
 class ProjectFile : public StoreFixture
 {
@@ -35,8 +36,8 @@ TEST_F(ProjectFile, NewProjectIsHeaderOnly)
     EXPECT_EQ(ReadAll(path), QByteArray("1.00") + QByteArray(20, '\0'));
     EXPECT_EQ(store->ProjectFileName(), path);
     EXPECT_FALSE(store->Modified());
-    for (const QString &p : {store->CommentPath(), store->ArchHPath(), store->ArchDPath(), store->ArchScanPath(),
-                             store->ArchScanIndPath()}) {
+    for (const QString &p : {store->CommentPath(), store->ArchHPath(), store->ArchDPath(),
+                             store->ArchScanPath(), store->ArchScanIndPath()}) {
         EXPECT_TRUE(QFileInfo(p).isFile()) << p.toStdString();
         EXPECT_EQ(QFileInfo(p).size(), 0);
     }
@@ -122,7 +123,8 @@ TEST_F(ProjectFile, LengthTestOfTheOpener)
         EXPECT_EQ(store->OpenProject(path), c.opens);
         if (!c.opens) {
             ASSERT_EQ(ui.Boxes.size(), 1u);
-            EXPECT_EQ(ui.Boxes[0].Text, QStringLiteral("Project file is damaged.\nContinue is not impossible."));
+            EXPECT_EQ(ui.Boxes[0].Text,
+                      QStringLiteral("Project file is damaged.\nContinue is not impossible."));
             EXPECT_EQ(ui.Boxes[0].Icon, MessageIcon::Question);
             EXPECT_EQ(ui.Boxes[0].Buttons, MessageButtons::Ok);
         } else {
@@ -215,12 +217,13 @@ TEST_F(ProjectFile, SaveWritesTheWorkingFilesAndSaveAsMovesTheProject)
     ASSERT_TRUE(store->SaveProject(Project("b.expl")));
     EXPECT_EQ(store->ProjectFileName(), Project("b.expl"));
     EXPECT_FALSE(store->Modified());
-    const QByteArray expected = ProjectImage("[Note]\r\nComment=hello\r\n", Bytes(Records(RecordKind::H, 1, 3)), {},
-                                             Bytes(Scan(4, 2)));
+    const QByteArray expected = ProjectImage("[Note]\r\nComment=hello\r\n",
+                                             Bytes(Records(RecordKind::H, 1, 3)), {}, Bytes(Scan(4, 2)));
     EXPECT_EQ(ReadAll(Project("b.expl")), expected);
     EXPECT_EQ(store->Header().CommentSize, 23u);
     EXPECT_EQ(ReadAll(Project("a.expl")), QByteArray("1.00") + QByteArray(20, '\0'));
-    EXPECT_EQ(QDir(projects).entryList(QDir::Files), (QStringList{"a.expl", "b.expl"})) << "no file is left over";
+    EXPECT_EQ(QDir(projects).entryList(QDir::Files), (QStringList{"a.expl", "b.expl"}))
+        << "no file is left over";
 
     // A second store opens it again.
     FakeUi ui2;

@@ -6,15 +6,16 @@
 
 using namespace kit;
 
-namespace {
+namespace
+{
 
 class Rewrite : public StoreFixture
 {
 protected:
     void Open(int h, int d, const std::vector<ArchiveRecord> &scan = {})
     {
-        OpenWith(Project("r.expl"), {}, Bytes(Records(RecordKind::H, 1, h)), Bytes(Records(RecordKind::D, 1, d)),
-                 Bytes(scan));
+        OpenWith(Project("r.expl"), {}, Bytes(Records(RecordKind::H, 1, h)),
+                 Bytes(Records(RecordKind::D, 1, d)), Bytes(scan));
         ui.TitleRefreshes = 0;
     }
     std::vector<ScanIndexEntry> Index() const
@@ -67,7 +68,8 @@ TEST_F(Rewrite, DeleteRowsOfHAndD)
         EXPECT_EQ(ReadAll(path), Bytes(Pick(c.kind, c.kept)));
         EXPECT_EQ(h ? store->CountH() : store->CountD(), std::uint32_t(c.kept.size()));
         EXPECT_EQ(store->Modified(), c.result == RewriteDone);
-        EXPECT_EQ(ReadAll(h ? store->ArchDPath() : store->ArchHPath()), Bytes(Records(h ? RecordKind::D : RecordKind::H, 1, 2)));
+        EXPECT_EQ(ReadAll(h ? store->ArchDPath() : store->ArchHPath()),
+                  Bytes(Records(h ? RecordKind::D : RecordKind::H, 1, 2)));
         EXPECT_TRUE(Leftovers().isEmpty());
         EXPECT_TRUE(ui.Boxes.empty());
     }
@@ -129,8 +131,8 @@ TEST_F(Rewrite, ReorderRecords)
 
     // Orders that would lose or double records are refused and leave the archive alone.
     const QByteArray d = ReadAll(store->ArchDPath());
-    for (const std::vector<std::int32_t> &bad : std::vector<std::vector<std::int32_t>>{
-             {0, 0, 1}, {0, 1, 3}, {-1, 0, 1}, {0, 1}, {0, 1, 2, 3}}) {
+    for (const std::vector<std::int32_t> &bad :
+         std::vector<std::vector<std::int32_t>>{{0, 0, 1}, {0, 1, 3}, {-1, 0, 1}, {0, 1}, {0, 1, 2, 3}}) {
         EXPECT_EQ(store->ReorderRecords(store->ArchDPath(), bad), RewriteReadFailed);
         EXPECT_EQ(ReadAll(store->ArchDPath()), d);
     }
@@ -200,7 +202,8 @@ TEST_F(Rewrite, QuestionsAndCodes)
     } cases[] = {
         {"archive cannot be opened", Op::Open, false, "Can not open file \"%1\"", RewriteReadFailed},
         {"temporary file cannot be made", Op::Open, true, "Can not open file \"%2\"", RewriteWriteFailed},
-        {"archive cannot be replaced", Op::IsReplaceable, false, "Can not delete file \"%1\"", RewriteReplaceFailed},
+        {"archive cannot be replaced", Op::IsReplaceable, false, "Can not delete file \"%1\"",
+         RewriteReplaceFailed},
         {"temporary file cannot be renamed", Op::Replace, false, "Can not rename file \"%2\" to \"%1\"",
          RewriteReplaceFailed},
     };
@@ -220,7 +223,8 @@ TEST_F(Rewrite, QuestionsAndCodes)
             io.Filter = nullptr;
             io.FailAt(0);
             ASSERT_EQ(ui.Boxes.size(), 1u);
-            EXPECT_EQ(ui.Boxes[0].Text, QString::fromLatin1(c.text).replace("%1", path).replace("%2", tmpPath));
+            EXPECT_EQ(ui.Boxes[0].Text,
+                      QString::fromLatin1(c.text).replace("%1", path).replace("%2", tmpPath));
             EXPECT_EQ(ui.Boxes[0].Buttons, MessageButtons::RetryCancel);
             EXPECT_EQ(ui.Boxes[0].Default, MessageAnswer::Cancel);
             if (retry) {
@@ -254,7 +258,9 @@ TEST_F(Rewrite, ShortReadsAndWrites)
         Open(6, 0);
         const QString path = store->ArchHPath();
         const QByteArray before = ReadAll(path);
-        io.Filter = [&](Op op, const QString &p) { return op == c.op && p == (c.onTmp ? path + ".tmp" : path); };
+        io.Filter = [&](Op op, const QString &p) {
+            return op == c.op && p == (c.onTmp ? path + ".tmp" : path);
+        };
         io.FailAt(1);
         EXPECT_EQ(store->ReorderRecords(path, std::vector<std::int32_t>{5, 4, 3, 2, 1, 0}), c.result);
         io.Filter = nullptr;

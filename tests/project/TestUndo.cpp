@@ -9,7 +9,8 @@
 
 using namespace kit;
 
-namespace {
+namespace
+{
 
 class Undo : public StoreFixture
 {
@@ -169,7 +170,8 @@ TEST_F(Undo, FailedSaveDoesNotMarkTheSnapshots)
 TEST_F(Undo, CommentBlockComesBackWithItsLength)
 {
     ProfileFile comments(store->CommentPath(), CodePage::Windows1251);
-    ASSERT_EQ(comments.Write("CommentH", "N240601100000000001", QStringLiteral("трещина у опоры")), ProfileResult::Ok);
+    ASSERT_EQ(comments.Write("CommentH", "N240601100000000001", QStringLiteral("трещина у опоры")),
+              ProfileResult::Ok);
     const State edited = Now();
     SortH();
     ASSERT_EQ(comments.Write("Note", "Comment", QStringLiteral("другой, более длинный текст описания")),
@@ -271,12 +273,15 @@ TEST_F(Undo, RestoresTheViewOfTheSnapshot)
 TEST_F(Undo, PendingCommentIsWrittenBeforeTheStep)
 {
     SortH();
-    ui.OnFlush = [&] { ProfileFile(store->CommentPath(), CodePage::Windows1251).Write("Note", "Comment", "late"); };
+    ui.OnFlush = [&] {
+        ProfileFile(store->CommentPath(), CodePage::Windows1251).Write("Note", "Comment", "late");
+    };
     store->UndoStep();
     ui.OnFlush = nullptr;
     // The comment typed before the undo is in the state that redo brings back.
     store->RedoStep();
-    EXPECT_EQ(ProfileFile(store->CommentPath(), CodePage::Windows1251).Read("Note", "Comment", "", 511), "late");
+    EXPECT_EQ(ProfileFile(store->CommentPath(), CodePage::Windows1251).Read("Note", "Comment", "", 511),
+              "late");
 }
 
 // A snapshot that cannot be trusted is refused before any working file is touched.
@@ -289,13 +294,15 @@ TEST_F(Undo, BrokenSnapshotChangesNothing)
         {"cut inside the records", [](const QString &p) { QFile::resize(p, QFileInfo(p).size() / 2); }},
         {"cut inside the selections", [](const QString &p) { QFile::resize(p, QFileInfo(p).size() - 90); }},
         {"shorter than its header", [](const QString &p) { QFile::resize(p, 20); }},
-        {"counts that wrap", [](const QString &p) {
+        {"counts that wrap",
+         [](const QString &p) {
              QFile f(p);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.seek(8);
              f.write(QByteArray("\0\0\0\x08", 4));
          }},
-        {"a folder under its name", [](const QString &p) {
+        {"a folder under its name",
+         [](const QString &p) {
              QFile::remove(p);
              QDir().mkdir(p);
          }},

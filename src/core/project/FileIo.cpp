@@ -16,7 +16,8 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 std::filesystem::path FsPath(const QString &path)
 {

@@ -11,7 +11,8 @@
 
 using namespace ProjectCopy;
 
-namespace {
+namespace
+{
 
 // Candidates Zarnex_0, Zarnex_1, ... tried for the working folder before giving up.
 constexpr int MaxWorkFolderCandidates = 1000000;
@@ -264,8 +265,8 @@ ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bo
     for (;;) {
         // Another name is tried only when the one chosen is taken.
         for (int attempt = 0; attempt < 8 && !out; ++attempt) {
-            tmp = target + QStringLiteral(".") +
-                  QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+            tmp = target + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 16) +
+                  QStringLiteral(".tmp");
             out = io_.Open(tmp, FileMode::CreateNew);
             if (!out && !io_.Exists(tmp))
                 break;
@@ -433,7 +434,10 @@ bool ProjectStore::OpenProject(const QString &path)
     return true;
 }
 
-bool ProjectStore::SaveProject(const QString &path) { return Save(path) == WriteResult::Written; }
+bool ProjectStore::SaveProject(const QString &path)
+{
+    return Save(path) == WriteResult::Written;
+}
 
 ProjectStore::WriteResult ProjectStore::Save(const QString &path)
 {
@@ -657,9 +661,15 @@ void ProjectStore::MergeRecord(RecordKind kind, const ArchiveRecord &record)
     SetModified();
 }
 
-void ProjectStore::MergeH(const ArchiveRecord &record) { MergeRecord(RecordKind::H, record); }
+void ProjectStore::MergeH(const ArchiveRecord &record)
+{
+    MergeRecord(RecordKind::H, record);
+}
 
-void ProjectStore::MergeD(const ArchiveRecord &record) { MergeRecord(RecordKind::D, record); }
+void ProjectStore::MergeD(const ArchiveRecord &record)
+{
+    MergeRecord(RecordKind::D, record);
+}
 
 void ProjectStore::MergeScan(const ArchiveRecord &record)
 {

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace ProjectCopy {
+namespace ProjectCopy
+{
 
 // Block size of file copies.
 inline constexpr std::int64_t BlockSize = 64 * 1024;
@@ -36,11 +37,15 @@ inline bool ReadAt(FileHandle &file, std::int64_t pos, void *out, std::int64_t l
     return file.Seek(pos) && file.Read(out, len) == len;
 }
 
-inline QString Quoted(const QString &path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
+inline QString Quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
 
 } // namespace ProjectCopy
 
-namespace ProjectCopy {
+namespace ProjectCopy
+{
 
 // Copies exactly len bytes like CopyBlock and tells which side failed: 0 done, 1 a read came short,
 // 2 a write came short.

@@ -8,7 +8,8 @@
 
 using namespace ProjectCopy;
 
-namespace {
+namespace
+{
 
 // True when order holds every number from 0 to its size - 1 exactly once.
 bool IsPermutation(std::span<const std::int32_t> order)
@@ -57,8 +58,8 @@ template <class Copy> int ProjectStore::RewriteArchive(const QString &path, Copy
         if (!retry(ProjectText::CantDeleteFile.Text() + Quoted(path)))
             return RewriteReplaceFailed;
     while (!io_.Replace(tmp, path))
-        if (!retry(ProjectText::CantRenameFile.Text() + QLatin1Char('"') + tmp + ProjectText::RenameTo.Text() +
-                   path + QLatin1Char('"')))
+        if (!retry(ProjectText::CantRenameFile.Text() + QLatin1Char('"') + tmp +
+                   ProjectText::RenameTo.Text() + path + QLatin1Char('"')))
             return RewriteReplaceFailed;
     ForgetIndexes();
     return RewriteDone;

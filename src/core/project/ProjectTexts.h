@@ -3,7 +3,8 @@
 #include "app/TextPair.h"
 
 // Texts of the project store.
-namespace ProjectText {
+namespace ProjectText
+{
 
 inline constexpr TextPair CantCreateFolder{"Не могу создать папку ", "Can't create folder "};
 inline constexpr TextPair NoWorkFolder{
@@ -13,10 +14,12 @@ inline constexpr TextPair FileExistsOverwrite{"Файл существует. П
 inline constexpr TextPair CantOpenProject{
     "Программе не удалось открыть файл проекта.\nПродолжение работы с проектом невозможно",
     "Can't open project file.\nContinue is not impossible."};
-inline constexpr TextPair ProjectDamaged{"Нарушена структура файла проекта.\nПродолжение работы с проектом невозможно",
-                                         "Project file is damaged.\nContinue is not impossible."};
+inline constexpr TextPair ProjectDamaged{
+    "Нарушена структура файла проекта.\nПродолжение работы с проектом невозможно",
+    "Project file is damaged.\nContinue is not impossible."};
 inline constexpr TextPair CantCreateTempFile{
-    "Программе не удалось создать временный файл для работы с проектом.\nПродолжение работы с проектом невозможно",
+    "Программе не удалось создать временный файл для работы с проектом.\nПродолжение работы с проектом "
+    "невозможно",
     "Can't create temporary file to work with project.\nContinue is not impossible."};
 inline constexpr TextPair CantCopyProjectData{
     "Программе не удалось скопировать данные проекта во временный файл.\nПродолжение работы с проектом "

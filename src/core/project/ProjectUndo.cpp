@@ -9,7 +9,8 @@
 
 using namespace ProjectCopy;
 
-namespace {
+namespace
+{
 
 constexpr int UndoLevels = 10;
 constexpr std::int64_t SnapshotHeadSize = ProjectHeader::Size + 4;
@@ -285,7 +286,8 @@ void ProjectStore::DiscardStaged()
 
 void ProjectStore::RestoreFailed()
 {
-    Tell(ProjectText::CantCreateTempFile.Text() + QStringLiteral("\n\n") + ProjectText::SaveUnderNewName.Text(),
+    Tell(ProjectText::CantCreateTempFile.Text() + QStringLiteral("\n\n") +
+             ProjectText::SaveUnderNewName.Text(),
          MessageIcon::Warning);
 }
 
