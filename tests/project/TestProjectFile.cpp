@@ -343,6 +343,9 @@ TEST_F(ProjectFile, CloseEraseAndRemove)
     EXPECT_FALSE(QFile::exists(folder + "/Undo01"));
     EXPECT_TRUE(QFile::exists(store->ArchHPath())) << "the working files stay until the next project";
     EXPECT_EQ(store->AskSaveProject(), MessageAnswer::No);
+    const QByteArray saved = ReadAll(Project("e.expl"));
+    EXPECT_FALSE(store->SaveProject(Project("e.expl"))) << "nothing to save without a project";
+    EXPECT_EQ(ReadAll(Project("e.expl")), saved);
 
     ASSERT_TRUE(store->OpenProject(Project("e.expl")));
     ASSERT_TRUE(QDir(folder).mkdir("sub"));

@@ -441,7 +441,7 @@ bool ProjectStore::SaveProject(const QString &path)
 
 ProjectStore::WriteResult ProjectStore::Save(const QString &path)
 {
-    if (workFolder_.isEmpty() || path.isEmpty())
+    if (workFolder_.isEmpty() || projectFileName_.isEmpty() || path.isEmpty())
         return WriteResult::Failed;
     // The file saved into is the project's file from now on (Save as).
     projectFileName_ = path;

@@ -63,6 +63,11 @@ enum RewriteResult : int {
 // The open project: its working folder with the unpacked working files, the header with the
 // counts, the undo and redo snapshots, the merge of records read from the instrument and the
 // rewrites of the archive files. There is one per program.
+//
+// Everything runs on the window thread, except RecordHandOver: the USB thread calls it for each
+// record of a read while the window thread waits for the read to end and runs no other operation
+// of the store. Its window calls (AddTableLine, RefreshTitle) go through ProjectUi, which carries
+// them over to the window thread.
 class ProjectStore
 {
 public:
@@ -90,6 +95,7 @@ public:
     void MergeH(const ArchiveRecord &record);
     void MergeD(const ArchiveRecord &record);
     void MergeScan(const ArchiveRecord &record);
+    // The counts of the last read or open; the table fillers add the H and D records they show.
     ReadSummaryCounters &ReadSummary() { return summary_; }
     const ReadSummaryCounters &ReadSummary() const { return summary_; }
     // All nine counts become 0, and the next Scan record read starts a scan.
@@ -107,7 +113,7 @@ public:
     // Writes a snapshot of the current state under the name (for example "Undo01") in the working
     // folder. A snapshot that cannot be written whole is not left behind.
     bool WriteSnapshot(const QString &name, const std::array<QString, 4> &texts);
-    // Path of a snapshot: Snapshot(true, 1) is Undo01, Snapshot(false, 0) is Redo00.
+    // Path of a snapshot: SnapshotPath(true, 1) is Undo01, SnapshotPath(false, 0) is Redo00.
     QString SnapshotPath(bool undo, int position) const;
 
     // ---- Archive rewrites (rows counted from 1)
