@@ -405,6 +405,17 @@ TEST_F(WorkFolder, NeverTakesAnExistingName)
     EXPECT_FALSE(QFile::exists(tmp.path() + "/nothing"));
 }
 
+TEST_F(WorkFolder, TemporaryFolderThatIsALink)
+{
+    const QString real = tmp.path() + "/real-temp";
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, root));
+    store->EnsureWorkFolder();
+    EXPECT_EQ(store->WorkFolder(), root + "/Zarnex_0");
+    EXPECT_TRUE(QFileInfo(real + "/Zarnex_0").isDir());
+    EXPECT_TRUE(ui.Boxes.empty());
+}
+
 TEST_F(WorkFolder, CountsOnPast999)
 {
     // A disk on which Zarnex_0 to Zarnex_999 exist already.
