@@ -164,7 +164,8 @@ TEST(BuildScanIndex, GroupingRule)
 
 TEST(BuildScanIndex, TrailingPartialRecordIgnored)
 {
-    std::vector<std::uint8_t> image(Scan(9, 8, 0).Bytes.begin(), Scan(9, 8, 0).Bytes.end());
+    const ArchiveRecord first = Scan(9, 8, 0);
+    std::vector<std::uint8_t> image(first.Bytes.begin(), first.Bytes.end());
     image.resize(32 + 20, 0xAB);
     EXPECT_EQ(BuildScanIndex(image.data(), image.size()), (std::vector<ScanIndexEntry>{{9, 0, 1}}));
 }
