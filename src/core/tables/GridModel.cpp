@@ -95,23 +95,20 @@ void GridModel::AddLines(const std::vector<TableRow> &rows)
     if (rows.empty())
         return;
     ReleaseBlankRows();
-    const bool intoBlankRow = IsEmpty();
-    const int first = int(rows_.Size());
-    const int added = int(rows.size());
-    if (intoBlankRow) {
+    auto rest = rows.begin();
+    if (IsEmpty()) {
         // The first row takes the blank row 1; the others are inserted below it.
-        if (added > 1)
-            beginInsertRows(QModelIndex(), 1, added - 1);
-        rows_.Append(rows);
+        rows_.Append(rows.front().Record, rows.front().Position, rows.front().Lang);
         blankRows_ = 0;
-        if (added > 1)
-            endInsertRows();
         emit dataChanged(index(0, 0), index(0, ColumnCount() - 1));
-        return;
+        ++rest;
     }
-    beginInsertRows(QModelIndex(), first, first + added - 1);
-    rows_.Reserve(rows_.Size() + rows.size());
-    rows_.Append(rows);
+    if (rest == rows.end())
+        return;
+    const int first = int(rows_.Size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.end() - rest) - 1);
+    rows_.Reserve(rows_.Size() + std::size_t(rows.end() - rest));
+    rows_.Append(rest, rows.end());
     endInsertRows();
 }
 
@@ -138,7 +135,7 @@ void GridModel::SetRows(std::uint32_t rowCount, const std::vector<TableRow> &row
     beginResetModel();
     rows_.Clear();
     const std::size_t shown = std::min<std::size_t>(rows.size(), rowCount);
-    rows_.Append(std::vector<TableRow>(rows.begin(), rows.begin() + std::ptrdiff_t(shown)));
+    rows_.Append(rows.begin(), rows.begin() + std::ptrdiff_t(shown));
     blankRows_ = int(rowCount - shown);
     endResetModel();
 }

@@ -35,7 +35,11 @@ public:
     {
         rows_.push_back(TableRow{record, position, lang});
     }
-    void Append(const std::vector<TableRow> &rows) { rows_.insert(rows_.end(), rows.begin(), rows.end()); }
+    void Append(const std::vector<TableRow> &rows) { Append(rows.begin(), rows.end()); }
+    void Append(std::vector<TableRow>::const_iterator first, std::vector<TableRow>::const_iterator last)
+    {
+        rows_.insert(rows_.end(), first, last);
+    }
     void Reserve(std::size_t n) { rows_.reserve(n); }
     void Clear()
     {
