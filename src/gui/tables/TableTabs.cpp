@@ -36,6 +36,14 @@ void SetHint(QSplitter *splitter, const QString &hint)
         handle->setToolTip(hint);
 }
 
+// The first pane's share, from the splitter's own sizes (the panes' geometry may still be pending
+// while the splitter reports a move).
+QString PaneShareText(const QSplitter *splitter, const QString &decimalPoint)
+{
+    const QList<int> sizes = splitter->sizes();
+    return SplitterHintText(sizes.value(0), sizes.value(1), decimalPoint);
+}
+
 void PutInto(QWidget *tab, QWidget *content)
 {
     auto *layout = new QVBoxLayout(tab);
@@ -113,7 +121,7 @@ QString MeasureTab::SplitterHint() const
 
 void MeasureTab::UpdateSplitterHint()
 {
-    SetHint(splitter_, SplitterHintText(grid_->height(), memo_->height(), decimalPoint_));
+    SetHint(splitter_, PaneShareText(splitter_, decimalPoint_));
 }
 
 ScanTab::ScanTab(QWidget *parent) : QWidget(parent), decimalPoint_(QLocale().decimalPoint())
@@ -201,12 +209,13 @@ QString ScanTab::Splitter1Hint() const
 
 void ScanTab::UpdateSplitterScanHint()
 {
-    SetHint(splitterScan_, SplitterHintText(grid_->width(), detail_->width(), decimalPoint_));
+    SetHint(splitterScan_, PaneShareText(splitterScan_, decimalPoint_));
 }
 
 void ScanTab::UpdateSplitter1Hint()
 {
-    SetHint(splitter1_, SplitterHintText(grid_->height(), memo_->height(), decimalPoint_));
+    // The scan table fills the upper part, so its height is that part's.
+    SetHint(splitter1_, PaneShareText(splitter1_, decimalPoint_));
 }
 
 void ScanTab::ShowSelectedScan(const QString &scanArchivePath, const QString &scanIndexPath)
