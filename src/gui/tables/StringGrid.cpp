@@ -23,6 +23,7 @@ StringGrid::StringGrid(TableKind kind, const QString &name, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideNone); // a narrow column cuts its texts off, as the header does
     setCornerButtonEnabled(false);
 
     QHeaderView *rows = verticalHeader();
@@ -38,6 +39,7 @@ StringGrid::StringGrid(TableKind kind, const QString &name, QWidget *parent)
     cols->setStretchLastSection(false);
     cols->setSectionsClickable(false);
     cols->setHighlightSections(false);
+    cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cols->viewport()->installEventFilter(this);
 
     // One signal for every way the selection moves, the keyboard included.
