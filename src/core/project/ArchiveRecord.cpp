@@ -13,7 +13,10 @@ std::uint16_t RecordCrc16(const std::uint8_t *words, int wordCount, std::uint16_
     return std::uint16_t(s);
 }
 
-void ArchiveRecord::Seal() { SetCrc(RecordCrc16(Bytes.data(), RecordCrcWords, RecordCrcSeed)); }
+void ArchiveRecord::Seal()
+{
+    SetCrc(RecordCrc16(Bytes.data(), RecordCrcWords, RecordCrcSeed));
+}
 
 bool HasValidCrc(const ArchiveRecord &record)
 {
@@ -65,7 +68,10 @@ QString RebarText(std::uint8_t rebar, std::uint8_t lang)
     return QStringLiteral("?%1").arg(rebar);
 }
 
-QString RebarText(std::uint8_t rebar) { return RebarText(rebar, LangIndex.load(std::memory_order_relaxed)); }
+QString RebarText(std::uint8_t rebar)
+{
+    return RebarText(rebar, LangIndex.load(std::memory_order_relaxed));
+}
 
 void ScanIndexEntry::ToBytes(std::uint8_t *out) const
 {
@@ -80,7 +86,8 @@ ScanIndexEntry ScanIndexEntry::FromBytes(const std::uint8_t *in)
     return ScanIndexEntry{GetLE32(in), GetLE32(in + 4), GetLE32(in + 8)};
 }
 
-namespace {
+namespace
+{
 // The grouping state shared by both forms of BuildScanIndex.
 class ScanGrouper
 {
@@ -89,8 +96,7 @@ public:
     void Add(const std::uint8_t *rec, std::uint32_t offset)
     {
         const std::uint32_t number = GetLE32(rec);
-        const bool sameHour =
-            rec[9] == year_ && rec[8] == month_ && rec[7] == day_ && rec[6] == hour_;
+        const bool sameHour = rec[9] == year_ && rec[8] == month_ && rec[7] == day_ && rec[6] == hour_;
         if (number == open_.Number && sameHour) {
             ++open_.Count;
             return;

@@ -11,7 +11,10 @@
 #include <vector>
 
 // Little-endian access to raw bytes, independent of the host's byte order.
-inline std::uint16_t GetLE16(const std::uint8_t *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint16_t GetLE16(const std::uint8_t *p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 inline std::uint32_t GetLE32(const std::uint8_t *p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
