@@ -43,6 +43,21 @@ TEST(RecordCrc16, WorkedExamples)
     EXPECT_EQ(r.Bytes[31], 0x8A);
 }
 
+TEST(RecordCrc16, FastFormAgreesWithTheBitwiseForm)
+{
+    std::uint8_t data[64];
+    std::uint32_t seed = 99;
+    for (int round = 0; round < 2000; ++round) {
+        for (auto &b : data) {
+            seed = seed * 1103515245u + 12345u;
+            b = std::uint8_t(seed >> 16);
+        }
+        const int words = round % 33;
+        const std::uint16_t start = std::uint16_t(seed >> 8);
+        ASSERT_EQ(RecordCrc16(data, words, start), RecordCrc16Bitwise(data, words, start)) << round;
+    }
+}
+
 TEST(ArchiveRecord, FieldsOfTheExample)
 {
     const ArchiveRecord r = ExampleH();

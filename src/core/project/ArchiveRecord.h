@@ -105,6 +105,8 @@ inline constexpr int RecordCrcWords = 15;
 // The record checksum: a 16-bit shift register fed bit by bit, least significant bit of each
 // little-endian word first, with taps at bits 15, 11, 8 and 6.
 std::uint16_t RecordCrc16(const std::uint8_t *words, int wordCount, std::uint16_t seed);
+// The same, one bit at a time: the plain definition, kept to check the fast form against.
+std::uint16_t RecordCrc16Bitwise(const std::uint8_t *words, int wordCount, std::uint16_t seed);
 
 // The checksum test alone (the tables use it when they read the archive files).
 bool HasValidCrc(const ArchiveRecord &record);
