@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingUi.h"
+#include "app/TextPair.h"
 #include "app/UsbLog.h"
 #include "device/UsbEvents.h"
 #include "device/UsbThread.h"
@@ -48,11 +49,16 @@ protected:
     UsbEvents events;
     RecordingUi ui;
     std::unique_ptr<USBThread> thread;
+    QString programFolder = dir.path();
     QDateTime clockNow{QDate(2021, 3, 5), QTime(14, 7, 9, 500)};
     double timeScale = 0.02;
 
+    std::uint8_t oldLang = 0;
+
     void SetUp() override
     {
+        oldLang = LangIndex.load();
+        LangIndex = LangEng;
         ResetUsbLog();
         QFile ini(dir.filePath(QStringLiteral("ZARNEX.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -69,26 +75,61 @@ protected:
     {
         Stop();
         ResetUsbLog();
+        LangIndex = oldLang;
     }
 
-    // Writes the scenario file and names it for the simulator.
+    QString tracePath = dir.filePath(QStringLiteral("trace.txt"));
+
+    // Writes the scenario file (with a trace of the bus traffic) and names it for the simulator.
     void Scenario(const QByteArray &text)
     {
+        QFile::remove(tracePath);
         QFile f(dir.filePath(QStringLiteral("scenario.txt")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
+        f.write("\ntrace = " + tracePath.toLocal8Bit() + "\n");
         f.close();
         qputenv("ZARNEX_SIM_SCENARIO", f.fileName().toLocal8Bit());
+    }
+    QStringList Trace() const
+    {
+        QFile f(tracePath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The bytes of every bulk write the instrument received, as upper-case hex without blanks.
+    QStringList Writes() const
+    {
+        QStringList out;
+        for (const QString &line : Trace()) {
+            const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parts.size() >= 4 && parts[0] == QLatin1String("W"))
+                out << parts.mid(3).join(QString()).toUpper();
+        }
+        return out;
+    }
+    int TraceCount(const QString &word) const
+    {
+        int n = 0;
+        for (const QString &line : Trace())
+            if (line.startsWith(word + QLatin1Char(' ')) || line == word)
+                ++n;
+        return n;
     }
 
     // Starts the thread and waits until it idles.
     void Start()
     {
-        thread = std::make_unique<USBThread>(events, ui, &ui, dir.path());
+        Launch();
+        ASSERT_TRUE(WaitState(LinkState::Idle, 5000)) << "thread never reached Idle";
+    }
+    void Launch()
+    {
+        thread = std::make_unique<USBThread>(events, ui, &ui, programFolder);
         thread->SetTimeScale(timeScale);
         thread->SetClock([this] { return clockNow; });
         thread->start();
-        ASSERT_TRUE(WaitState(LinkState::Idle, 5000)) << "thread never reached Idle";
     }
     void Stop()
     {
