@@ -108,6 +108,13 @@ void LogUSBWrite(const QString &text)
     Append(s.LogFile, line, false);
 }
 
+bool UsbLogEnabled()
+{
+    LogState &s = State();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    return s.Enabled;
+}
+
 void SetUsbLogClock(std::function<QDateTime()> clock)
 {
     LogState &s = State();

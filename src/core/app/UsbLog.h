@@ -16,6 +16,9 @@ void LogBegin(const QString &logFile, const QString &settingsFile);
 // blanks. A change of date starts a new log day first.
 void LogUSBWrite(const QString &text);
 
+// True while lines are written (callers may skip building a line otherwise).
+bool UsbLogEnabled();
+
 // The clock the log reads (default: the local time). For tests.
 void SetUsbLogClock(std::function<QDateTime()> clock);
 // Forgets the paths, the switch and the log day, as at program start. For tests.

@@ -156,6 +156,8 @@ QString ByteDump(const void *data, int length)
 
 void LogTransfer(const char *prefix, const void *data, int length, int result)
 {
+    if (!UsbLogEnabled())
+        return;
     QString line = QString::fromLatin1(prefix) + QString::number(length);
     if (result == length)
         line += QStringLiteral(" byte(s), OK") + ByteDump(data, length);
