@@ -7,7 +7,7 @@ ZARNEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ZARNEX_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libusb-0.1-4 libusb-dev fonts-liberation2 poppler-utils
   xvfb xauth cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-  clang-format
+  clang-format umockdev libumockdev-dev pkg-config
 )
 
 zarnex_install_missing() {
@@ -37,5 +37,12 @@ zarnex_build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ZARNEX_ROOT" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir"
+  if ! cmake --build "$dir"; then
+    # Qt's generated moc sources can miss headers that arrived with a pull into an existing
+    # build folder; regenerate them once before giving up.
+    echo "Build failed; regenerating Qt's generated sources and trying once more"
+    find "$dir" -maxdepth 4 -type d -name '*_autogen' -prune -exec rm -rf {} +
+    cmake -S "$ZARNEX_ROOT" -B "$dir" >/dev/null
+    cmake --build "$dir"
+  fi
 }
