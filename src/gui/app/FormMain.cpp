@@ -417,10 +417,10 @@ void TForm1::BuildStatusBar()
 void TForm1::KeepPaneSizes(QSplitter *s)
 {
     // The table (or the scan comment box) keeps its own size; the other pane takes the rest.
-    const QList<int> sizes = s->sizes();
-    if (sizes.size() != 2)
+    if (s->count() != 2)
         return;
-    const int total = sizes[0] + sizes[1];
+    const QRect r = s->contentsRect();
+    const int total = (s->orientation() == Qt::Vertical ? r.height() : r.width()) - s->handleWidth();
     if (total <= 0)
         return;
     if (s == Splitter1) {
