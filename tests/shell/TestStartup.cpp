@@ -48,62 +48,67 @@ private slots:
 
         const QSize fullHd(1920, 1080);
         QTest::newRow("no file, English picked")
-            << QByteArray() << fullHd << 1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
-            << false << true << "1";
+            << QByteArray() << fullHd << 1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false
+            << "TabSheetComment" << false << true << "1";
         QTest::newRow("no file, Russian picked")
-            << QByteArray() << fullHd << 0 << 0 << "Rus" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
-            << false << true << "1";
+            << QByteArray() << fullHd << 0 << 0 << "Rus" << QRect(710, 340, 500, 400) << false
+            << "TabSheetComment" << false << true << "1";
         QTest::newRow("no file, dialog closed")
-            << QByteArray() << fullHd << 2 << 0 << "" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
-            << false << true << "1";
-        QTest::newRow("LangId Eng") << QByteArray("[Config]\nLangId=Eng\nUses=41\n") << fullHd << -1 << 1 << "Eng"
-                                    << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << true
-                                    << "42";
-        QTest::newRow("LangId rus is English") << QByteArray("[Config]\nLangId=rus\n") << fullHd << -1 << 1 << "Eng"
-                                               << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false
-                                               << true << "1";
+            << QByteArray() << fullHd << 2 << 0 << "" << QRect(710, 340, 500, 400) << false
+            << "TabSheetComment" << false << true << "1";
+        QTest::newRow("LangId Eng") << QByteArray("[Config]\nLangId=Eng\nUses=41\n") << fullHd << -1 << 1
+                                    << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
+                                    << false << true << "42";
+        QTest::newRow("LangId rus is English")
+            << QByteArray("[Config]\nLangId=rus\n") << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400)
+            << false << "TabSheetComment" << false << true << "1";
         QTest::newRow("LangId Rus") << QByteArray("[Config]\nLangId=Rus\n") << fullHd << -1 << 0 << "Rus"
-                                    << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << true
-                                    << "1";
+                                    << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false
+                                    << true << "1";
         QTest::newRow("width 3000 on a smaller screen")
-            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nWidth=3000\nHeight=400\n") << QSize(1280, 800) << -1
-            << 1 << "Eng" << QRect(0, 200, 1280, 400) << false << "TabSheetComment" << false << true << "1";
+            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nWidth=3000\nHeight=400\n") << QSize(1280, 800)
+            << -1 << 1 << "Eng" << QRect(0, 200, 1280, 400) << false << "TabSheetComment" << false << true
+            << "1";
         QTest::newRow("top below the screen")
-            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nLeft=10\nTop=5000\nWidth=500\nHeight=400\n") << fullHd
-            << -1 << 1 << "Eng" << QRect(10, 655, 500, 400) << false << "TabSheetComment" << false << true << "1";
+            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nLeft=10\nTop=5000\nWidth=500\nHeight=400\n")
+            << fullHd << -1 << 1 << "Eng" << QRect(10, 655, 500, 400) << false << "TabSheetComment" << false
+            << true << "1";
         QTest::newRow("left beyond the right edge")
-            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nLeft=1800\nTop=-7\nWidth=500\nHeight=400\n") << fullHd
-            << -1 << 1 << "Eng" << QRect(1420, 0, 500, 400) << false << "TabSheetComment" << false << true << "1";
+            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nLeft=1800\nTop=-7\nWidth=500\nHeight=400\n")
+            << fullHd << -1 << 1 << "Eng" << QRect(1420, 0, 500, 400) << false << "TabSheetComment" << false
+            << true << "1";
         QTest::newRow("Maximized 1 with stale bounds")
             << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nLeft=-3000\nTop=-3000\nWidth=100\nHeight=50\n"
                           "Maximized=1\n")
-            << fullHd << -1 << 1 << "Eng" << QRect(0, 0, 300, 200) << true << "TabSheetComment" << false << true
-            << "1";
+            << fullHd << -1 << 1 << "Eng" << QRect(0, 0, 300, 200) << true << "TabSheetComment" << false
+            << true << "1";
         QTest::newRow("not numbers fall back to defaults")
-            << QByteArray("[Config]\nLangId=Eng\nUses=many\n[FormMain]\nLeft=x\nTop=\nWidth=wide\nHeight=4OO\n")
-            << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << true
-            << "1";
-        QTest::newRow("OpenTab Scan") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=Scan\n") << fullHd
-                                      << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetScan"
-                                      << false << true << "1";
-        QTest::newRow("OpenTab S") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=S\n") << fullHd << -1
-                                   << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetScan" << false
-                                   << true << "1";
-        QTest::newRow("OpenTab H") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=H\n") << fullHd << -1
-                                   << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetH" << false << true
-                                   << "1";
-        QTest::newRow("OpenTab D") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=Diameter\n") << fullHd
-                                   << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetD" << false
-                                   << true << "1";
-        QTest::newRow("OpenTab lower-case s") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=scan\n")
-                                              << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false
-                                              << "TabSheetComment" << false << true << "1";
+            << QByteArray(
+                   "[Config]\nLangId=Eng\nUses=many\n[FormMain]\nLeft=x\nTop=\nWidth=wide\nHeight=4OO\n")
+            << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false
+            << true << "1";
+        QTest::newRow("OpenTab Scan")
+            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=Scan\n") << fullHd << -1 << 1 << "Eng"
+            << QRect(710, 340, 500, 400) << false << "TabSheetScan" << false << true << "1";
+        QTest::newRow("OpenTab S") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=S\n") << fullHd
+                                   << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetScan"
+                                   << false << true << "1";
+        QTest::newRow("OpenTab H") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=H\n") << fullHd
+                                   << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetH"
+                                   << false << true << "1";
+        QTest::newRow("OpenTab D") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=Diameter\n")
+                                   << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false
+                                   << "TabSheetD" << false << true << "1";
+        QTest::newRow("OpenTab lower-case s")
+            << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=scan\n") << fullHd << -1 << 1 << "Eng"
+            << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << true << "1";
         QTest::newRow("EEPROM Yes, ClockSynchro N, LogUSB yes")
-            << QByteArray("[Config]\nLangId=Eng\nClockSynchro=N\n[Debug]\nEEPROM=Yes\nLogUSB=yes\n") << fullHd << -1
-            << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << true << false << "1";
+            << QByteArray("[Config]\nLangId=Eng\nClockSynchro=N\n[Debug]\nEEPROM=Yes\nLogUSB=yes\n") << fullHd
+            << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << true << false
+            << "1";
         QTest::newRow("EEPROM yes is off")
-            << QByteArray("[Config]\nLangId=Eng\nClockSynchro=yes\n[Debug]\nEEPROM=yes\n") << fullHd << -1 << 1
-            << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << false << "1";
+            << QByteArray("[Config]\nLangId=Eng\nClockSynchro=yes\n[Debug]\nEEPROM=yes\n") << fullHd << -1
+            << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << false << "1";
     }
 
     void startsFromSettings()
@@ -295,7 +300,8 @@ private slots:
     void maximizedExitKeepsStoredBounds()
     {
         ProgramCopy copy;
-        copy.WriteIni("[Config]\nLangId=Eng\n[FormMain]\nLeft=-3000\nTop=-3000\nWidth=100\nHeight=50\nMaximized=1\n");
+        copy.WriteIni(
+            "[Config]\nLangId=Eng\n[FormMain]\nLeft=-3000\nTop=-3000\nWidth=100\nHeight=50\nMaximized=1\n");
         QVERIFY(copy.Start(locks_.path()));
         copy.form->ShowAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(copy.form.get()));
@@ -390,10 +396,11 @@ private slots:
             QVERIFY(copy.Start(locks_.path()));
             QCOMPARE(dialogs_->messages.size(), 1);
             QCOMPARE(dialogs_->messages[0].icon, DialogIcon::Warning);
-            QCOMPARE(dialogs_->messages[0].text,
-                     QStringLiteral("Can't create folder \"") + copy.folder.path() + QStringLiteral("/Project/\""));
+            QCOMPARE(dialogs_->messages[0].text, QStringLiteral("Can't create folder \"") +
+                                                     copy.folder.path() + QStringLiteral("/Project/\""));
             QCOMPARE(dialogs_->messages[0].caption, QStringLiteral("ZARNEX"));
-            QCOMPARE(copy.form->Settings().Read("Projects", "LastProjectDir", "<none>"), QStringLiteral("<none>"));
+            QCOMPARE(copy.form->Settings().Read("Projects", "LastProjectDir", "<none>"),
+                     QStringLiteral("<none>"));
             QCOMPARE(copy.form->LastProjectDir(), QString());
         }
     }

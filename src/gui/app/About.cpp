@@ -20,12 +20,14 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 const char *const MonthAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char *const MonthGenitive[12] = {" января ", " февраля ", " марта ",    " апреля ",  " мая ",    " июня ",
-                                       " июля ",   " августа ", " сентября ", " октября ", " ноября ", " декабря "};
+const char *const MonthGenitive[12] = {" января ",   " февраля ", " марта ",  " апреля ",
+                                       " мая ",      " июня ",    " июля ",   " августа ",
+                                       " сентября ", " октября ", " ноября ", " декабря "};
 
 } // namespace
 
@@ -67,7 +69,8 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 }
 
 TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       title_(applicationTitle)
 {
     setObjectName(QStringLiteral("AboutBox"));
@@ -93,7 +96,8 @@ TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
     txtCopyright = label("txtCopyright", QString());
     txtCopyright->setWordWrap(true);
     LabelFax = label("LabelFax", ShellText::LabelFax.Text(lang));
-    Comments = label("Comments", QString::fromUtf8(Maker::Phone1) + QLatin1Char('\n') + QString::fromUtf8(Maker::Phone2));
+    Comments = label("Comments",
+                     QString::fromUtf8(Maker::Phone1) + QLatin1Char('\n') + QString::fromUtf8(Maker::Phone2));
     LabelMulti = label("LabelMulti", ShellText::LabelMulti.Text(lang));
     LabelMulti2 = label("LabelMulti2", ShellText::LabelMulti.Text(lang));
     LabelSite = label("LabelSite", ShellText::LabelSite.Text(lang));
@@ -194,7 +198,10 @@ void TAboutBox::OpenMail(const QLabel *label)
     Dialogs::OpenUrl(url);
 }
 
-void TAboutBox::OpenSite() { Dialogs::OpenUrl(QUrl::fromUserInput(LabelWWW->text())); }
+void TAboutBox::OpenSite()
+{
+    Dialogs::OpenUrl(QUrl::fromUserInput(LabelWWW->text()));
+}
 
 void TAboutBox::showEvent(QShowEvent *event)
 {

@@ -7,7 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 DialogBackend &RealBackend()
 {
@@ -26,12 +27,18 @@ QString &TitleStore()
 QMessageBox::StandardButton ToStandard(DialogButton b)
 {
     switch (b) {
-    case DialogButton::Ok: return QMessageBox::Ok;
-    case DialogButton::Yes: return QMessageBox::Yes;
-    case DialogButton::No: return QMessageBox::No;
-    case DialogButton::Cancel: return QMessageBox::Cancel;
-    case DialogButton::Retry: return QMessageBox::Retry;
-    case DialogButton::None: break;
+    case DialogButton::Ok:
+        return QMessageBox::Ok;
+    case DialogButton::Yes:
+        return QMessageBox::Yes;
+    case DialogButton::No:
+        return QMessageBox::No;
+    case DialogButton::Cancel:
+        return QMessageBox::Cancel;
+    case DialogButton::Retry:
+        return QMessageBox::Retry;
+    case DialogButton::None:
+        break;
     }
     return QMessageBox::NoButton;
 }
@@ -39,12 +46,18 @@ QMessageBox::StandardButton ToStandard(DialogButton b)
 DialogButton FromStandard(int b)
 {
     switch (b) {
-    case QMessageBox::Ok: return DialogButton::Ok;
-    case QMessageBox::Yes: return DialogButton::Yes;
-    case QMessageBox::No: return DialogButton::No;
-    case QMessageBox::Cancel: return DialogButton::Cancel;
-    case QMessageBox::Retry: return DialogButton::Retry;
-    default: return DialogButton::None;
+    case QMessageBox::Ok:
+        return DialogButton::Ok;
+    case QMessageBox::Yes:
+        return DialogButton::Yes;
+    case QMessageBox::No:
+        return DialogButton::No;
+    case QMessageBox::Cancel:
+        return DialogButton::Cancel;
+    case QMessageBox::Retry:
+        return DialogButton::Retry;
+    default:
+        return DialogButton::None;
     }
 }
 
@@ -69,10 +82,18 @@ DialogButton DialogBackend::Message(const MessageRequest &r)
     box.setWindowTitle(r.caption);
     box.setText(r.text);
     switch (r.icon) {
-    case DialogIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case DialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case DialogIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case DialogIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case DialogIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case DialogIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case DialogIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case DialogIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     QMessageBox::StandardButtons buttons;
     for (DialogButton b : r.buttons)
@@ -95,18 +116,24 @@ QString DialogBackend::OpenFile(const FileRequest &r)
 
 QString DialogBackend::SaveFile(const FileRequest &r)
 {
-    return QFileDialog::getSaveFileName(r.parent, r.caption, WithFolder(r), Dialogs::QtFilter(r.filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(r.parent, r.caption, WithFolder(r), Dialogs::QtFilter(r.filter),
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
-int DialogBackend::Exec(QDialog &dialog) { return dialog.exec(); }
+int DialogBackend::Exec(QDialog &dialog)
+{
+    return dialog.exec();
+}
 
 QColor DialogBackend::Color(QWidget *parent, const QColor &initial)
 {
     return QColorDialog::getColor(initial, parent);
 }
 
-void DialogBackend::OpenUrl(const QUrl &url) { QDesktopServices::openUrl(url); }
+void DialogBackend::OpenUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
 
 DialogBackend *Dialogs::SetBackend(DialogBackend *backend)
 {
@@ -115,11 +142,20 @@ DialogBackend *Dialogs::SetBackend(DialogBackend *backend)
     return old;
 }
 
-DialogBackend &Dialogs::Backend() { return g_backend ? *g_backend : RealBackend(); }
+DialogBackend &Dialogs::Backend()
+{
+    return g_backend ? *g_backend : RealBackend();
+}
 
-void Dialogs::SetApplicationTitle(const QString &title) { TitleStore() = title; }
+void Dialogs::SetApplicationTitle(const QString &title)
+{
+    TitleStore() = title;
+}
 
-QString Dialogs::ApplicationTitle() { return TitleStore(); }
+QString Dialogs::ApplicationTitle()
+{
+    return TitleStore();
+}
 
 DialogButton Dialogs::Question(QWidget *parent, const QString &text)
 {
@@ -156,30 +192,61 @@ DialogButton Dialogs::RetryCancel(QWidget *parent, const QString &text)
 
 void Dialogs::Warning(QWidget *parent, const QString &text)
 {
-    Ask({parent, ApplicationTitle(), text, DialogIcon::Warning, {DialogButton::Ok}, DialogButton::Ok,
+    Ask({parent,
+         ApplicationTitle(),
+         text,
+         DialogIcon::Warning,
+         {DialogButton::Ok},
+         DialogButton::Ok,
          DialogButton::Ok});
 }
 
 void Dialogs::Info(QWidget *parent, const QString &text)
 {
-    Ask({parent, ApplicationTitle(), text, DialogIcon::Information, {DialogButton::Ok}, DialogButton::Ok,
+    Ask({parent,
+         ApplicationTitle(),
+         text,
+         DialogIcon::Information,
+         {DialogButton::Ok},
+         DialogButton::Ok,
          DialogButton::Ok});
 }
 
 void Dialogs::Simple(QWidget *parent, const QString &text)
 {
-    Ask({parent, ApplicationTitle(), text, DialogIcon::None, {DialogButton::Ok}, DialogButton::Ok, DialogButton::Ok});
+    Ask({parent,
+         ApplicationTitle(),
+         text,
+         DialogIcon::None,
+         {DialogButton::Ok},
+         DialogButton::Ok,
+         DialogButton::Ok});
 }
 
-QString Dialogs::GetOpenFileName(const FileRequest &request) { return Backend().OpenFile(request); }
+QString Dialogs::GetOpenFileName(const FileRequest &request)
+{
+    return Backend().OpenFile(request);
+}
 
-QString Dialogs::GetSaveFileName(const FileRequest &request) { return Backend().SaveFile(request); }
+QString Dialogs::GetSaveFileName(const FileRequest &request)
+{
+    return Backend().SaveFile(request);
+}
 
-int Dialogs::Exec(QDialog &dialog) { return Backend().Exec(dialog); }
+int Dialogs::Exec(QDialog &dialog)
+{
+    return Backend().Exec(dialog);
+}
 
-QColor Dialogs::GetColor(QWidget *parent, const QColor &initial) { return Backend().Color(parent, initial); }
+QColor Dialogs::GetColor(QWidget *parent, const QColor &initial)
+{
+    return Backend().Color(parent, initial);
+}
 
-void Dialogs::OpenUrl(const QUrl &url) { Backend().OpenUrl(url); }
+void Dialogs::OpenUrl(const QUrl &url)
+{
+    Backend().OpenUrl(url);
+}
 
 QString Dialogs::QtFilter(const QString &pairs)
 {

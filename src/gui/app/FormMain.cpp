@@ -21,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -32,12 +33,12 @@
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QMoveEvent>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr int PanelHeight = 33;
 constexpr int PageTop = PanelHeight + 2;
@@ -324,8 +325,9 @@ void TForm1::BuildPages()
     commentLayout->addWidget(MemoComment);
 
     // H and D: the table above, its comment box below.
-    auto modePage = [](const char *page, const char *grid, const char *splitter, const char *memo, QWidget **pageOut,
-                       QTableWidget **gridOut, QSplitter **splitterOut, QPlainTextEdit **memoOut) {
+    auto modePage = [](const char *page, const char *grid, const char *splitter, const char *memo,
+                       QWidget **pageOut, QTableWidget **gridOut, QSplitter **splitterOut,
+                       QPlainTextEdit **memoOut) {
         *pageOut = new QWidget;
         (*pageOut)->setObjectName(QLatin1String(page));
         *splitterOut = NewSplitter(Qt::Vertical, *pageOut, splitter);
@@ -428,7 +430,9 @@ void TForm1::KeepPaneSizes(QSplitter *s)
         s->setSizes({total - memo, memo});
         return;
     }
-    const int want = s == SplitterH ? heightStringGridH_ : s == SplitterD ? heightStringGridD_ : widthStringGridScan_;
+    const int want = s == SplitterH   ? heightStringGridH_
+                     : s == SplitterD ? heightStringGridD_
+                                      : widthStringGridScan_;
     const int first = qBound(1, want, qMax(1, total - 1));
     s->setSizes({first, total - first});
 }
@@ -489,7 +493,8 @@ bool TForm1::FormCreate()
     RestoreGeometry();
 
     // 6. Memory dump item.
-    const bool dump = ini_.Read(SecDebug, QStringLiteral("EEPROM"), QStringLiteral("N")).startsWith(QLatin1Char('Y'));
+    const bool dump =
+        ini_.Read(SecDebug, QStringLiteral("EEPROM"), QStringLiteral("N")).startsWith(QLatin1Char('Y'));
     itmEEPROMRdSplash->setVisible(dump);
     ActionEEPROMRead->setVisible(dump);
 
@@ -497,8 +502,8 @@ bool TForm1::FormCreate()
     ChooseLastProjectDir();
 
     // 8. Automatic clock setting.
-    AClockSynchro->setChecked(
-        ini_.Read(SecConfig, QStringLiteral("ClockSynchro"), QStringLiteral("Y")).startsWith(QLatin1Char('Y')));
+    AClockSynchro->setChecked(ini_.Read(SecConfig, QStringLiteral("ClockSynchro"), QStringLiteral("Y"))
+                                  .startsWith(QLatin1Char('Y')));
 
     // 9. Start counter.
     const int uses = ini_.ReadInteger(SecConfig, QStringLiteral("Uses"), 0);
@@ -556,7 +561,9 @@ void TForm1::ApplyColumnWidths()
     auto apply = [this](QTableWidget *grid, const char *name) {
         for (int c = 0; c < grid->columnCount(); ++c)
             grid->setColumnWidth(
-                c, qMax(0, ini_.ReadInteger(SecFormMain, QStringLiteral("Width%1_%2").arg(QLatin1String(name)).arg(c), 50)));
+                c,
+                qMax(0, ini_.ReadInteger(SecFormMain,
+                                         QStringLiteral("Width%1_%2").arg(QLatin1String(name)).arg(c), 50)));
     };
     apply(StringGridH, "StringGridH");
     apply(StringGridD, "StringGridD");
@@ -574,7 +581,8 @@ void TForm1::ChooseLastProjectDir()
     }
     const QString folder = Paths().programFolder + QStringLiteral("/Project/");
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        Dialogs::Warning(this, ShellText::CantCreateFolder.Text() + QLatin1Char('"') + folder + QLatin1Char('"'));
+        Dialogs::Warning(this,
+                         ShellText::CantCreateFolder.Text() + QLatin1Char('"') + folder + QLatin1Char('"'));
     if (QFileInfo(folder).isDir()) {
         lastProjectDir_ = folder;
         ini_.Write(SecProjects, QStringLiteral("LastProjectDir"), folder);
@@ -614,9 +622,15 @@ void TForm1::SetProject(ShellProject *project)
 // ---------------------------------------------------------------------------------------------
 // Language
 
-void TForm1::ActionLangRusExecute() { SetLanguage(LangRus); }
+void TForm1::ActionLangRusExecute()
+{
+    SetLanguage(LangRus);
+}
 
-void TForm1::ActionLangEngExecute() { SetLanguage(LangEng); }
+void TForm1::ActionLangEngExecute()
+{
+    SetLanguage(LangEng);
+}
 
 void TForm1::SetLanguage(std::uint8_t lang)
 {
@@ -624,7 +638,8 @@ void TForm1::SetLanguage(std::uint8_t lang)
     (lang == LangRus ? ActionLangRus : ActionLangEng)->setChecked(true);
     itmLanguage->setIcon((lang == LangRus ? ActionLangRus : ActionLangEng)->icon());
     SetStatusBarGeneral(QString::fromUtf8(lang == LangRus ? ShellText::RusSelected : ShellText::EngSelected));
-    ini_.Write(SecConfig, QStringLiteral("LangId"), lang == LangRus ? QStringLiteral("Rus") : QStringLiteral("Eng"));
+    ini_.Write(SecConfig, QStringLiteral("LangId"),
+               lang == LangRus ? QStringLiteral("Rus") : QStringLiteral("Eng"));
     MenuFill();
     LoadQtTranslations(lang);
     Paths().helpFile = Paths().SuppliedFile(lang == LangRus ? QStringLiteral("ZARNEXrus.chm")
@@ -641,7 +656,8 @@ void TForm1::LoadQtTranslations(std::uint8_t lang)
     if (lang != LangRus)
         return;
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (qtTranslator_.load(QStringLiteral("qt_ru"), dir) || qtTranslator_.load(QStringLiteral("qtbase_ru"), dir))
+    if (qtTranslator_.load(QStringLiteral("qt_ru"), dir) ||
+        qtTranslator_.load(QStringLiteral("qtbase_ru"), dir))
         qtTranslatorInstalled_ = QCoreApplication::installTranslator(&qtTranslator_);
 }
 
@@ -808,7 +824,10 @@ void TForm1::PageControl1Change(int index)
 // ---------------------------------------------------------------------------------------------
 // Commands of the shell
 
-void TForm1::ActionHelpChmExecute() { OpenHelpFile(); }
+void TForm1::ActionHelpChmExecute()
+{
+    OpenHelpFile();
+}
 
 void TForm1::ActionAboutExecute()
 {
@@ -910,7 +929,10 @@ void TForm1::ActionGaugeReadExecute() {}
 void TForm1::ActionScreenshotExecute() {}
 void TForm1::ActionSyncDateTimeExecute() {}
 void TForm1::ActionEEPROMReadExecute() {}
-void TForm1::itmProjectClick(int slot) { (void)slot; }
+void TForm1::itmProjectClick(int slot)
+{
+    (void)slot;
+}
 
 void TForm1::FillLastOpened()
 {
@@ -981,10 +1003,22 @@ void TForm1::SetLinkColor(const QColor &color, int code)
     RunOnWindowThread([this, color] { ShapeLink->SetBrushColor(color); });
 }
 
-void TForm1::LinkRed() { SetLinkColor(Qt::red, LinkCodeRed); }
-void TForm1::LinkYellow() { SetLinkColor(Qt::yellow, LinkCodeYellow); }
-void TForm1::LinkLime() { SetLinkColor(Qt::green, LinkCodeLime); }
-void TForm1::LinkGray() { SetLinkColor(Qt::gray, LinkCodeGray); }
+void TForm1::LinkRed()
+{
+    SetLinkColor(Qt::red, LinkCodeRed);
+}
+void TForm1::LinkYellow()
+{
+    SetLinkColor(Qt::yellow, LinkCodeYellow);
+}
+void TForm1::LinkLime()
+{
+    SetLinkColor(Qt::green, LinkCodeLime);
+}
+void TForm1::LinkGray()
+{
+    SetLinkColor(Qt::gray, LinkCodeGray);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The USB log and the USB thread. Wired to the USB layer in one place.

@@ -131,7 +131,8 @@ public:
 
     QWidget *PanelButtonMenu;
     QToolButton *SpeedButtonNewFile, *SpeedButtonOpen, *SpeedButtonSave, *SpeedButtonClose, *SpeedButtonUndo,
-        *SpeedButton2, *SpeedButtonGaugeRead, *SpeedButtonScreenshot, *SpeedButtonReport, *SpeedButtonSyncDateTime;
+        *SpeedButton2, *SpeedButtonGaugeRead, *SpeedButtonScreenshot, *SpeedButtonReport,
+        *SpeedButtonSyncDateTime;
 
     QTabWidget *PageControl1;
     QWidget *TabSheetComment, *TabSheetH, *TabSheetD, *TabSheetScan;
@@ -187,6 +188,7 @@ private:
     bool exiting_ = false;
     // Remembered sizes of the panes beside the splitters (heights of the tables H and D and the
     // scan comment box, width of the scan table).
-    int heightStringGridH_ = 50, heightStringGridD_ = 50, heightMemoCommentScan_ = 50, widthStringGridScan_ = 50;
+    int heightStringGridH_ = 50, heightStringGridD_ = 50, heightMemoCommentScan_ = 50,
+        widthStringGridScan_ = 50;
     std::atomic<int> linkColor_{0};
 };

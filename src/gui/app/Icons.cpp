@@ -6,7 +6,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // Draws on a 16 x 16 grid into a pixmap of twice the size, for sharp pictures on dense screens.
 QIcon Draw(const std::function<void(QPainter &)> &paint, int size = 16)
@@ -111,8 +112,10 @@ QIcon MakeToolIcon(ToolIcon which)
             p.drawLine(QPointF(9, 9), QPointF(14, 14));
             p.drawLine(QPointF(14, 9), QPointF(9, 14));
         });
-    case ToolIcon::Undo: return Draw([](QPainter &p) { Arrow(p, true); });
-    case ToolIcon::Redo: return Draw([](QPainter &p) { Arrow(p, false); });
+    case ToolIcon::Undo:
+        return Draw([](QPainter &p) { Arrow(p, true); });
+    case ToolIcon::Redo:
+        return Draw([](QPainter &p) { Arrow(p, false); });
     case ToolIcon::Read:
         return Draw([](QPainter &p) {
             // The instrument with an arrow going down into the computer.
@@ -124,8 +127,8 @@ QIcon MakeToolIcon(ToolIcon which)
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(20, 140, 40));
             QPolygonF arrow;
-            arrow << QPointF(6.5, 8.5) << QPointF(9.5, 8.5) << QPointF(9.5, 11) << QPointF(12.5, 11) << QPointF(8, 15.5)
-                  << QPointF(3.5, 11) << QPointF(6.5, 11);
+            arrow << QPointF(6.5, 8.5) << QPointF(9.5, 8.5) << QPointF(9.5, 11) << QPointF(12.5, 11)
+                  << QPointF(8, 15.5) << QPointF(3.5, 11) << QPointF(6.5, 11);
             p.drawPolygon(arrow);
         });
     case ToolIcon::Screenshot:

@@ -2,7 +2,8 @@
 
 // The maker's contacts and legal notice shown by the About box. Product values: replace the
 // placeholders here, and only here, for a release.
-namespace Maker {
+namespace Maker
+{
 
 inline constexpr const char *Phone1 = "+0 (000) 000-00-00";
 inline constexpr const char *Phone2 = "+0 (000) 000-00-01";

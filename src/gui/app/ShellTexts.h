@@ -3,7 +3,8 @@
 #include "app/TextPair.h"
 
 // Texts of the main window, its menus, tabs, tables and the windows of the shell.
-namespace ShellText {
+namespace ShellText
+{
 
 inline constexpr TextPair File{"Файл", "File"};
 inline constexpr TextPair NewFile{"Новый проект", "New project"};
@@ -42,7 +43,8 @@ inline constexpr TextPair TabComment{"Описание", "Comment"};
 inline constexpr TextPair TabH{"Толщина защитного слоя", "The thickness of the protective layer"};
 inline constexpr TextPair TabD{"Неизвестный диаметр", "Diameter"};
 inline constexpr TextPair TabScan{"Сканирование", "Scanning"};
-inline constexpr TextPair StatusCaption{"История сообщений в статус-строке", "History of posts in the status bar"};
+inline constexpr TextPair StatusCaption{"История сообщений в статус-строке",
+                                        "History of posts in the status bar"};
 
 // Table headers.
 inline constexpr TextPair ColDate{"Дата", "Date"};

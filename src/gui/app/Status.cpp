@@ -49,7 +49,10 @@ QStringList TfrmStatus::Lines() const
     return lines;
 }
 
-QRect TfrmStatus::OuterRect(const QWidget *w) { return w->frameGeometry(); }
+QRect TfrmStatus::OuterRect(const QWidget *w)
+{
+    return w->frameGeometry();
+}
 
 void TfrmStatus::SetOuterRect(QWidget *w, const QRect &r)
 {
@@ -97,6 +100,9 @@ void TfrmStatus::ToggleFromStatusLine(int screenHeight)
     show();
     snapping_ = false;
     raise();
+    // The window frame is known only once the window is shown; snap again with it.
+    if (dock_.docked)
+        TimerSaveFormParam.start(1000);
 }
 
 void TfrmStatus::MainWindowMoved(const QPoint &oldPos, const QPoint &newPos)

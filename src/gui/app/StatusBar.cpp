@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
-TStatusBar::TStatusBar(const QVector<int> &panelWidths, QWidget *parent) : QWidget(parent), widths_(panelWidths)
+TStatusBar::TStatusBar(const QVector<int> &panelWidths, QWidget *parent)
+    : QWidget(parent), widths_(panelWidths)
 {
     for (int i = 0; i < widths_.size(); ++i)
         texts_ << QString();
@@ -33,7 +34,10 @@ int TStatusBar::PanelLeft(int i) const
     return x;
 }
 
-QSize TStatusBar::sizeHint() const { return {200, qMax(22, fontMetrics().height() + 8)}; }
+QSize TStatusBar::sizeHint() const
+{
+    return {200, qMax(22, fontMetrics().height() + 8)};
+}
 
 void TStatusBar::paintEvent(QPaintEvent *)
 {

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // The integer in text, or def when the text is missing or not a decimal integer.
 int IntOr(const QString &text, int def)
@@ -14,12 +15,19 @@ int IntOr(const QString &text, int def)
     return ok ? v : def;
 }
 
-int Right(const QRect &r) { return r.x() + r.width(); }
-int Bottom(const QRect &r) { return r.y() + r.height(); }
+int Right(const QRect &r)
+{
+    return r.x() + r.width();
+}
+int Bottom(const QRect &r)
+{
+    return r.y() + r.height();
+}
 
 } // namespace
 
-StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen, const QSize &minimum)
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum)
 {
     const int sw = screen.width();
     const int sh = screen.height();
@@ -96,7 +104,10 @@ int HistoryStartHeight(const QString &stored, int screenHeight)
     return h;
 }
 
-bool EdgesNear(int a, int b) { return std::abs(a - b) < 10; }
+bool EdgesNear(int a, int b)
+{
+    return std::abs(a - b) < 10;
+}
 
 DockState ComputeDockState(const QRect &h, const QRect &m)
 {
@@ -133,11 +144,20 @@ QRect SnapHistory(const QRect &history, const QRect &m, const DockState &s)
         return history;
     QRect h = history;
     switch (s.side) {
-    case DockSide::Above: h.moveTop(m.y() - h.height()); break;
-    case DockSide::Below: h.moveTop(Bottom(m)); break;
-    case DockSide::Left: h.moveLeft(m.x() - h.width()); break;
-    case DockSide::Right: h.moveLeft(Right(m)); break;
-    case DockSide::None: return history;
+    case DockSide::Above:
+        h.moveTop(m.y() - h.height());
+        break;
+    case DockSide::Below:
+        h.moveTop(Bottom(m));
+        break;
+    case DockSide::Left:
+        h.moveLeft(m.x() - h.width());
+        break;
+    case DockSide::Right:
+        h.moveLeft(Right(m));
+        break;
+    case DockSide::None:
+        return history;
     }
     if (s.side == DockSide::Above || s.side == DockSide::Below) {
         if (s.startAligned) {

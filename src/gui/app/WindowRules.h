@@ -21,7 +21,8 @@ struct StartGeometry {
 // Bounds of the main window at start: width and height clamped to the screen and raised to the
 // minimum, left and top defaulting to centred and clamped. A value that is not an integer counts
 // as missing.
-StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen, const QSize &minimum);
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum);
 
 // The language dialog keeps itself on the screen: off the left or top edge it goes to 0; too far
 // right (or down) it goes to the middle of the screen.
