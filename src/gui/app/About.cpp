@@ -136,11 +136,15 @@ TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
     int row = 0;
+    // The two numbers and their notes line up row by row.
+    auto *multi = new QVBoxLayout;
+    multi->setSpacing(0);
+    multi->addWidget(LabelMulti);
+    multi->addWidget(LabelMulti2);
     grid->addWidget(LabelFax, row, 0, Qt::AlignTop);
-    grid->addWidget(Comments, row, 1, 2, 1, Qt::AlignTop);
-    grid->addWidget(LabelMulti, row, 2);
-    grid->addWidget(LabelMulti2, row + 1, 2);
-    row += 2;
+    grid->addWidget(Comments, row, 1, Qt::AlignTop);
+    grid->addLayout(multi, row, 2, Qt::AlignTop);
+    ++row;
     grid->addWidget(LabelSite, row, 0, Qt::AlignTop);
     grid->addWidget(LabelWWW, row, 1, 1, 2);
     grid->addWidget(Label2, row + 1, 1, 1, 2);

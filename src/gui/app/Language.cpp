@@ -25,9 +25,9 @@ TfrmLanguage::TfrmLanguage(std::function<void()> chooseRus, std::function<void()
     rbEng->setObjectName(QStringLiteral("RadioButtonEng"));
     layout->addWidget(rbRus);
     layout->addWidget(rbEng);
-    // Wide enough for the caption in the title bar.
-    setMinimumWidth(240);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Fixed size, wide enough for the caption in the title bar.
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(hint.width(), fontMetrics().horizontalAdvance(windowTitle()) + 160), hint.height());
 
     connect(rbRus, &QRadioButton::clicked, this, [this] {
         if (chooseRus_)
