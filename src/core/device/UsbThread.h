@@ -1,0 +1,113 @@
+#pragma once
+
+#include "device/UsbEvents.h"
+#include "device/UsbThreadUi.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// The states of the USB thread; the values are those of LinkState.
+enum class LinkState : std::uint8_t {
+    Connecting = 0,
+    ReadingVersion = 1,
+    ReadingParameters = 2,
+    ReadingRecordsOld = 3,
+    DumpingMemory = 4,
+    ReadingScreenOld = 5,
+    Closing = 8,
+    Idle = 9,
+    ReadingNewDataMap = 10,
+    ReadingRecordsNew = 11,
+    ReadingScreenRows = 12,
+    SettingClock = 13,
+    Binding = 255,
+};
+
+// The request served after connecting.
+enum class PendingCommand : std::uint8_t { ArchiveRead = 0, ScreenImage = 1, ClockSetting = 2 };
+
+// The worker that owns all traffic with the instrument: binds the library, idles polling the
+// command events, and per request connects, reads the version and runs the exchange. Every change
+// of the window goes through ui; records go to sink.
+class USBThread : public QThread
+{
+public:
+    USBThread(UsbEvents &events, UsbThreadUi &ui, RecordSink *sink, const QString &programFolder,
+              QObject *parent = nullptr);
+    ~USBThread() override;
+
+    // Asks the loop to end at its next pass (the running exchange is finished first).
+    void Terminate();
+    // Gives up a request that is still waiting for the instrument (or for the library): it is
+    // dropped, its failure event is set and the thread returns to Idle. A request that has already
+    // connected runs to its end.
+    void CancelRequest();
+
+    // For tests: the clock used for the instrument's time (default: local time now), and a factor
+    // applied to every sleep and poll of the loop (default 1; small values make tests fast).
+    void SetClock(std::function<QDateTime()> clock);
+    void SetTimeScale(double scale);
+
+    // The state, readable from any thread (for tests and diagnostics).
+    LinkState CurrentLinkState() const { return linkState_.load(); }
+
+    static constexpr int StartDelayMs = 1000;
+    static constexpr int PassSleepMs = 50;
+    static constexpr int PollWaitMs = 5;
+    static constexpr int SettleMs = 300;
+    static constexpr int DrainPauseMs = 100;
+
+protected:
+    void run() override;
+    void Execute();
+
+private:
+    void Step();
+    void StepIdle();
+    void StepConnecting();
+    bool StepReadingVersion();
+    bool StepReadingParameters();
+    bool StepReadingRecordsOld();
+    bool StepDumpingMemory();
+    bool StepReadingScreenOld();
+    bool StepReadingNewDataMap();
+    bool StepReadingRecordsNew();
+    bool StepReadingScreenRows();
+    bool StepSettingClock();
+    void FailedExchange();
+    void HandleCancel();
+    void EndRequestIfIdle();
+    void Complete(UsbEventId id);
+    void Show(const QString &text);
+    void Sleep(int ms);
+    int Scaled(int ms) const;
+    bool Write(const std::uint8_t *bytes, int length);
+    bool Command(std::uint8_t code);
+    bool IndexedCommand(std::uint8_t code, std::uint16_t index);
+    bool ChunkedRead(std::uint8_t *buffer, std::uint32_t total);
+
+    UsbEvents &events_;
+    UsbThreadUi &ui_;
+    RecordSink *sink_;
+    QString programFolder_;
+    std::function<QDateTime()> clock_;
+    std::atomic<double> timeScale_{1.0};
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> cancel_{false};
+    std::atomic<LinkState> linkState_{LinkState::Binding};
+
+    PendingCommand pendingCommand_ = PendingCommand::ArchiveRead;
+    int currentRequest_ = -1; // UsbRequestId being served, -1 none
+    bool completed_ = false;  // its completion event was set
+
+public:
+    // Values of the exchange in progress, as the window calls see them.
+    QString StatusText;
+    std::uint16_t RecordCount = 0;
+    std::int32_t Progress = 0;
+};

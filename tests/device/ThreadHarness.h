@@ -1,0 +1,191 @@
+#pragma once
+
+#include "RecordingUi.h"
+#include "app/TextPair.h"
+#include "app/UsbLog.h"
+#include "device/UsbEvents.h"
+#include "device/UsbThread.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Restores an environment variable when it goes out of scope.
+class EnvGuard
+{
+public:
+    explicit EnvGuard(const char *name)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// A USB thread on the simulated instrument, with its sleeps shortened, the log on, and every
+// window call written down.
+class ThreadHarness : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString logFile = dir.filePath(QStringLiteral("LogUSB.log"));
+    EnvGuard libEnv{"ZARNEX_LIBUSB"};
+    EnvGuard scenarioEnv{"ZARNEX_SIM_SCENARIO"};
+    UsbEvents events;
+    RecordingUi ui;
+    std::unique_ptr<USBThread> thread;
+    QString programFolder = dir.path();
+    QDateTime clockNow{QDate(2021, 3, 5), QTime(14, 7, 9, 500)};
+    double timeScale = 0.02;
+
+    std::uint8_t oldLang = 0;
+
+    void SetUp() override
+    {
+        oldLang = LangIndex.load();
+        LangIndex = LangEng;
+        ResetUsbLog();
+        QFile ini(dir.filePath(QStringLiteral("ZARNEX.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Debug]\r\nLogUSB=Y\r\n");
+        ini.close();
+        LogBegin(logFile, ini.fileName());
+        ASSERT_TRUE(events.Create(dir.path()));
+#ifdef ZARNEX_SIM_LIBRARY
+        qputenv("ZARNEX_LIBUSB", ZARNEX_SIM_LIBRARY);
+#endif
+        qunsetenv("ZARNEX_SIM_SCENARIO");
+    }
+    void TearDown() override
+    {
+        Stop();
+        ResetUsbLog();
+        LangIndex = oldLang;
+    }
+
+    QString tracePath = dir.filePath(QStringLiteral("trace.txt"));
+
+    // Writes the scenario file (with a trace of the bus traffic) and names it for the simulator.
+    void Scenario(const QByteArray &text)
+    {
+        QFile::remove(tracePath);
+        QFile f(dir.filePath(QStringLiteral("scenario.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.write("\ntrace = " + tracePath.toLocal8Bit() + "\n");
+        f.close();
+        qputenv("ZARNEX_SIM_SCENARIO", f.fileName().toLocal8Bit());
+    }
+    QStringList Trace() const
+    {
+        QFile f(tracePath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The bytes of every bulk write the instrument received, as upper-case hex without blanks.
+    QStringList Writes() const
+    {
+        QStringList out;
+        for (const QString &line : Trace()) {
+            const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parts.size() >= 4 && parts[0] == QLatin1String("W"))
+                out << parts.mid(3).join(QString()).toUpper();
+        }
+        return out;
+    }
+    int TraceCount(const QString &word) const
+    {
+        int n = 0;
+        for (const QString &line : Trace())
+            if (line.startsWith(word + QLatin1Char(' ')) || line == word)
+                ++n;
+        return n;
+    }
+
+    // Starts the thread and waits until it idles.
+    void Start()
+    {
+        Launch();
+        ASSERT_TRUE(WaitState(LinkState::Idle, 5000)) << "thread never reached Idle";
+    }
+    void Launch()
+    {
+        thread = std::make_unique<USBThread>(events, ui, &ui, programFolder);
+        thread->SetTimeScale(timeScale);
+        thread->SetClock([this] { return clockNow; });
+        thread->start();
+    }
+    void Stop()
+    {
+        if (!thread)
+            return;
+        thread->Terminate();
+        EXPECT_TRUE(thread->wait(10000));
+        thread.reset();
+    }
+
+    bool WaitState(LinkState state, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (thread->CurrentLinkState() == state)
+                return true;
+            QThread::msleep(1);
+        }
+        return false;
+    }
+
+    enum class Outcome { Completed, Failed, Timeout };
+    // Posts a request and waits for its completion event or its failure event, as the window does.
+    Outcome Request(UsbEventId command, UsbEventId done, UsbRequestId request, int timeoutMs = 20000)
+    {
+        events[command].Set();
+        return Await(done, request, timeoutMs);
+    }
+    Outcome Await(UsbEventId done, UsbRequestId request, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (events[done].Wait(1))
+                return Outcome::Completed;
+            if (events.Failed(request).Wait(0))
+                return Outcome::Failed;
+        }
+        return Outcome::Timeout;
+    }
+    // After a request: waits until the thread idles again.
+    void Settle()
+    {
+        ASSERT_TRUE(WaitState(LinkState::Idle, 5000));
+    }
+
+    QStringList LogLines() const
+    {
+        QFile f(logFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
+            if (!line.isEmpty() && !line.startsWith(QStringLiteral("==========")))
+                out << line.mid(13);
+        return out;
+    }
+};
