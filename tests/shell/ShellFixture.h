@@ -62,11 +62,14 @@ struct ProgramCopy {
 
     TForm1 &Make(const QString &lockFolder, const QSize &screen = QSize(1920, 1080))
     {
+        // The USB thread talks to the simulated instrument, never to real hardware.
+        qputenv("ZARNEX_LIBUSB", ZARNEX_BINARY_DIR "/sim/libzarnexsim.so");
         ShellOptions o;
         o.exeFolder = folder.path();
         o.userDataFolder = folder.filePath(QStringLiteral("userdata"));
         o.lockFolder = lockFolder;
         o.screenSize = screen;
+        o.usbTimeScale = 0.01;
         o.endProcess = [this](bool ended) {
             ++endCalls;
             threadEnded = ended;

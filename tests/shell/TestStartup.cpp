@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThread>
 
 #include <vector>
 
@@ -337,6 +339,84 @@ private slots:
         QVERIFY(first.form->ActionExitExecute());
         QVERIFY(third.Start(locks_.path()));
         QCOMPARE(third.form->Events().Number(), 0);
+    }
+
+    void usbThreadRunsAndEndsWithTheProgram()
+    {
+        ProgramCopy copy;
+        copy.WriteIni("[Config]\nLangId=Eng\n");
+        QVERIFY(copy.Start(locks_.path()));
+        USBThread *t = copy.form->UsbThread();
+        QVERIFY(t);
+        QVERIFY(t->isRunning());
+        QTRY_COMPARE(t->CurrentLinkState(), LinkState::Idle);
+        QVERIFY(copy.form->ActionExitExecute());
+        QCOMPARE(copy.endCalls, 1);
+        QVERIFY(copy.threadEnded);
+        QVERIFY(t->isFinished());
+    }
+
+    void exitInTheMiddleOfAnExchange()
+    {
+        // An instrument that never answers the clock: each read of the exchange runs into the
+        // full transfer time-out, so the thread cannot finish within the exit's wait.
+        QTemporaryDir dir;
+        const QString scenario = dir.filePath("silent.txt");
+        {
+            QFile f(scenario);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("clock = silent\ntimeout_wait = 1000\n");
+        }
+        qputenv("ZARNEX_SIM_SCENARIO", QFile::encodeName(scenario));
+        ProgramCopy copy;
+        copy.WriteIni("[Config]\nLangId=Eng\n");
+        QVERIFY(copy.Start(locks_.path()));
+        USBThread *t = copy.form->UsbThread();
+        QTRY_COMPARE(t->CurrentLinkState(), LinkState::Idle);
+        copy.form->Events()[SyncDateTime].Set();
+        QTRY_COMPARE_WITH_TIMEOUT(t->CurrentLinkState(), LinkState::SettingClock, 10000);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(copy.form->ActionExitExecute());
+        const qint64 took = clock.elapsed();
+        QCOMPARE(copy.endCalls, 1);
+        QVERIFY(!copy.threadEnded);
+        QVERIFY2(took >= 900 && took < 2000, qPrintable(QString::number(took)));
+        // The settings were on disk before the end.
+        QCOMPARE(copy.form->Settings().Read("FormMain", "Maximized", ""), QStringLiteral("0"));
+        qunsetenv("ZARNEX_SIM_SCENARIO");
+    }
+
+    void waitServesTheCallsTheThreadWaitsFor()
+    {
+        // A thread blocked in a call marshalled onto this thread still ends within the wait.
+        QObject target;
+        bool ran = false;
+        std::unique_ptr<QThread> blocked(QThread::create([&] {
+            QMetaObject::invokeMethod(
+                &target, [&] { ran = true; }, Qt::BlockingQueuedConnection);
+        }));
+        blocked->start();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(WaitForThreadEnd(blocked.get(), 1000));
+        QVERIFY(ran);
+        QVERIFY(clock.elapsed() < 1000);
+
+        // A thread that does not end: the wait gives up after the time allowed.
+        std::atomic<bool> release{false};
+        std::unique_ptr<QThread> stuck(QThread::create([&] {
+            while (!release.load())
+                QThread::msleep(5);
+        }));
+        stuck->start();
+        clock.restart();
+        QVERIFY(!WaitForThreadEnd(stuck.get(), 300));
+        QVERIFY(clock.elapsed() >= 295);
+        release = true;
+        QVERIFY(stuck->wait(5000));
+        QVERIFY(WaitForThreadEnd(nullptr, 0));
     }
 
     void allNumbersTakenEndsTheProgram()

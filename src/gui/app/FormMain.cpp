@@ -9,6 +9,7 @@
 #include "WindowRules.h"
 
 #include "app/TextPair.h"
+#include "app/UsbLog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -119,6 +120,12 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
 
 TForm1::~TForm1()
 {
+    if (usbThread_ && !usbThread_->isFinished()) {
+        // Only when the window goes without the exit steps (tests): the thread must not outlive it.
+        usbThread_->Terminate();
+        if (!WaitForThreadEnd(usbThread_.get(), 5000))
+            (void)usbThread_.release(); // still blocked: leave it to the end of the process
+    }
     if (qtTranslatorInstalled_)
         QCoreApplication::removeTranslator(&qtTranslator_);
 }
@@ -1023,14 +1030,42 @@ void TForm1::LinkGray()
 // ---------------------------------------------------------------------------------------------
 // The USB log and the USB thread. Wired to the USB layer in one place.
 
-void TForm1::StartUsbLog() {}
+void TForm1::StartUsbLog()
+{
+    LogBegin(Paths().logFile, Paths().settingsFile);
+}
 
-void TForm1::StartUsbThread() {}
+void TForm1::StartUsbThread()
+{
+    usbThread_ = std::make_unique<USBThread>(events_, *this, project_->Sink(), Paths().programFolder);
+    usbThread_->SetTimeScale(options_.usbTimeScale);
+    usbThread_->start();
+}
 
-void TForm1::TerminateUsbThread() {}
+void TForm1::TerminateUsbThread()
+{
+    if (usbThread_)
+        usbThread_->Terminate();
+}
 
 bool TForm1::WaitUsbThread(int timeoutMs)
 {
-    (void)timeoutMs;
+    return WaitForThreadEnd(usbThread_.get(), timeoutMs);
+}
+
+bool WaitForThreadEnd(QThread *thread, int timeoutMs)
+{
+    if (!thread)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!thread->isFinished()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        // A call that the thread has marshalled onto this thread runs here, so it can go on.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        thread->wait(QDeadlineTimer(qMin<qint64>(left, 5)));
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "app/Profile.h"
 #include "device/UsbEvents.h"
+#include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -36,7 +38,13 @@ struct ShellOptions {
     // Ends the process after the exit steps; threadEnded tells whether the USB thread has ended.
     // Empty: leave the event loop when the thread has ended, else end the process at once.
     std::function<void(bool threadEnded)> endProcess;
+    // Factor on the USB thread's sleeps (tests run it faster).
+    double usbTimeScale = 1.0;
 };
+
+// Waits at most timeoutMs for the thread to end while the window thread keeps serving the calls
+// that the thread may be waiting for. True when it has ended (or there is none).
+bool WaitForThreadEnd(QThread *thread, int timeoutMs);
 
 // The main window.
 class TForm1 : public QMainWindow, public UsbThreadUi
@@ -111,6 +119,7 @@ public:
 
     ProfileFile &Settings() { return ini_; }
     UsbEvents &Events() { return events_; }
+    USBThread *UsbThread() const { return usbThread_.get(); }
     TfrmStatus *frmStatus() const { return frmStatus_; }
     QSize ScreenSize() const;
     QString LastProjectDir() const { return lastProjectDir_; }
@@ -177,6 +186,7 @@ private:
     ShellOptions options_;
     ProfileFile ini_;
     UsbEvents events_;
+    std::unique_ptr<USBThread> usbThread_; // after events_: it uses them until it is gone
     TfrmStatus *frmStatus_ = nullptr;
     ShellProject noProject_;
     ShellProject *project_ = &noProject_;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+class RecordSink;
 
 // What the shell needs of the open project: the save question, the working folder's removal at
 // exit and the facts that make up the window title. The project store supplies the real one; the
@@ -24,4 +25,6 @@ public:
     // Path of the open project's file, empty when none is open.
     virtual QString ProjectFileName() const { return {}; }
     virtual bool Modified() const { return false; }
+    // Where the USB thread hands the records it reads; nullptr: nowhere yet.
+    virtual RecordSink *Sink() { return nullptr; }
 };
