@@ -43,6 +43,7 @@ struct ProgramCopy {
     std::unique_ptr<TForm1> form;
     FakeProject project;
     int endCalls = 0;
+    bool withUsbThread = true;
     bool threadEnded = false;
 
     QString Ini() const { return folder.filePath(QStringLiteral("ZARNEX.ini")); }
@@ -70,6 +71,7 @@ struct ProgramCopy {
         o.lockFolder = lockFolder;
         o.screenSize = screen;
         o.usbTimeScale = 0.01;
+        o.startUsbThread = withUsbThread;
         o.endProcess = [this](bool ended) {
             ++endCalls;
             threadEnded = ended;

@@ -43,6 +43,7 @@ private:
     void Start(ProgramCopy &copy, const QByteArray &ini, const QSize &screen = QSize(1920, 1080))
     {
         copy.WriteIni(ini);
+        // The window's own behaviour; the USB thread's part is played by the tests where needed.
         QVERIFY(copy.Start(locks_.path(), screen));
     }
 

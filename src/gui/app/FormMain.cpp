@@ -1037,6 +1037,8 @@ void TForm1::StartUsbLog()
 
 void TForm1::StartUsbThread()
 {
+    if (!options_.startUsbThread)
+        return;
     usbThread_ = std::make_unique<USBThread>(events_, *this, project_->Sink(), Paths().programFolder);
     usbThread_->SetTimeScale(options_.usbTimeScale);
     usbThread_->start();

@@ -40,6 +40,8 @@ struct ShellOptions {
     std::function<void(bool threadEnded)> endProcess;
     // Factor on the USB thread's sleeps (tests run it faster).
     double usbTimeScale = 1.0;
+    // False: no USB thread (tests that play its part themselves).
+    bool startUsbThread = true;
 };
 
 // Waits at most timeoutMs for the thread to end while the window thread keeps serving the calls
