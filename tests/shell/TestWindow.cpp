@@ -44,6 +44,7 @@ private:
     {
         copy.WriteIni(ini);
         // The window's own behaviour; the USB thread's part is played by the tests where needed.
+        copy.withUsbThread = false;
         QVERIFY(copy.Start(locks_.path(), screen));
     }
 
