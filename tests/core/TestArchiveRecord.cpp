@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 ArchiveRecord ExampleH()
 {
@@ -40,6 +41,21 @@ TEST(RecordCrc16, WorkedExamples)
     EXPECT_EQ(r.Crc(), 0x8A49);
     EXPECT_EQ(r.Bytes[30], 0x49);
     EXPECT_EQ(r.Bytes[31], 0x8A);
+}
+
+TEST(RecordCrc16, FastFormAgreesWithTheBitwiseForm)
+{
+    std::uint8_t data[64];
+    std::uint32_t seed = 99;
+    for (int round = 0; round < 2000; ++round) {
+        for (auto &b : data) {
+            seed = seed * 1103515245u + 12345u;
+            b = std::uint8_t(seed >> 16);
+        }
+        const int words = round % 33;
+        const std::uint16_t start = std::uint16_t(seed >> 8);
+        ASSERT_EQ(RecordCrc16(data, words, start), RecordCrc16Bitwise(data, words, start)) << round;
+    }
 }
 
 TEST(ArchiveRecord, FieldsOfTheExample)
@@ -101,7 +117,8 @@ TEST(AssembleRecord, LayoutAndValidity)
         bool valid;
         std::uint32_t number;
     };
-    for (const Case c : {Case{0x00, 0x00, false, 0}, Case{0xFF, 0xFF, true, 65535}, Case{0x01, 0x00, true, 1}}) {
+    for (const Case c :
+         {Case{0x00, 0x00, false, 0}, Case{0xFF, 0xFF, true, 65535}, Case{0x01, 0x00, true, 1}}) {
         p[6] = c.lo;
         p[7] = c.hi;
         const ArchiveRecord a = AssembleRecord(p);
@@ -147,7 +164,8 @@ TEST(BuildScanIndex, GroupingRule)
          {{5, 0, 3}, {5, 96, 1}}},
         {"other number", {Scan(1, 9, 0), Scan(2, 9, 0), Scan(2, 9, 1)}, {{1, 0, 1}, {2, 32, 2}}},
         {"other day", {Scan(3, 9, 0, 1), Scan(3, 9, 0, 2)}, {{3, 0, 1}, {3, 32, 1}}},
-        {"same number again later", {Scan(3, 9, 0), Scan(4, 9, 0), Scan(3, 9, 0)},
+        {"same number again later",
+         {Scan(3, 9, 0), Scan(4, 9, 0), Scan(3, 9, 0)},
          {{3, 0, 1}, {4, 32, 1}, {3, 64, 1}}},
     };
     for (const auto &c : cases) {
@@ -164,7 +182,8 @@ TEST(BuildScanIndex, GroupingRule)
 
 TEST(BuildScanIndex, TrailingPartialRecordIgnored)
 {
-    std::vector<std::uint8_t> image(Scan(9, 8, 0).Bytes.begin(), Scan(9, 8, 0).Bytes.end());
+    const ArchiveRecord r = Scan(9, 8, 0);
+    std::vector<std::uint8_t> image(r.Bytes.begin(), r.Bytes.end());
     image.resize(32 + 20, 0xAB);
     EXPECT_EQ(BuildScanIndex(image.data(), image.size()), (std::vector<ScanIndexEntry>{{9, 0, 1}}));
 }

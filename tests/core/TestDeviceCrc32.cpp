@@ -4,7 +4,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 // The plain definition: CRC-32/MPEG-2 shifted bit by bit over the widened words 00 00 00 b.
 std::uint32_t Reference(const std::vector<std::uint8_t> &data)
 {

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class ProfileTest : public ::testing::Test
 {
@@ -76,7 +77,8 @@ TEST_F(ProfileTest, ReadingRules)
         {"проекты", "КЛЮЧ", "", 100, "значение"}, // Cyrillic compares without case too
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ini.Read(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.def), c.size),
+        EXPECT_EQ(ini.Read(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.def),
+                           c.size),
                   QString::fromUtf8(c.expect))
             << c.section << "/" << c.key;
 }
@@ -100,7 +102,8 @@ TEST_F(ProfileTest, DamagedFilesGiveDefinedResults)
     };
     for (const auto &c : cases) {
         Put(c.bytes);
-        const QString v = ProfileFile(path).Read(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("d"), 100);
+        const QString v =
+            ProfileFile(path).Read(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("d"), 100);
         if (c.expect) {
             EXPECT_EQ(v, QString::fromUtf8(c.expect)) << c.name;
         }
@@ -110,7 +113,8 @@ TEST_F(ProfileTest, DamagedFilesGiveDefinedResults)
     EXPECT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("K"), {}, 511).size(), 510);
     EXPECT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("Z"), {}, 10), QStringLiteral("end"));
 
-    EXPECT_EQ(ProfileFile(dir.filePath(QStringLiteral("absent.ini"))).Read(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("d")),
+    EXPECT_EQ(ProfileFile(dir.filePath(QStringLiteral("absent.ini")))
+                  .Read(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("d")),
               QStringLiteral("d"));
 }
 
@@ -121,7 +125,8 @@ TEST_F(ProfileTest, WritingCreatesReplacesAndDeletes)
     EXPECT_EQ(ini.Delete(QStringLiteral("Config"), QStringLiteral("Uses")), ProfileResult::Ok);
     EXPECT_FALSE(QFile::exists(path)) << "deleting from a missing file creates nothing";
 
-    EXPECT_EQ(ini.Write(QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("1")), ProfileResult::Ok);
+    EXPECT_EQ(ini.Write(QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("1")),
+              ProfileResult::Ok);
     EXPECT_EQ(Bytes(), QByteArray("[Config]\nUses=1\n"));
 
     ini.Write(QStringLiteral("FormMain"), QStringLiteral("Width"), QStringLiteral("500"));
@@ -135,7 +140,8 @@ TEST_F(ProfileTest, WritingCreatesReplacesAndDeletes)
     EXPECT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("Q"), {}, 100), QStringLiteral("x"));
 
     EXPECT_EQ(ini.Delete(QStringLiteral("config"), QStringLiteral("uses")), ProfileResult::Ok);
-    EXPECT_EQ(ini.Read(QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("0")), QStringLiteral("0"));
+    EXPECT_EQ(ini.Read(QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("0")),
+              QStringLiteral("0"));
     EXPECT_EQ(ini.Read(QStringLiteral("Config"), QStringLiteral("LangId"), {}), QStringLiteral("Eng"));
 }
 
@@ -162,29 +168,37 @@ TEST_F(ProfileTest, CodePages)
     // Characters Windows-1251 lacks become "?" and the writer says so.
     EXPECT_EQ(cp1251.Write(QStringLiteral("Note"), QStringLiteral("Comment"), QStringLiteral("a€ü中😀b")),
               ProfileResult::Substituted);
-    EXPECT_EQ(cp1251.Read(QStringLiteral("Note"), QStringLiteral("Comment"), {}, 511), QStringLiteral("a€???b"));
+    EXPECT_EQ(cp1251.Read(QStringLiteral("Note"), QStringLiteral("Comment"), {}, 511),
+              QStringLiteral("a€???b"));
 
     // Line breaks would split the key; they are stored as blanks and reported.
     EXPECT_EQ(cp1251.Write(QStringLiteral("Note"), QStringLiteral("Comment"), QStringLiteral("a\r\nb")),
               ProfileResult::Substituted);
-    EXPECT_EQ(cp1251.Read(QStringLiteral("Note"), QStringLiteral("Comment"), {}, 511), QStringLiteral("a  b"));
+    EXPECT_EQ(cp1251.Read(QStringLiteral("Note"), QStringLiteral("Comment"), {}, 511),
+              QStringLiteral("a  b"));
 
     // The settings file keeps any path in the system code page (UTF-8 here).
     const QString pathValue = QStringLiteral("/home/пользователь/Ωmega/中文/");
     ProfileFile sys(dir.filePath(QStringLiteral("sys.ini")));
-    EXPECT_EQ(sys.Write(QStringLiteral("Projects"), QStringLiteral("LastProjectDir"), pathValue), ProfileResult::Ok);
-    EXPECT_EQ(sys.Read(QStringLiteral("Projects"), QStringLiteral("LastProjectDir"), QStringLiteral("0"), 511), pathValue);
+    EXPECT_EQ(sys.Write(QStringLiteral("Projects"), QStringLiteral("LastProjectDir"), pathValue),
+              ProfileResult::Ok);
+    EXPECT_EQ(
+        sys.Read(QStringLiteral("Projects"), QStringLiteral("LastProjectDir"), QStringLiteral("0"), 511),
+        pathValue);
 }
 
 TEST_F(ProfileTest, FailedWritesChangeNothing)
 {
     // The target is a folder: nothing can be written there.
     ProfileFile onDir(dir.path());
-    EXPECT_EQ(onDir.Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")), ProfileResult::Failed);
+    EXPECT_EQ(onDir.Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")),
+              ProfileResult::Failed);
     ProfileFile noFolder(dir.filePath(QStringLiteral("missing/ZARNEX.ini")));
-    EXPECT_EQ(noFolder.Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")), ProfileResult::Failed);
+    EXPECT_EQ(noFolder.Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")),
+              ProfileResult::Failed);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing"))));
-    EXPECT_EQ(ProfileFile().Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")), ProfileResult::Failed);
+    EXPECT_EQ(ProfileFile().Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")),
+              ProfileResult::Failed);
 
     // A write replaces the file in one step: no temporary file is left beside it.
     Put("[A]\nK=1\n");

@@ -11,13 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// With the preload library in front, the address sanitizer's runtime is no longer the first library
-// loaded; it works regardless when told not to insist.
-extern "C" const char *__asan_default_options()
-{
-    return "verify_asan_link_order=0";
-}
-
 EmulatedUsbDevice::EmulatedUsbDevice(std::uint16_t vendor, std::uint16_t product)
 {
     const char *preload = std::getenv("LD_PRELOAD");

@@ -5,6 +5,7 @@
 #include "usb/LibUsb.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <tuple>
 
@@ -610,10 +611,36 @@ TEST_F(ScreenImage, NewerGenerationKeepsTheDeviceOpenForTheNextRequest)
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();
     EXPECT_EQ(TraceCount(QStringLiteral("OPEN")), 1);
+    // Nothing changed on the bus: the open handle was used without a word in the log.
+    EXPECT_EQ(LogLines().count(QStringLiteral("Device found!")), 1);
+    EXPECT_EQ(LogLines().count(QStringLiteral("Device search...")), 2);
     // After a read the device was closed: the next read opens it afresh.
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();
     EXPECT_EQ(TraceCount(QStringLiteral("OPEN")), 2);
+}
+
+TEST_F(ScreenImage, InstrumentPluggedOutAndInIsOpenedAfresh)
+{
+    const QString unplugged = dir.filePath(QStringLiteral("unplugged"));
+    Scenario("generation = 2\nunplug_file = " + unplugged.toLocal8Bit() + "\n" + TwelveRecords());
+    Start();
+    ASSERT_EQ(Request(ScreenRdEvent, ScrReadedEvent, RequestScreen), Outcome::Completed);
+    Settle();
+    // Gone while the handle is still open; a read waits for it, then it comes back.
+    QFile(unplugged).open(QIODevice::WriteOnly);
+    events[DataRdEvent].Set();
+    ASSERT_TRUE(WaitState(LinkState::Connecting, 2000));
+    QThread::msleep(20);
+    ASSERT_TRUE(QFile::remove(unplugged));
+    ASSERT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Completed);
+    Settle();
+    EXPECT_EQ(ui.Records().size(), 12u);
+    EXPECT_EQ(TraceCount(QStringLiteral("OPEN")), 2);
+    // The stale handle was let go before the new one was opened.
+    const QStringList trace = Trace();
+    const qsizetype secondOpen = trace.lastIndexOf(QRegularExpression(QStringLiteral("^OPEN")));
+    EXPECT_TRUE(trace.mid(0, secondOpen).contains(QStringLiteral("CLOSE")));
 }
 
 // ---- Memory dump ----

@@ -6,9 +6,13 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace
+{
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray TrimBlanks(const QByteArray &s)
 {
@@ -74,7 +78,10 @@ Parsed Parse(const QByteArray &raw, CodePage cp)
     return p;
 }
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index of the first section header with this name.
 std::optional<size_t> FindSection(const Parsed &p, const QString &section)
@@ -132,7 +139,8 @@ QByteArray ReadAllBytes(const QString &path)
 
 } // namespace
 
-QString ProfileFile::Read(const QString &section, const QString &key, const QString &def, int bufferSize) const
+QString ProfileFile::Read(const QString &section, const QString &key, const QString &def,
+                          int bufferSize) const
 {
     const Parsed p = Parse(ReadAllBytes(path_), cp_);
     if (auto s = FindSection(p, section))
@@ -177,7 +185,10 @@ ProfileResult ProfileFile::Write(const QString &section, const QString &key, con
     return Change(section, key, &value);
 }
 
-ProfileResult ProfileFile::Delete(const QString &section, const QString &key) { return Change(section, key, nullptr); }
+ProfileResult ProfileFile::Delete(const QString &section, const QString &key)
+{
+    return Change(section, key, nullptr);
+}
 
 ProfileResult ProfileFile::Change(const QString &section, const QString &key, const QString *value)
 {

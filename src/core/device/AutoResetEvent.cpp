@@ -20,7 +20,8 @@ void AutoResetEvent::Reset()
 bool AutoResetEvent::Wait(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
-    if (!cond_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [this] { return signalled_; }))
+    if (!cond_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                        [this] { return signalled_; }))
         return false;
     signalled_ = false;
     return true;

@@ -1,6 +1,7 @@
 #include "DeviceCrc32.h"
 
-namespace {
+namespace
+{
 // T[i]: the register after shifting i * 2^28 left four times under the polynomial.
 struct NibbleTable {
     std::uint32_t t[16];

@@ -12,11 +12,14 @@
 #endif
 
 const char *const UsbEventBaseNames[UsbEventCount] = {
-    "DataRdEvent",   "DataReadedEvent", "EEPROMRdEvent", "EEPROMReadedEvent",   "ScreenRdEvent",
-    "ScrReadedEvent", "SyncDateTime",   "SyncDateTimeSuccess", "SyncDateTimeError", "SyncDateTimeNotSupp",
+    "DataRdEvent",    "DataReadedEvent", "EEPROMRdEvent",       "EEPROMReadedEvent", "ScreenRdEvent",
+    "ScrReadedEvent", "SyncDateTime",    "SyncDateTimeSuccess", "SyncDateTimeError", "SyncDateTimeNotSupp",
 };
 
-UsbEvents::~UsbEvents() { Close(); }
+UsbEvents::~UsbEvents()
+{
+    Close();
+}
 
 QString UsbEvents::DefaultLockFolder()
 {
@@ -37,7 +40,8 @@ bool UsbEvents::Create(const QString &lockFolder)
     const QString folder = lockFolder.isEmpty() ? DefaultLockFolder() : lockFolder;
 #ifdef Q_OS_UNIX
     for (int n = 0; n < 100; ++n) {
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zarnex-events-%1.lock").arg(n)));
+        const QByteArray path =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("zarnex-events-%1.lock").arg(n)));
         // Never through a link; the file is ours alone.
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)

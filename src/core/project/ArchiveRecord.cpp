@@ -1,19 +1,69 @@
 #include "ArchiveRecord.h"
 
+namespace
+{
+// One step of the register per data bit.
+constexpr std::uint32_t CrcBit(std::uint32_t s, std::uint32_t bit)
+{
+    const std::uint32_t f = (bit ^ (s >> 15) ^ (s >> 11) ^ (s >> 8) ^ (s >> 6)) & 1u;
+    return ((s << 1) | f) & 0xFFFFu;
+}
+
+// The register is linear in its state and its input, so eight steps at once split into the
+// part that comes from the state (a table over all 16-bit states) and the part that comes from
+// the data byte. After eight steps the high byte is the old low byte, the low byte the feedback.
+struct CrcTables {
+    std::uint8_t state[65536];
+    std::uint8_t data[256];
+    CrcTables()
+    {
+        for (std::uint32_t s = 0; s < 65536; ++s) {
+            std::uint32_t r = s;
+            for (int k = 0; k < 8; ++k)
+                r = CrcBit(r, 0);
+            state[s] = std::uint8_t(r);
+        }
+        for (std::uint32_t d = 0; d < 256; ++d) {
+            std::uint32_t r = 0;
+            for (int k = 0; k < 8; ++k)
+                r = CrcBit(r, (d >> k) & 1u);
+            data[d] = std::uint8_t(r);
+        }
+    }
+};
+
+const CrcTables &Tables()
+{
+    static const CrcTables tables;
+    return tables;
+}
+} // namespace
+
 std::uint16_t RecordCrc16(const std::uint8_t *words, int wordCount, std::uint16_t seed)
+{
+    // Each little-endian word is fed least significant bit first: its low byte, then its high byte.
+    const CrcTables &t = Tables();
+    std::uint32_t s = seed;
+    for (int i = 0; i < 2 * wordCount; ++i)
+        s = ((s << 8) & 0xFF00u) | std::uint32_t(t.state[s] ^ t.data[words[i]]);
+    return std::uint16_t(s);
+}
+
+std::uint16_t RecordCrc16Bitwise(const std::uint8_t *words, int wordCount, std::uint16_t seed)
 {
     std::uint32_t s = seed;
     for (int i = 0; i < wordCount; ++i) {
         const std::uint16_t w = GetLE16(words + 2 * i);
-        for (int k = 0; k < 16; ++k) {
-            const std::uint32_t f = ((w >> k) ^ (s >> 15) ^ (s >> 11) ^ (s >> 8) ^ (s >> 6)) & 1u;
-            s = ((s << 1) | f) & 0xFFFFu;
-        }
+        for (int k = 0; k < 16; ++k)
+            s = CrcBit(s, (w >> k) & 1u);
     }
     return std::uint16_t(s);
 }
 
-void ArchiveRecord::Seal() { SetCrc(RecordCrc16(Bytes.data(), RecordCrcWords, RecordCrcSeed)); }
+void ArchiveRecord::Seal()
+{
+    SetCrc(RecordCrc16(Bytes.data(), RecordCrcWords, RecordCrcSeed));
+}
 
 bool HasValidCrc(const ArchiveRecord &record)
 {
@@ -65,7 +115,10 @@ QString RebarText(std::uint8_t rebar, std::uint8_t lang)
     return QStringLiteral("?%1").arg(rebar);
 }
 
-QString RebarText(std::uint8_t rebar) { return RebarText(rebar, LangIndex.load(std::memory_order_relaxed)); }
+QString RebarText(std::uint8_t rebar)
+{
+    return RebarText(rebar, LangIndex.load(std::memory_order_relaxed));
+}
 
 void ScanIndexEntry::ToBytes(std::uint8_t *out) const
 {
@@ -80,7 +133,8 @@ ScanIndexEntry ScanIndexEntry::FromBytes(const std::uint8_t *in)
     return ScanIndexEntry{GetLE32(in), GetLE32(in + 4), GetLE32(in + 8)};
 }
 
-namespace {
+namespace
+{
 // The grouping state shared by both forms of BuildScanIndex.
 class ScanGrouper
 {
@@ -89,8 +143,7 @@ public:
     void Add(const std::uint8_t *rec, std::uint32_t offset)
     {
         const std::uint32_t number = GetLE32(rec);
-        const bool sameHour =
-            rec[9] == year_ && rec[8] == month_ && rec[7] == day_ && rec[6] == hour_;
+        const bool sameHour = rec[9] == year_ && rec[8] == month_ && rec[7] == day_ && rec[6] == hour_;
         if (number == open_.Number && sameHour) {
             ++open_.Count;
             return;

@@ -11,7 +11,10 @@
 #include <vector>
 
 // Little-endian access to raw bytes, independent of the host's byte order.
-inline std::uint16_t GetLE16(const std::uint8_t *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint16_t GetLE16(const std::uint8_t *p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 inline std::uint32_t GetLE32(const std::uint8_t *p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
@@ -102,6 +105,8 @@ inline constexpr int RecordCrcWords = 15;
 // The record checksum: a 16-bit shift register fed bit by bit, least significant bit of each
 // little-endian word first, with taps at bits 15, 11, 8 and 6.
 std::uint16_t RecordCrc16(const std::uint8_t *words, int wordCount, std::uint16_t seed);
+// The same, one bit at a time: the plain definition, kept to check the fast form against.
+std::uint16_t RecordCrc16Bitwise(const std::uint8_t *words, int wordCount, std::uint16_t seed);
 
 // The checksum test alone (the tables use it when they read the archive files).
 bool HasValidCrc(const ArchiveRecord &record);

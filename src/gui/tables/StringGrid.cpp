@@ -1,0 +1,157 @@
+#include "StringGrid.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+QPoint StringGrid::pressPoint_;
+QPointer<StringGrid> StringGrid::pressTable_;
+
+namespace
+{
+const QString SettingsSection = QStringLiteral("FormMain");
+constexpr int MinColWidth = 5;
+} // namespace
+
+StringGrid::StringGrid(TableKind kind, const QString &name, QWidget *parent)
+    : QTableView(parent), model_(kind)
+{
+    setObjectName(name);
+    setModel(&model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone); // a narrow column cuts its texts off, as the header does
+    setCornerButtonEnabled(false);
+
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(DefaultRowHeight);
+
+    QHeaderView *cols = horizontalHeader();
+    cols->setMinimumSectionSize(MinColWidth);
+    cols->setDefaultSectionSize(DefaultColWidth);
+    cols->setSectionResizeMode(QHeaderView::Interactive);
+    cols->setStretchLastSection(false);
+    cols->setSectionsClickable(false);
+    cols->setHighlightSections(false);
+    cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cols->viewport()->installEventFilter(this);
+
+    // One signal for every way the selection moves, the keyboard included.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const int top = SelectionTop();
+        if (top != lastTop_) {
+            lastTop_ = top;
+            emit RowSelected(top);
+        }
+    });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { lastTop_ = -1; });
+}
+
+int StringGrid::SelectionTop() const
+{
+    int top = -1;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        if (top < 0 || range.top() < top)
+            top = range.top();
+    if (top < 0)
+        top = currentIndex().isValid() ? currentIndex().row() : -1;
+    return top + 1;
+}
+
+int StringGrid::SelectionBottom() const
+{
+    int bottom = -1;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        bottom = std::max(bottom, range.bottom());
+    if (bottom < 0)
+        bottom = currentIndex().isValid() ? currentIndex().row() : -1;
+    return bottom + 1;
+}
+
+void StringGrid::SelectRows(int top, int bottom)
+{
+    if (top > bottom)
+        std::swap(top, bottom);
+    const int last = RowCount() - 1;
+    if (last < 1 || bottom < 1 || top > last)
+        return;
+    top = std::max(top, 1);
+    bottom = std::min(bottom, last);
+    const QItemSelection rows(model_.index(top - 1, 0), model_.index(bottom - 1, ColCount() - 1));
+    selectionModel()->setCurrentIndex(model_.index(top - 1, 0), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString StringGrid::WidthKey(int col) const
+{
+    return QStringLiteral("Width%1_%2").arg(objectName()).arg(col);
+}
+
+void StringGrid::LoadColumnWidths()
+{
+    if (profile_.IsNull())
+        return;
+    for (int col = 0; col < ColCount(); ++col) {
+        const int width = profile_.ReadInteger(SettingsSection, WidthKey(col), DefaultColWidth);
+        setColumnWidth(col, width > 0 ? width : DefaultColWidth);
+    }
+}
+
+void StringGrid::SaveColumnWidths()
+{
+    if (profile_.IsNull())
+        return;
+    for (int col = 0; col < ColCount(); ++col)
+        profile_.Write(SettingsSection, WidthKey(col), QString::number(columnWidth(col)));
+}
+
+int StringGrid::ColumnAtPoint(const QPoint &point) const
+{
+    return columnAt(viewport()->mapFrom(this, point).x());
+}
+
+void StringGrid::Pressed(const QPoint &gridPoint)
+{
+    if (!tracksPress_)
+        return;
+    pressPoint_ = gridPoint;
+    pressTable_ = this;
+}
+
+void StringGrid::mousePressEvent(QMouseEvent *event)
+{
+    Pressed(viewport()->mapTo(this, event->position().toPoint()));
+    // A right click opens the context menu without moving the selection.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    SaveColumnWidths();
+}
+
+bool StringGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The header row belongs to the table: presses and releases there count as in the table.
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            Pressed(horizontalHeader()->viewport()->mapTo(this, mouse->position().toPoint()));
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            // A column border dragged in the header has its new width by now.
+            SaveColumnWidths();
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
