@@ -213,7 +213,13 @@ private slots:
         f.resize(700, 600);
         QTRY_COMPARE(f.StringGridH->height(), 160);
 
+        // A tab shown for the first time has its stored sizes too.
+        f.PageControl1->setCurrentWidget(f.TabSheetScan);
+        QTRY_COMPARE(f.MemoCommentScan->height(), 70);
+        QTRY_COMPARE(f.StringGridScan->width(), 260);
+
         f.PageControl1->setCurrentWidget(f.TabSheetD);
+        QTRY_COMPARE(f.StringGridD->height(), 90);
         f.frmStatus()->resize(640, 333);
 
         QVERIFY(f.ActionExitExecute());

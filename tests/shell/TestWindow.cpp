@@ -23,10 +23,9 @@ Q_DECLARE_METATYPE(DockState)
 namespace
 {
 
-QString Header(QTableWidget *grid, int column)
+QString Header(StringGrid *grid, int column)
 {
-    QTableWidgetItem *item = grid->horizontalHeaderItem(column);
-    return item ? item->text() : QString();
+    return grid->Cell(column, 0);
 }
 
 } // namespace
@@ -145,8 +144,8 @@ private slots:
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), c.get())));
         };
         verifyAll(true);
-        QCOMPARE(f.StringGridScan->columnCount(), 5);
-        QCOMPARE(f.StringGridScanDetail->columnCount(), 2);
+        QCOMPARE(f.StringGridScan->ColCount(), 5);
+        QCOMPARE(f.StringGridScanDetail->ColCount(), 2);
 
         f.ActionLangRus->trigger();
         verifyAll(false);

@@ -29,7 +29,6 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QThread>
 #include <QTime>
 #include <QToolButton>
@@ -67,34 +66,11 @@ QMenu *NewMenu(QWidget *parent, const char *name)
     return m;
 }
 
-QTableWidget *NewGrid(QWidget *parent, const char *name, int columns)
-{
-    auto *g = new QTableWidget(1, columns, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(18);
-    g->horizontalHeader()->setDefaultSectionSize(50);
-    g->horizontalHeader()->setHighlightSections(false);
-    return g;
-}
-
 QPlainTextEdit *NewMemo(QWidget *parent, const char *name)
 {
     auto *m = new QPlainTextEdit(parent);
     m->setObjectName(QLatin1String(name));
     return m;
-}
-
-QSplitter *NewSplitter(Qt::Orientation o, QWidget *parent, const char *name)
-{
-    auto *s = new QSplitter(o, parent);
-    s->setObjectName(QLatin1String(name));
-    s->setHandleWidth(8);
-    s->setOpaqueResize(true);
-    s->setChildrenCollapsible(false);
-    return s;
 }
 
 } // namespace
@@ -331,48 +307,24 @@ void TForm1::BuildPages()
     commentLayout->setContentsMargins(2, 2, 2, 2);
     commentLayout->addWidget(MemoComment);
 
-    // H and D: the table above, its comment box below.
-    auto modePage = [](const char *page, const char *grid, const char *splitter, const char *memo,
-                       QWidget **pageOut, QTableWidget **gridOut, QSplitter **splitterOut,
-                       QPlainTextEdit **memoOut) {
-        *pageOut = new QWidget;
-        (*pageOut)->setObjectName(QLatin1String(page));
-        *splitterOut = NewSplitter(Qt::Vertical, *pageOut, splitter);
-        *gridOut = NewGrid(*splitterOut, grid, 6);
-        *memoOut = NewMemo(*splitterOut, memo);
-        (*splitterOut)->addWidget(*gridOut);
-        (*splitterOut)->addWidget(*memoOut);
-        (*splitterOut)->setStretchFactor(0, 0);
-        (*splitterOut)->setStretchFactor(1, 1);
-        auto *layout = new QVBoxLayout(*pageOut);
-        layout->setContentsMargins(2, 2, 2, 2);
-        layout->addWidget(*splitterOut);
-    };
-    modePage("TabSheetH", "StringGridH", "SplitterH", "MemoCommentH", &TabSheetH, &StringGridH, &SplitterH,
-             &MemoCommentH);
-    modePage("TabSheetD", "StringGridD", "SplitterD", "MemoCommentD", &TabSheetD, &StringGridD, &SplitterD,
-             &MemoCommentD);
-
-    // Scan: the scan table and the detail side by side, the comment box below both.
-    TabSheetScan = new QWidget;
+    // The three measurement tabs with their tables, splitters and comment boxes.
+    TabSheetH = new MeasureTab(TableKind::H);
+    TabSheetH->setObjectName(QStringLiteral("TabSheetH"));
+    StringGridH = TabSheetH->Grid();
+    SplitterH = TabSheetH->Splitter();
+    MemoCommentH = TabSheetH->Memo();
+    TabSheetD = new MeasureTab(TableKind::D);
+    TabSheetD->setObjectName(QStringLiteral("TabSheetD"));
+    StringGridD = TabSheetD->Grid();
+    SplitterD = TabSheetD->Splitter();
+    MemoCommentD = TabSheetD->Memo();
+    TabSheetScan = new ScanTab;
     TabSheetScan->setObjectName(QStringLiteral("TabSheetScan"));
-    Splitter1 = NewSplitter(Qt::Vertical, TabSheetScan, "Splitter1");
-    SplitterScan = NewSplitter(Qt::Horizontal, Splitter1, "SplitterScan");
-    StringGridScan = NewGrid(SplitterScan, "StringGridScan", 5);
-    StringGridScanDetail = NewGrid(SplitterScan, "StringGridScanDetail", 2);
-    StringGridScanDetail->setRowCount(0);
-    SplitterScan->addWidget(StringGridScan);
-    SplitterScan->addWidget(StringGridScanDetail);
-    SplitterScan->setStretchFactor(0, 0);
-    SplitterScan->setStretchFactor(1, 1);
-    MemoCommentScan = NewMemo(Splitter1, "MemoCommentScan");
-    Splitter1->addWidget(SplitterScan);
-    Splitter1->addWidget(MemoCommentScan);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    auto *scanLayout = new QVBoxLayout(TabSheetScan);
-    scanLayout->setContentsMargins(2, 2, 2, 2);
-    scanLayout->addWidget(Splitter1);
+    StringGridScan = TabSheetScan->Grid();
+    StringGridScanDetail = TabSheetScan->Detail();
+    SplitterScan = TabSheetScan->SplitterScan();
+    Splitter1 = TabSheetScan->Splitter1();
+    MemoCommentScan = TabSheetScan->Memo();
 
     PageControl1->addTab(TabSheetComment, QString());
     PageControl1->addTab(TabSheetH, QString());
@@ -548,6 +500,10 @@ void TForm1::RestoreGeometry()
     heightStringGridD_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridD"), 50);
     heightMemoCommentScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightMemoCommentScan"), 50);
     widthStringGridScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("WidthStringGridScan"), 50);
+    TabSheetH->SetGridHeight(heightStringGridH_);
+    TabSheetD->SetGridHeight(heightStringGridD_);
+    TabSheetScan->SetMemoHeight(heightMemoCommentScan_);
+    TabSheetScan->SetScanWidth(widthStringGridScan_);
     for (QSplitter *s : {SplitterH, SplitterD, SplitterScan, Splitter1})
         KeepPaneSizes(s);
     ApplyColumnWidths();
@@ -565,17 +521,9 @@ void TForm1::RestoreGeometry()
 
 void TForm1::ApplyColumnWidths()
 {
-    auto apply = [this](QTableWidget *grid, const char *name) {
-        for (int c = 0; c < grid->columnCount(); ++c)
-            grid->setColumnWidth(
-                c,
-                qMax(0, ini_.ReadInteger(SecFormMain,
-                                         QStringLiteral("Width%1_%2").arg(QLatin1String(name)).arg(c), 50)));
-    };
-    apply(StringGridH, "StringGridH");
-    apply(StringGridD, "StringGridD");
-    apply(StringGridScan, "StringGridScan");
-    apply(StringGridScanDetail, "StringGridScanDetail");
+    TabSheetH->LoadColumnWidths(ini_);
+    TabSheetD->LoadColumnWidths(ini_);
+    TabSheetScan->LoadColumnWidths(ini_);
 }
 
 void TForm1::ChooseLastProjectDir()
@@ -731,12 +679,10 @@ void TForm1::MenuFill()
 
 void TForm1::ApplyTableHeaders()
 {
-    using namespace ShellText;
-    const QStringList hd = {ColDate(), ColTime(), ColNumber(), ColD(), ColH(), ColRebar()};
-    StringGridH->setHorizontalHeaderLabels(hd);
-    StringGridD->setHorizontalHeaderLabels(hd);
-    StringGridScan->setHorizontalHeaderLabels({ColDate(), ColTime(), ColNumber(), ColD(), ColRebar()});
-    StringGridScanDetail->setHorizontalHeaderLabels({ColNumber(), ColH()});
+    const std::uint8_t lang = LangIndex.load();
+    TabSheetH->SetLanguage(lang);
+    TabSheetD->SetLanguage(lang);
+    TabSheetScan->SetLanguage(lang);
 }
 
 QString TForm1::NewApplicationTitle()
