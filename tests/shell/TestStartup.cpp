@@ -109,6 +109,9 @@ private slots:
             << QByteArray("[Config]\nLangId=Eng\nClockSynchro=N\n[Debug]\nEEPROM=Yes\nLogUSB=yes\n") << fullHd
             << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << true << false
             << "1";
+        QTest::newRow("LogUSB Y") << QByteArray("[Config]\nLangId=Eng\n[Debug]\nLogUSB=Y\n") << fullHd << -1
+                                  << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
+                                  << false << true << "1";
         QTest::newRow("EEPROM yes is off")
             << QByteArray("[Config]\nLangId=Eng\nClockSynchro=yes\n[Debug]\nEEPROM=yes\n") << fullHd << -1
             << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << false << "1";
@@ -163,6 +166,17 @@ private slots:
         QCOMPARE(f.AClockSynchro->isChecked(), clock);
         QCOMPARE(f.Settings().Read("Config", "Uses", ""), uses);
         QCOMPARE(f.Events().Number(), 0);
+
+        // The USB log is on only for a value beginning with a capital Y; on, the day starts with a banner.
+        const bool logOn = ini.contains("LogUSB=Y");
+        QCOMPARE(QFileInfo::exists(copy.folder.filePath("LogUSB.log")), logOn);
+        if (logOn) {
+            QFile log(copy.folder.filePath("LogUSB.log"));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(log.readAll().contains(
+                "========== " + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1() +
+                " =========="));
+        }
 
         f.ShowAtStart();
         QCOMPARE(f.isMaximized(), maximized);
