@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/About.h"
+#include "app/PageControl.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRules.h"
 
@@ -342,6 +343,23 @@ private slots:
         QCOMPARE(f.SpeedButton2->defaultAction(), f.ActionRedo);
         QCOMPARE(f.SpeedButtonSyncDateTime->defaultAction(), f.ActionSyncDateTime);
         QCOMPARE(f.minimumSize(), QSize(300, 200));
+
+        // Every tab in sight, in both languages.
+        for (int lang : {0, 1}) {
+            lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
+            QTabBar *bar = f.PageControl1->tabBar();
+            QTRY_VERIFY(bar->tabRect(3).right() < f.PageControl1->width());
+            QVERIFY(bar->tabRect(3).width() > 20);
+        }
+    }
+
+    void tabWidthCap()
+    {
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 500), 160); // fits: unchanged
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 440), 150); // 60 + 90 + 140 + 150
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 300), 80);  // 60 + 80 + 80 + 80
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 100), 25);  // all equal when very narrow
+        QCOMPARE(TabWidthCap({}, 100), 0);
     }
 
     void menusInOrder()

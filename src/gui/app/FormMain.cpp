@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Icons.h"
 #include "Language.h"
+#include "PageControl.h"
 #include "ShellTexts.h"
 #include "Status.h"
 #include "WindowRules.h"
@@ -296,7 +297,8 @@ void TForm1::BuildToolBar()
 
 void TForm1::BuildPages()
 {
-    PageControl1 = new QTabWidget(centralWidget());
+    // All four tabs stay in sight in a narrow window; the longest captions shorten instead.
+    PageControl1 = new TPageControl(centralWidget());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
     // Description of the project.
@@ -671,6 +673,8 @@ void TForm1::MenuFill()
     PageControl1->setTabText(PageControl1->indexOf(TabSheetH), TabH());
     PageControl1->setTabText(PageControl1->indexOf(TabSheetD), TabD());
     PageControl1->setTabText(PageControl1->indexOf(TabSheetScan), TabScan());
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabToolTip(i, PageControl1->tabText(i));
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
     ApplyTableHeaders();
