@@ -10,4 +10,7 @@ extern "C" const char *__lsan_default_suppressions()
 }
 
 // The full unwinder finds the callers above the library, which the suppressions above need.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
