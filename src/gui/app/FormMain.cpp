@@ -1,11 +1,1073 @@
 #include "FormMain.h"
 
-#include "app/TextPair.h"
+#include "About.h"
+#include "Dialogs.h"
+#include "Icons.h"
+#include "Language.h"
+#include "ShellTexts.h"
+#include "Status.h"
+#include "WindowRules.h"
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+#include "app/TextPair.h"
+#include "app/UsbLog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr int PanelHeight = 33;
+constexpr int PageTop = PanelHeight + 2;
+const QString SecConfig = QStringLiteral("Config");
+const QString SecDebug = QStringLiteral("Debug");
+const QString SecProjects = QStringLiteral("Projects");
+const QString SecFormMain = QStringLiteral("FormMain");
+const QString SecStatus = QStringLiteral("frmStatus");
+
+enum LinkCode { LinkInitial, LinkCodeRed, LinkCodeYellow, LinkCodeLime, LinkCodeGray };
+
+QAction *NewAction(QObject *owner, const char *name, const QKeySequence &key = {})
+{
+    auto *a = new QAction(owner);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}
+
+QMenu *NewMenu(QWidget *parent, const char *name)
+{
+    auto *m = new QMenu(parent);
+    m->setObjectName(QLatin1String(name));
+    return m;
+}
+
+QTableWidget *NewGrid(QWidget *parent, const char *name, int columns)
+{
+    auto *g = new QTableWidget(1, columns, parent);
+    g->setObjectName(QLatin1String(name));
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(18);
+    g->horizontalHeader()->setDefaultSectionSize(50);
+    g->horizontalHeader()->setHighlightSections(false);
+    return g;
+}
+
+QPlainTextEdit *NewMemo(QWidget *parent, const char *name)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(QLatin1String(name));
+    return m;
+}
+
+QSplitter *NewSplitter(Qt::Orientation o, QWidget *parent, const char *name)
+{
+    auto *s = new QSplitter(o, parent);
+    s->setObjectName(QLatin1String(name));
+    s->setHandleWidth(8);
+    s->setOpaqueResize(true);
+    s->setChildrenCollapsible(false);
+    return s;
+}
+
+} // namespace
+
+TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(parent), options_(options)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ProductName.Text());
+    setWindowIcon(MakeProgramIcon());
     setMinimumSize(300, 200);
     resize(500, 400);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+    client->installEventFilter(this);
+
+    BuildMenus();
+    BuildToolBar();
+    BuildPages();
+    BuildStatusBar();
+}
+
+TForm1::~TForm1()
+{
+    if (usbThread_ && !usbThread_->isFinished()) {
+        // Only when the window goes without the exit steps (tests): the thread must not outlive it.
+        usbThread_->Terminate();
+        if (!WaitForThreadEnd(usbThread_.get(), 5000))
+            (void)usbThread_.release(); // still blocked: leave it to the end of the process
+    }
+    if (qtTranslatorInstalled_)
+        QCoreApplication::removeTranslator(&qtTranslator_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void TForm1::BuildMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(MainMenu1);
+
+    ActionNewFile = NewAction(this, "ActionNewFile", QKeySequence(Qt::CTRL | Qt::Key_N));
+    ActionOpen = NewAction(this, "ActionOpen", QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionHistoryClear = NewAction(this, "ActionHistoryClear");
+    ActionSave = NewAction(this, "ActionSave", QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActionSaveAs = NewAction(this, "ActionSaveAs");
+    ActionClose = NewAction(this, "ActionClose");
+    ActionDeleteProject = NewAction(this, "ActionDeleteProject");
+    ActionReport = NewAction(this, "ActionReport");
+    ActionExit = NewAction(this, "ActionExit");
+    ActionUndo = NewAction(this, "ActionUndo");
+    ActionRedo = NewAction(this, "ActionRedo");
+    ActionGaugeRead = NewAction(this, "ActionGaugeRead");
+    ActionGaugeRead->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::ALT | Qt::Key_R)});
+    ActionScreenshot = NewAction(this, "ActionScreenshot");
+    ActionSyncDateTime = NewAction(this, "ActionSyncDateTime");
+    ActionEEPROMRead = NewAction(this, "ActionEEPROMRead");
+    ActionLangRus = NewAction(this, "ActionLangRus");
+    ActionLangEng = NewAction(this, "ActionLangEng");
+    AClockSynchro = NewAction(this, "AClockSynchro");
+    ActionHelpChm = NewAction(this, "ActionHelpChm", QKeySequence(Qt::Key_F1));
+    ActionAbout = NewAction(this, "ActionAbout");
+
+    for (QAction *a : {ActionNewFile, ActionOpen, ActionSave, ActionGaugeRead, ActionHelpChm})
+        a->setShortcutContext(Qt::WindowShortcut);
+    ActionHistoryClear->setEnabled(false);
+    ActionLangRus->setCheckable(true);
+    ActionLangEng->setCheckable(true);
+    langGroup_ = new QActionGroup(this);
+    langGroup_->setExclusive(true);
+    langGroup_->addAction(ActionLangRus);
+    langGroup_->addAction(ActionLangEng);
+    ActionLangRus->setIcon(MakeFlagIcon(LangRus));
+    ActionLangEng->setIcon(MakeFlagIcon(LangEng));
+    AClockSynchro->setCheckable(true);
+
+    ActionCopyAllH = NewAction(this, "ActionCopyAllH");
+    ActionCopyAllD = NewAction(this, "ActionCopyAllD");
+    ActionCopyAllScan = NewAction(this, "ActionCopyAllScan");
+    ActionCopySelectH = NewAction(this, "ActionCopySelectH");
+    ActionCopySelectD = NewAction(this, "ActionCopySelectD");
+    ActionCopySelectScan = NewAction(this, "ActionCopySelectScan");
+    ActionSortUp = NewAction(this, "ActionSortUp");
+    ActionSortDn = NewAction(this, "ActionSortDn");
+    ActionSortBlockUp = NewAction(this, "ActionSortBlockUp");
+    ActionSortBlockDn = NewAction(this, "ActionSortBlockDn");
+    ActionDeleteSelectH = NewAction(this, "ActionDeleteSelectH");
+    ActionDeleteSelectD = NewAction(this, "ActionDeleteSelectD");
+    ActionDeleteSelectScan = NewAction(this, "ActionDeleteSelectScan");
+
+    ActionNewFile->setIcon(MakeToolIcon(ToolIcon::NewFile));
+    ActionOpen->setIcon(MakeToolIcon(ToolIcon::Open));
+    ActionSave->setIcon(MakeToolIcon(ToolIcon::Save));
+    ActionClose->setIcon(MakeToolIcon(ToolIcon::Close));
+    ActionUndo->setIcon(MakeToolIcon(ToolIcon::Undo));
+    ActionRedo->setIcon(MakeToolIcon(ToolIcon::Redo));
+    ActionGaugeRead->setIcon(MakeToolIcon(ToolIcon::Read));
+    ActionScreenshot->setIcon(MakeToolIcon(ToolIcon::Screenshot));
+    ActionReport->setIcon(MakeToolIcon(ToolIcon::Report));
+    ActionSyncDateTime->setIcon(MakeToolIcon(ToolIcon::Clock));
+
+    // File
+    itmFile = NewMenu(this, "itmFile");
+    itmFile->addAction(ActionNewFile);
+    itmFile->addAction(ActionOpen);
+    itmLastOpened = NewMenu(itmFile, "itmLastOpened");
+    for (int i = 0; i < 8; ++i) {
+        itmProject[i] = new QAction(this);
+        itmProject[i]->setObjectName(QStringLiteral("itmProject%1").arg(i + 1));
+        itmProject[i]->setVisible(false);
+        itmLastOpened->addAction(itmProject[i]);
+        connect(itmProject[i], &QAction::triggered, this, [this, i] { itmProjectClick(i + 1); });
+    }
+    itmLastOpened->addSeparator();
+    itmLastOpened->addAction(ActionHistoryClear);
+    itmFile->addMenu(itmLastOpened);
+    itmFile->addSeparator();
+    itmFile->addAction(ActionSave);
+    itmFile->addAction(ActionSaveAs);
+    itmFile->addAction(ActionClose);
+    itmFile->addSeparator();
+    itmFile->addAction(ActionDeleteProject);
+    itmFile->addSeparator();
+    itmFile->addAction(ActionReport);
+    itmFile->addSeparator();
+    itmFile->addAction(ActionExit);
+    MainMenu1->addMenu(itmFile);
+
+    // Instrument
+    itmDevice = NewMenu(this, "itmDevice");
+    itmDevice->addAction(ActionGaugeRead);
+    itmDevice->addAction(ActionScreenshot);
+    itmDevice->addAction(ActionSyncDateTime);
+    itmEEPROMRdSplash = itmDevice->addSeparator();
+    itmEEPROMRdSplash->setObjectName(QStringLiteral("itmEEPROMRdSplash"));
+    itmDevice->addAction(ActionEEPROMRead);
+    itmEEPROMRdSplash->setVisible(false);
+    ActionEEPROMRead->setVisible(false);
+    MainMenu1->addMenu(itmDevice);
+
+    // Parameters
+    itmParam = NewMenu(this, "itmParam");
+    itmLanguage = NewMenu(itmParam, "itmLanguage");
+    itmLanguage->addAction(ActionLangRus);
+    itmLanguage->addAction(ActionLangEng);
+    itmParam->addMenu(itmLanguage);
+    itmParam->addAction(AClockSynchro);
+    MainMenu1->addMenu(itmParam);
+
+    // Help
+    itmHelp = NewMenu(this, "itmHelp");
+    itmHelp->addAction(ActionHelpChm);
+    itmHelp->addSeparator();
+    itmHelp->addAction(ActionAbout);
+    MainMenu1->addMenu(itmHelp);
+
+    connect(ActionNewFile, &QAction::triggered, this, &TForm1::ActionNewFileExecute);
+    connect(ActionOpen, &QAction::triggered, this, &TForm1::ActionOpenExecute);
+    connect(ActionHistoryClear, &QAction::triggered, this, &TForm1::ActionHistoryClearExecute);
+    connect(ActionSave, &QAction::triggered, this, &TForm1::ActionSaveExecute);
+    connect(ActionSaveAs, &QAction::triggered, this, &TForm1::ActionSaveAsExecute);
+    connect(ActionClose, &QAction::triggered, this, &TForm1::ActionCloseExecute);
+    connect(ActionDeleteProject, &QAction::triggered, this, &TForm1::ActionDeleteProjectExecute);
+    connect(ActionReport, &QAction::triggered, this, &TForm1::ActionReportExecute);
+    connect(ActionExit, &QAction::triggered, this, [this] { ActionExitExecute(); });
+    connect(ActionUndo, &QAction::triggered, this, &TForm1::ActionUndoExecute);
+    connect(ActionRedo, &QAction::triggered, this, &TForm1::ActionRedoExecute);
+    connect(ActionGaugeRead, &QAction::triggered, this, &TForm1::ActionGaugeReadExecute);
+    connect(ActionScreenshot, &QAction::triggered, this, &TForm1::ActionScreenshotExecute);
+    connect(ActionSyncDateTime, &QAction::triggered, this, &TForm1::ActionSyncDateTimeExecute);
+    connect(ActionEEPROMRead, &QAction::triggered, this, &TForm1::ActionEEPROMReadExecute);
+    connect(ActionLangRus, &QAction::triggered, this, &TForm1::ActionLangRusExecute);
+    connect(ActionLangEng, &QAction::triggered, this, &TForm1::ActionLangEngExecute);
+    connect(AClockSynchro, &QAction::triggered, this, &TForm1::AClockSynchroExecute);
+    connect(ActionHelpChm, &QAction::triggered, this, &TForm1::ActionHelpChmExecute);
+    connect(ActionAbout, &QAction::triggered, this, &TForm1::ActionAboutExecute);
+}
+
+void TForm1::BuildToolBar()
+{
+    PanelButtonMenu = new QWidget(centralWidget());
+    PanelButtonMenu->setObjectName(QStringLiteral("PanelButtonMenu"));
+    PanelButtonMenu->setFixedHeight(PanelHeight);
+
+    int x = 4;
+    const int y = (PanelHeight - 22) / 2;
+    auto button = [this, &x, y](const char *name, QAction *action) {
+        auto *b = new QToolButton(PanelButtonMenu);
+        b->setObjectName(QLatin1String(name));
+        b->setDefaultAction(action);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(16, 16));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(x, y, 23, 22);
+        x += 23;
+        return b;
+    };
+    auto separator = [this, &x, y] {
+        auto *line = new QFrame(PanelButtonMenu);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setGeometry(x + 3, y + 2, 2, 18);
+        x += 8;
+    };
+    SpeedButtonNewFile = button("SpeedButtonNewFile", ActionNewFile);
+    SpeedButtonOpen = button("SpeedButtonOpen", ActionOpen);
+    SpeedButtonSave = button("SpeedButtonSave", ActionSave);
+    SpeedButtonClose = button("SpeedButtonClose", ActionClose);
+    separator();
+    SpeedButtonUndo = button("SpeedButtonUndo", ActionUndo);
+    SpeedButton2 = button("SpeedButton2", ActionRedo);
+    separator();
+    SpeedButtonGaugeRead = button("SpeedButtonGaugeRead", ActionGaugeRead);
+    SpeedButtonScreenshot = button("SpeedButtonScreenshot", ActionScreenshot);
+    separator();
+    SpeedButtonReport = button("SpeedButtonReport", ActionReport);
+    SpeedButtonSyncDateTime = button("SpeedButtonSyncDateTime", ActionSyncDateTime);
+}
+
+void TForm1::BuildPages()
+{
+    PageControl1 = new QTabWidget(centralWidget());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    // Description of the project.
+    TabSheetComment = new QWidget;
+    TabSheetComment->setObjectName(QStringLiteral("TabSheetComment"));
+    MemoComment = NewMemo(TabSheetComment, "MemoComment");
+    auto *commentLayout = new QVBoxLayout(TabSheetComment);
+    commentLayout->setContentsMargins(2, 2, 2, 2);
+    commentLayout->addWidget(MemoComment);
+
+    // H and D: the table above, its comment box below.
+    auto modePage = [](const char *page, const char *grid, const char *splitter, const char *memo,
+                       QWidget **pageOut, QTableWidget **gridOut, QSplitter **splitterOut,
+                       QPlainTextEdit **memoOut) {
+        *pageOut = new QWidget;
+        (*pageOut)->setObjectName(QLatin1String(page));
+        *splitterOut = NewSplitter(Qt::Vertical, *pageOut, splitter);
+        *gridOut = NewGrid(*splitterOut, grid, 6);
+        *memoOut = NewMemo(*splitterOut, memo);
+        (*splitterOut)->addWidget(*gridOut);
+        (*splitterOut)->addWidget(*memoOut);
+        (*splitterOut)->setStretchFactor(0, 0);
+        (*splitterOut)->setStretchFactor(1, 1);
+        auto *layout = new QVBoxLayout(*pageOut);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(*splitterOut);
+    };
+    modePage("TabSheetH", "StringGridH", "SplitterH", "MemoCommentH", &TabSheetH, &StringGridH, &SplitterH,
+             &MemoCommentH);
+    modePage("TabSheetD", "StringGridD", "SplitterD", "MemoCommentD", &TabSheetD, &StringGridD, &SplitterD,
+             &MemoCommentD);
+
+    // Scan: the scan table and the detail side by side, the comment box below both.
+    TabSheetScan = new QWidget;
+    TabSheetScan->setObjectName(QStringLiteral("TabSheetScan"));
+    Splitter1 = NewSplitter(Qt::Vertical, TabSheetScan, "Splitter1");
+    SplitterScan = NewSplitter(Qt::Horizontal, Splitter1, "SplitterScan");
+    StringGridScan = NewGrid(SplitterScan, "StringGridScan", 5);
+    StringGridScanDetail = NewGrid(SplitterScan, "StringGridScanDetail", 2);
+    StringGridScanDetail->setRowCount(0);
+    SplitterScan->addWidget(StringGridScan);
+    SplitterScan->addWidget(StringGridScanDetail);
+    SplitterScan->setStretchFactor(0, 0);
+    SplitterScan->setStretchFactor(1, 1);
+    MemoCommentScan = NewMemo(Splitter1, "MemoCommentScan");
+    Splitter1->addWidget(SplitterScan);
+    Splitter1->addWidget(MemoCommentScan);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    auto *scanLayout = new QVBoxLayout(TabSheetScan);
+    scanLayout->setContentsMargins(2, 2, 2, 2);
+    scanLayout->addWidget(Splitter1);
+
+    PageControl1->addTab(TabSheetComment, QString());
+    PageControl1->addTab(TabSheetH, QString());
+    PageControl1->addTab(TabSheetD, QString());
+    PageControl1->addTab(TabSheetScan, QString());
+
+    for (QSplitter *s : {SplitterH, SplitterD, SplitterScan, Splitter1}) {
+        s->installEventFilter(this);
+        connect(s, &QSplitter::splitterMoved, this, [this, s] {
+            const QList<int> sizes = s->sizes();
+            if (sizes.size() != 2)
+                return;
+            if (s == SplitterH)
+                heightStringGridH_ = sizes[0];
+            else if (s == SplitterD)
+                heightStringGridD_ = sizes[0];
+            else if (s == SplitterScan)
+                widthStringGridScan_ = sizes[0];
+            else
+                heightMemoCommentScan_ = sizes[1];
+        });
+    }
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+}
+
+void TForm1::BuildStatusBar()
+{
+    StatusBar1 = new TStatusBar({50, 140, 20, 20}, centralWidget());
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->resize(StatusBar1->sizeHint());
+
+    sbStatus = new QToolButton(StatusBar1);
+    sbStatus->setObjectName(QStringLiteral("sbStatus"));
+    sbStatus->setAutoRaise(true);
+    sbStatus->setFocusPolicy(Qt::NoFocus);
+    sbStatus->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                           "QToolButton:hover { border: 1px solid palette(mid); }"));
+    connect(sbStatus, &QToolButton::clicked, this, &TForm1::sbStatusClick);
+
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    ShapeLink = new TShape(StatusBar1);
+    ShapeLink->setObjectName(QStringLiteral("ShapeLink"));
+    ShapeLink->resize(8, 8);
+}
+
+void TForm1::KeepPaneSizes(QSplitter *s)
+{
+    // The table (or the scan comment box) keeps its own size; the other pane takes the rest.
+    if (s->count() != 2)
+        return;
+    const QRect r = s->contentsRect();
+    const int total = (s->orientation() == Qt::Vertical ? r.height() : r.width()) - s->handleWidth();
+    if (total <= 0)
+        return;
+    if (s == Splitter1) {
+        const int memo = qBound(1, heightMemoCommentScan_, qMax(1, total - 1));
+        s->setSizes({total - memo, memo});
+        return;
+    }
+    const int want = s == SplitterH   ? heightStringGridH_
+                     : s == SplitterD ? heightStringGridD_
+                                      : widthStringGridScan_;
+    const int first = qBound(1, want, qMax(1, total - 1));
+    s->setSizes({first, total - first});
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == centralWidget())
+            FormResize();
+        else if (auto *s = qobject_cast<QSplitter *>(watched))
+            KeepPaneSizes(s);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+QSize TForm1::ScreenSize() const
+{
+    if (options_.screenSize.isValid())
+        return options_.screenSize;
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        return s->geometry().size();
+    return {1024, 768};
+}
+
+bool TForm1::FormCreate()
+{
+    // 1. Paths.
+    QString exe = options_.exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.exeFolder;
+    QString userData = options_.userDataFolder.isEmpty()
+                           ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           : options_.userDataFolder;
+    const QString program = ChooseProgramFolder(exe, IsFolderWritable(exe), userData);
+    Paths() = AppPaths::Make(exe, program);
+    ini_ = ProfileFile(Paths().settingsFile, CodePage::System);
+
+    // 2. The USB log of today.
+    StartUsbLog();
+
+    // 3. Language.
+    const QString langId = ini_.Read(SecConfig, QStringLiteral("LangId"), QString());
+    if (!langId.isEmpty()) {
+        if (langId == QLatin1String("Rus"))
+            ActionLangRusExecute();
+        else
+            ActionLangEngExecute();
+    } else {
+        TfrmLanguage dialog([this] { ActionLangRusExecute(); }, [this] { ActionLangEngExecute(); });
+        Dialogs::Exec(dialog);
+    }
+
+    // 4. The language command's message is not kept.
+    StatusBar1->SetPanelText(0, QString());
+
+    // 5. Geometry, panes, columns and the open tab.
+    RestoreGeometry();
+
+    // 6. Memory dump item.
+    const bool dump =
+        ini_.Read(SecDebug, QStringLiteral("EEPROM"), QStringLiteral("N")).startsWith(QLatin1Char('Y'));
+    itmEEPROMRdSplash->setVisible(dump);
+    ActionEEPROMRead->setVisible(dump);
+
+    // 7. Folder of the project dialogs.
+    ChooseLastProjectDir();
+
+    // 8. Automatic clock setting.
+    AClockSynchro->setChecked(ini_.Read(SecConfig, QStringLiteral("ClockSynchro"), QStringLiteral("Y"))
+                                  .startsWith(QLatin1Char('Y')));
+
+    // 9. Start counter.
+    const int uses = ini_.ReadInteger(SecConfig, QStringLiteral("Uses"), 0);
+    ini_.Write(SecConfig, QStringLiteral("Uses"), QString::number(uses + 1));
+
+    // 10. Texts and the recent projects.
+    MenuFill();
+    FillLastOpened();
+
+    // 11. Events of this copy of the program.
+    if (!events_.Create(options_.lockFolder)) {
+        Dialogs::Warning(this, ShellText::TooManyCopies.Text());
+        return false;
+    }
+
+    // 12. The USB thread.
+    StartUsbThread();
+    return true;
+}
+
+void TForm1::RestoreGeometry()
+{
+    StoredMainGeometry stored;
+    stored.width = ini_.Read(SecFormMain, QStringLiteral("Width"), QStringLiteral("500"));
+    stored.height = ini_.Read(SecFormMain, QStringLiteral("Height"), QStringLiteral("400"));
+    stored.left = ini_.Read(SecFormMain, QStringLiteral("Left"), QString());
+    stored.top = ini_.Read(SecFormMain, QStringLiteral("Top"), QString());
+    stored.maximized = ini_.Read(SecFormMain, QStringLiteral("Maximized"), QStringLiteral("0"));
+    const StartGeometry g = ComputeStartGeometry(stored, ScreenSize(), minimumSize());
+    resize(g.bounds.size());
+    move(g.bounds.topLeft());
+    startMaximized_ = g.maximized;
+
+    heightStringGridH_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridH"), 50);
+    heightStringGridD_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridD"), 50);
+    heightMemoCommentScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightMemoCommentScan"), 50);
+    widthStringGridScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("WidthStringGridScan"), 50);
+    for (QSplitter *s : {SplitterH, SplitterD, SplitterScan, Splitter1})
+        KeepPaneSizes(s);
+    ApplyColumnWidths();
+
+    const QString tab = ini_.Read(SecFormMain, QStringLiteral("OpenTab"), QStringLiteral("0"));
+    QWidget *page = TabSheetComment;
+    if (tab.startsWith(QLatin1Char('H')))
+        page = TabSheetH;
+    else if (tab.startsWith(QLatin1Char('D')))
+        page = TabSheetD;
+    else if (tab.startsWith(QLatin1Char('S')))
+        page = TabSheetScan;
+    PageControl1->setCurrentWidget(page);
+}
+
+void TForm1::ApplyColumnWidths()
+{
+    auto apply = [this](QTableWidget *grid, const char *name) {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setColumnWidth(
+                c,
+                qMax(0, ini_.ReadInteger(SecFormMain,
+                                         QStringLiteral("Width%1_%2").arg(QLatin1String(name)).arg(c), 50)));
+    };
+    apply(StringGridH, "StringGridH");
+    apply(StringGridD, "StringGridD");
+    apply(StringGridScan, "StringGridScan");
+    apply(StringGridScanDetail, "StringGridScanDetail");
+}
+
+void TForm1::ChooseLastProjectDir()
+{
+    const QString stored = ini_.Read(SecProjects, QStringLiteral("LastProjectDir"), QStringLiteral("0"), 511);
+    // Only a folder given in full counts; a relative one would depend on the working folder.
+    if (QDir::isAbsolutePath(stored) && QFileInfo(stored).isDir()) {
+        lastProjectDir_ = stored;
+        return;
+    }
+    const QString folder = Paths().programFolder + QStringLiteral("/Project/");
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        Dialogs::Warning(this,
+                         ShellText::CantCreateFolder.Text() + QLatin1Char('"') + folder + QLatin1Char('"'));
+    if (QFileInfo(folder).isDir()) {
+        lastProjectDir_ = folder;
+        ini_.Write(SecProjects, QStringLiteral("LastProjectDir"), folder);
+    }
+}
+
+void TForm1::CreateStatusWindow()
+{
+    if (frmStatus_)
+        return;
+    const QString stored = ini_.Read(SecStatus, QStringLiteral("Height"), QStringLiteral("400"));
+    const int screenHeight = ScreenSize().height();
+    frmStatus_ = new TfrmStatus(this, HistoryStartHeight(stored, screenHeight), screenHeight);
+    frmStatus_->setWindowTitle(ShellText::StatusCaption.Text());
+}
+
+void TForm1::ShowAtStart()
+{
+    if (startMaximized_)
+        showMaximized();
+    else
+        show();
+}
+
+void TForm1::OpenProjectAtStart(const QString &fileName)
+{
+    // The project commands open it without a dialog or a save question.
+    (void)fileName;
+}
+
+void TForm1::SetProject(ShellProject *project)
+{
+    project_ = project ? project : &noProject_;
+    NewApplicationTitle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Language
+
+void TForm1::ActionLangRusExecute()
+{
+    SetLanguage(LangRus);
+}
+
+void TForm1::ActionLangEngExecute()
+{
+    SetLanguage(LangEng);
+}
+
+void TForm1::SetLanguage(std::uint8_t lang)
+{
+    LangIndex.store(lang);
+    (lang == LangRus ? ActionLangRus : ActionLangEng)->setChecked(true);
+    itmLanguage->setIcon((lang == LangRus ? ActionLangRus : ActionLangEng)->icon());
+    SetStatusBarGeneral(QString::fromUtf8(lang == LangRus ? ShellText::RusSelected : ShellText::EngSelected));
+    ini_.Write(SecConfig, QStringLiteral("LangId"),
+               lang == LangRus ? QStringLiteral("Rus") : QStringLiteral("Eng"));
+    MenuFill();
+    LoadQtTranslations(lang);
+    Paths().helpFile = Paths().SuppliedFile(lang == LangRus ? QStringLiteral("ZARNEXrus.chm")
+                                                            : QStringLiteral("ZARNEXeng.chm"));
+}
+
+void TForm1::LoadQtTranslations(std::uint8_t lang)
+{
+    // The standard dialogs and buttons of Qt itself follow the language too.
+    if (qtTranslatorInstalled_) {
+        QCoreApplication::removeTranslator(&qtTranslator_);
+        qtTranslatorInstalled_ = false;
+    }
+    if (lang != LangRus)
+        return;
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtTranslator_.load(QStringLiteral("qt_ru"), dir) ||
+        qtTranslator_.load(QStringLiteral("qtbase_ru"), dir))
+        qtTranslatorInstalled_ = QCoreApplication::installTranslator(&qtTranslator_);
+}
+
+void TForm1::MenuFill()
+{
+    using namespace ShellText;
+    NewApplicationTitle();
+    itmFile->setTitle(File());
+    ActionNewFile->setText(NewFile());
+    ActionNewFile->setToolTip(NewFile());
+    ActionOpen->setText(Open());
+    ActionOpen->setToolTip(Open());
+    itmLastOpened->setTitle(LastOpened());
+    ActionHistoryClear->setText(HistoryClear());
+    ActionClose->setText(Close());
+    ActionClose->setToolTip(Close());
+    ActionDeleteProject->setText(DeleteProject());
+    ActionSave->setText(Save());
+    ActionSave->setToolTip(Save());
+    ActionSaveAs->setText(SaveAs());
+    ActionReport->setText(Report());
+    ActionReport->setToolTip(Report());
+    ActionExit->setText(Exit());
+    ActionExit->setToolTip(Exit());
+    ActionUndo->setText(Undo());
+    ActionUndo->setToolTip(Undo());
+    ActionRedo->setText(Redo());
+    ActionRedo->setToolTip(Redo());
+    itmDevice->setTitle(Device());
+    ActionGaugeRead->setText(GaugeRead());
+    ActionGaugeRead->setToolTip(GaugeRead());
+    ActionScreenshot->setText(Screenshot());
+    ActionScreenshot->setToolTip(Screenshot());
+    ActionSyncDateTime->setText(SyncDateTimeText());
+    ActionSyncDateTime->setToolTip(SyncDateTimeText());
+    ActionEEPROMRead->setText(EEPROMRead());
+    itmParam->setTitle(Param());
+    itmLanguage->setTitle(Language());
+    ActionLangRus->setText(LangRusText());
+    ActionLangEng->setText(LangEngText());
+    AClockSynchro->setText(AutoTimeSynchro());
+    itmHelp->setTitle(Help());
+    ActionHelpChm->setText(HelpChm());
+    ActionAbout->setText(About());
+    for (QAction *a : {ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan})
+        a->setText(CopyAll());
+    for (QAction *a : {ActionCopySelectH, ActionCopySelectD, ActionCopySelectScan})
+        a->setText(CopySelect());
+    ActionSortUp->setText(SortUp());
+    ActionSortDn->setText(SortDn());
+    ActionSortBlockUp->setText(SortBlockUp());
+    ActionSortBlockDn->setText(SortBlockDn());
+    for (QAction *a : {ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
+        a->setText(DeleteSelect());
+    PageControl1->setTabText(PageControl1->indexOf(TabSheetComment), TabComment());
+    PageControl1->setTabText(PageControl1->indexOf(TabSheetH), TabH());
+    PageControl1->setTabText(PageControl1->indexOf(TabSheetD), TabD());
+    PageControl1->setTabText(PageControl1->indexOf(TabSheetScan), TabScan());
+    if (frmStatus_)
+        frmStatus_->setWindowTitle(StatusCaption());
+    ApplyTableHeaders();
+    FormResize();
+}
+
+void TForm1::ApplyTableHeaders()
+{
+    using namespace ShellText;
+    const QStringList hd = {ColDate(), ColTime(), ColNumber(), ColD(), ColH(), ColRebar()};
+    StringGridH->setHorizontalHeaderLabels(hd);
+    StringGridD->setHorizontalHeaderLabels(hd);
+    StringGridScan->setHorizontalHeaderLabels({ColDate(), ColTime(), ColNumber(), ColD(), ColRebar()});
+    StringGridScanDetail->setHorizontalHeaderLabels({ColNumber(), ColH()});
+}
+
+QString TForm1::NewApplicationTitle()
+{
+    const QString file = project_->ProjectFileName();
+    QString title = ProductName.Text();
+    QString name;
+    if (!file.isEmpty()) {
+        name = QFileInfo(file).fileName();
+        const int ext = name.indexOf(QStringLiteral(".expl"));
+        if (ext >= 0)
+            name.remove(ext, 5);
+        title += QStringLiteral(" - ") + name;
+        if (project_->Modified())
+            title += QStringLiteral(" *");
+    }
+    setWindowTitle(title);
+    Dialogs::SetApplicationTitle(title);
+    return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status line and history
+
+void TForm1::SetStatusBarGeneral(const QString &text)
+{
+    StatusBar1->SetPanelText(0, text);
+    if (frmStatus_)
+        frmStatus_->AddLine(QTime::currentTime(), text);
+    // Painted at once, also in the middle of a long command.
+    StatusBar1->repaint();
+}
+
+void TForm1::PrintErrorToStatusBar(const QString &text)
+{
+    RunOnWindowThread([this, text] {
+        StatusBar1->SetPanelText(0, text);
+        ProgressBar1->hide();
+    });
+}
+
+void TForm1::sbStatusClick()
+{
+    if (!frmStatus_)
+        return;
+    frmStatus_->ToggleFromStatusLine(ScreenSize().height());
+}
+
+void TForm1::FormResize()
+{
+    QWidget *client = centralWidget();
+    const int cw = client->width();
+    const int ch = client->height();
+    const int sbh = StatusBar1->sizeHint().height();
+
+    PanelButtonMenu->setGeometry(0, 0, cw, PanelHeight);
+    PageControl1->setGeometry(5, PageTop, qMax(0, cw - 10), qMax(0, ch - PageTop - sbh - 5));
+
+    StatusBar1->setGeometry(0, ch - sbh, cw, sbh);
+    const int p1 = StatusBar1->PanelWidth(1);
+    const int p2 = StatusBar1->PanelWidth(2);
+    const int p0 = qMax(0, cw - p1 - p2 - 20);
+    StatusBar1->SetPanelWidth(0, p0);
+    sbStatus->setGeometry(1, 2, qMax(0, p0 - 2), sbh - 4);
+    ProgressBar1->setGeometry(p0 + 3, 4, qMax(0, p1 - 22), sbh - 8);
+    ShapeLink->setGeometry(p0 + p1 + 7, (sbh - 8) / 2, 8, 8);
+
+    if (frmStatus_ && frmStatus_->Dock().docked)
+        frmStatus_->TimerSaveFormParamTimer();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (frmStatus_)
+        frmStatus_->MainWindowMoved(event->oldPos(), event->pos());
+}
+
+void TForm1::PageControl1Change(int index)
+{
+    QWidget *page = PageControl1->widget(index);
+    if (page == TabSheetComment)
+        MemoComment->setFocus();
+    else if (page == TabSheetH)
+        StringGridH->setFocus();
+    else if (page == TabSheetD)
+        StringGridD->setFocus();
+    else if (page == TabSheetScan)
+        StringGridScan->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the shell
+
+void TForm1::ActionHelpChmExecute()
+{
+    OpenHelpFile();
+}
+
+void TForm1::ActionAboutExecute()
+{
+    TAboutBox box(windowTitle(), this);
+    Dialogs::Exec(box);
+}
+
+void TForm1::AClockSynchroExecute()
+{
+    // The action has flipped its check mark already.
+    ini_.Write(SecConfig, QStringLiteral("ClockSynchro"),
+               AClockSynchro->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (exiting_ || ActionExitExecute())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm1::ActionExitExecute()
+{
+    if (exiting_)
+        return true;
+    // 1. The save question; Cancel keeps the program running.
+    if (project_->AskSaveProject(this) == DialogButton::Cancel)
+        return false;
+    exiting_ = true;
+
+    // 2. The USB thread is asked to end.
+    TerminateUsbThread();
+
+    // 3. Window geometry.
+    if (isMaximized()) {
+        ini_.Write(SecFormMain, QStringLiteral("Maximized"), QStringLiteral("1"));
+    } else {
+        ini_.Write(SecFormMain, QStringLiteral("Maximized"), QStringLiteral("0"));
+        ini_.Write(SecFormMain, QStringLiteral("Left"), QString::number(pos().x()));
+        ini_.Write(SecFormMain, QStringLiteral("Top"), QString::number(pos().y()));
+        ini_.Write(SecFormMain, QStringLiteral("Width"), QString::number(width()));
+        ini_.Write(SecFormMain, QStringLiteral("Height"), QString::number(height()));
+    }
+    // 4. Panes.
+    ini_.Write(SecFormMain, QStringLiteral("HeightStringGridH"), QString::number(heightStringGridH_));
+    ini_.Write(SecFormMain, QStringLiteral("HeightStringGridD"), QString::number(heightStringGridD_));
+    ini_.Write(SecFormMain, QStringLiteral("HeightMemoCommentScan"), QString::number(heightMemoCommentScan_));
+    ini_.Write(SecFormMain, QStringLiteral("WidthStringGridScan"), QString::number(widthStringGridScan_));
+    // 5. Open tab.
+    QWidget *page = PageControl1->currentWidget();
+    const QString tab = page == TabSheetH      ? QStringLiteral("H")
+                        : page == TabSheetD    ? QStringLiteral("D")
+                        : page == TabSheetScan ? QStringLiteral("Scan")
+                                               : QStringLiteral("Comment");
+    ini_.Write(SecFormMain, QStringLiteral("OpenTab"), tab);
+    // 6. History window size.
+    if (frmStatus_) {
+        ini_.Write(SecStatus, QStringLiteral("Width"), QString::number(frmStatus_->width()));
+        ini_.Write(SecStatus, QStringLiteral("Height"), QString::number(frmStatus_->height()));
+    }
+    // 7. The project's working folder.
+    project_->RemoveWorkFolder();
+
+    // 8. At most one second for the USB thread.
+    const bool ended = WaitUsbThread(1000);
+
+    // 9. The events.
+    events_.Close();
+
+    // 10. The end.
+    if (options_.endProcess) {
+        options_.endProcess(ended);
+    } else if (ended) {
+        QCoreApplication::exit(0);
+    } else {
+        // The thread may be blocked in a call to this window that will never run now; the
+        // settings are on disk and the log is closed after every line.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands whose work comes with the project, device and report windows.
+
+void TForm1::ActionNewFileExecute() {}
+void TForm1::ActionOpenExecute() {}
+void TForm1::ActionSaveExecute() {}
+void TForm1::ActionSaveAsExecute() {}
+void TForm1::ActionCloseExecute() {}
+void TForm1::ActionDeleteProjectExecute() {}
+void TForm1::ActionHistoryClearExecute() {}
+void TForm1::ActionUndoExecute() {}
+void TForm1::ActionRedoExecute() {}
+void TForm1::ActionReportExecute() {}
+void TForm1::ActionGaugeReadExecute() {}
+void TForm1::ActionScreenshotExecute() {}
+void TForm1::ActionSyncDateTimeExecute() {}
+void TForm1::ActionEEPROMReadExecute() {}
+void TForm1::itmProjectClick(int slot)
+{
+    (void)slot;
+}
+
+void TForm1::FillLastOpened()
+{
+    int slot = 0;
+    for (int k = 1; k <= 8; ++k) {
+        const QString path = ini_.Read(SecProjects, QStringLiteral("ProjectFile%1").arg(k), QString(), 511);
+        if (path.isEmpty())
+            continue;
+        itmProject[slot]->setText(path);
+        itmProject[slot]->setVisible(true);
+        ++slot;
+    }
+    for (int k = slot; k < 8; ++k) {
+        itmProject[k]->setText(QString());
+        itmProject[k]->setVisible(false);
+    }
+    ActionHistoryClear->setEnabled(slot > 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls of the USB thread
+
+void TForm1::RunOnWindowThread(const std::function<void()> &fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+void TForm1::ShowStatus(const QString &text)
+{
+    RunOnWindowThread([this, text] { SetStatusBarGeneral(text); });
+}
+
+void TForm1::StartProgress()
+{
+    RunOnWindowThread([this] {
+        ProgressBar1->setValue(0);
+        ProgressBar1->show();
+    });
+}
+
+void TForm1::ShowProgress(int percent)
+{
+    RunOnWindowThread([this, percent] { ProgressBar1->setValue(qBound(0, percent, 100)); });
+}
+
+void TForm1::HideProgress()
+{
+    RunOnWindowThread([this] { ProgressBar1->hide(); });
+}
+
+void TForm1::RequestAutoClock()
+{
+    RunOnWindowThread([this] {
+        if (AClockSynchro->isChecked() && events_.IsCreated())
+            events_[SyncDateTime].Set();
+    });
+}
+
+void TForm1::SetLinkColor(const QColor &color, int code)
+{
+    // A red flash stays visible for a moment before the next colour; the caller waits, not the window.
+    if (linkColor_.load() == LinkCodeRed)
+        QThread::msleep(20);
+    linkColor_.store(code);
+    RunOnWindowThread([this, color] { ShapeLink->SetBrushColor(color); });
+}
+
+void TForm1::LinkRed()
+{
+    SetLinkColor(Qt::red, LinkCodeRed);
+}
+void TForm1::LinkYellow()
+{
+    SetLinkColor(Qt::yellow, LinkCodeYellow);
+}
+void TForm1::LinkLime()
+{
+    SetLinkColor(Qt::green, LinkCodeLime);
+}
+void TForm1::LinkGray()
+{
+    SetLinkColor(Qt::gray, LinkCodeGray);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The USB log and the USB thread. Wired to the USB layer in one place.
+
+void TForm1::StartUsbLog()
+{
+    LogBegin(Paths().logFile, Paths().settingsFile);
+}
+
+void TForm1::StartUsbThread()
+{
+    if (!options_.startUsbThread)
+        return;
+    usbThread_ = std::make_unique<USBThread>(events_, *this, project_->Sink(), Paths().programFolder);
+    usbThread_->SetTimeScale(options_.usbTimeScale);
+    usbThread_->start();
+}
+
+void TForm1::TerminateUsbThread()
+{
+    if (usbThread_)
+        usbThread_->Terminate();
+}
+
+bool TForm1::WaitUsbThread(int timeoutMs)
+{
+    return WaitForThreadEnd(usbThread_.get(), timeoutMs);
+}
+
+bool WaitForThreadEnd(QThread *thread, int timeoutMs)
+{
+    if (!thread)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!thread->isFinished()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        // A call that the thread has marshalled onto this thread runs here, so it can go on.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        thread->wait(QDeadlineTimer(qMin<qint64>(left, 5)));
+    }
+    return true;
 }

@@ -1,11 +1,206 @@
 #pragma once
 
+#include "AppPaths.h"
+#include "ShellProject.h"
+#include "StatusBar.h"
+
+#include "app/Profile.h"
+#include "device/UsbEvents.h"
+#include "device/UsbThread.h"
+#include "device/UsbThreadUi.h"
+
 #include <QMainWindow>
+#include <QSize>
+#include <QTranslator>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class TfrmStatus;
+
+// How the window is started; the program uses the defaults, tests point it elsewhere.
+struct ShellOptions {
+    QString exeFolder;      // empty: the running executable's folder
+    QString userDataFolder; // empty: the per-user data folder
+    QString lockFolder;     // where the event numbers are claimed; empty: the user's runtime folder
+    QSize screenSize;       // invalid: the primary screen
+    // Ends the process after the exit steps; threadEnded tells whether the USB thread has ended.
+    // Empty: leave the event loop when the thread has ended, else end the process at once.
+    std::function<void(bool threadEnded)> endProcess;
+    // Factor on the USB thread's sleeps (tests run it faster).
+    double usbTimeScale = 1.0;
+    // False: no USB thread (tests that play its part themselves).
+    bool startUsbThread = true;
+};
+
+// Waits at most timeoutMs for the thread to end while the window thread keeps serving the calls
+// that the thread may be waiting for. True when it has ended (or there is none).
+bool WaitForThreadEnd(QThread *thread, int timeoutMs);
 
 // The main window.
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, public UsbThreadUi
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(const ShellOptions &options = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The start-up steps. False when the program cannot run (all event numbers taken); the user
+    // has been told and the program ends.
+    bool FormCreate();
+    // Creates the hidden history window (after FormCreate).
+    void CreateStatusWindow();
+    // Shows the window, maximized when so stored.
+    void ShowAtStart();
+    // Opens the project named on the command line (the parameters joined with blanks).
+    void OpenProjectAtStart(const QString &fileName);
+
+    // The project store's side of the shell; not owned. nullptr: no project.
+    void SetProject(ShellProject *project);
+
+    // Status line and history.
+    void SetStatusBarGeneral(const QString &text);
+    void PrintErrorToStatusBar(const QString &text) override;
+    void sbStatusClick();
+    void FormResize();
+
+    // Language and texts.
+    void ActionLangRusExecute();
+    void ActionLangEngExecute();
+    void MenuFill();
+    // Sets the window and application title; returns the project name (empty when none is open).
+    QString NewApplicationTitle();
+
+    // Commands of the shell.
+    void ActionHelpChmExecute();
+    void ActionAboutExecute();
+    void AClockSynchroExecute();
+    // The exit steps; false when the save question was cancelled and the program goes on.
+    bool ActionExitExecute();
+
+    // Commands that the project, device and report work fills in.
+    void ActionNewFileExecute();
+    void ActionOpenExecute();
+    void ActionSaveExecute();
+    void ActionSaveAsExecute();
+    void ActionCloseExecute();
+    void ActionDeleteProjectExecute();
+    void ActionHistoryClearExecute();
+    void ActionUndoExecute();
+    void ActionRedoExecute();
+    void ActionReportExecute();
+    void ActionGaugeReadExecute();
+    void ActionScreenshotExecute();
+    void ActionSyncDateTimeExecute();
+    void ActionEEPROMReadExecute();
+    void itmProjectClick(int slot);
+    // Fills the recent-projects menu from the settings file.
+    void FillLastOpened();
+
+    // What the USB thread asks of the window; safe to call from any thread.
+    void ShowStatus(const QString &text) override;
+    void StartProgress() override;
+    void ShowProgress(int percent) override;
+    void HideProgress() override;
+    void RequestAutoClock() override;
+    void LinkRed() override;
+    void LinkYellow() override;
+    void LinkLime() override;
+    void LinkGray() override;
+
+    ProfileFile &Settings() { return ini_; }
+    UsbEvents &Events() { return events_; }
+    USBThread *UsbThread() const { return usbThread_.get(); }
+    TfrmStatus *frmStatus() const { return frmStatus_; }
+    QSize ScreenSize() const;
+    QString LastProjectDir() const { return lastProjectDir_; }
+    bool StartMaximized() const { return startMaximized_; }
+
+    // Controls, named as in the window's design.
+    QMenuBar *MainMenu1;
+    QMenu *itmFile, *itmLastOpened, *itmDevice, *itmParam, *itmLanguage, *itmHelp;
+    QAction *ActionNewFile, *ActionOpen, *ActionHistoryClear, *ActionSave, *ActionSaveAs, *ActionClose,
+        *ActionDeleteProject, *ActionReport, *ActionExit, *ActionUndo, *ActionRedo;
+    QAction *itmProject[8];
+    QAction *ActionGaugeRead, *ActionScreenshot, *ActionSyncDateTime, *ActionEEPROMRead, *itmEEPROMRdSplash;
+    QAction *ActionLangRus, *ActionLangEng, *AClockSynchro, *ActionHelpChm, *ActionAbout;
+    // Commands of the tables' context menus; their captions follow the language.
+    QAction *ActionCopyAllH, *ActionCopyAllD, *ActionCopyAllScan, *ActionCopySelectH, *ActionCopySelectD,
+        *ActionCopySelectScan, *ActionSortUp, *ActionSortDn, *ActionSortBlockUp, *ActionSortBlockDn,
+        *ActionDeleteSelectH, *ActionDeleteSelectD, *ActionDeleteSelectScan;
+
+    QWidget *PanelButtonMenu;
+    QToolButton *SpeedButtonNewFile, *SpeedButtonOpen, *SpeedButtonSave, *SpeedButtonClose, *SpeedButtonUndo,
+        *SpeedButton2, *SpeedButtonGaugeRead, *SpeedButtonScreenshot, *SpeedButtonReport,
+        *SpeedButtonSyncDateTime;
+
+    QTabWidget *PageControl1;
+    QWidget *TabSheetComment, *TabSheetH, *TabSheetD, *TabSheetScan;
+    QPlainTextEdit *MemoComment, *MemoCommentH, *MemoCommentD, *MemoCommentScan;
+    QTableWidget *StringGridH, *StringGridD, *StringGridScan, *StringGridScanDetail;
+    QSplitter *SplitterH, *SplitterD, *SplitterScan, *Splitter1;
+
+    TStatusBar *StatusBar1;
+    QToolButton *sbStatus;
+    QProgressBar *ProgressBar1;
+    TShape *ShapeLink;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildPages();
+    void BuildStatusBar();
+    void SetLanguage(std::uint8_t lang);
+    void LoadQtTranslations(std::uint8_t lang);
+    void ApplyTableHeaders();
+    void ApplyColumnWidths();
+    void RestoreGeometry();
+    void ChooseLastProjectDir();
+    void PageControl1Change(int index);
+    void KeepPaneSizes(QSplitter *splitter);
+    void SetLinkColor(const QColor &color, int code);
+    // Runs fn on the window's thread and waits for it.
+    void RunOnWindowThread(const std::function<void()> &fn);
+
+    // The USB log and the USB thread.
+    void StartUsbLog();
+    void StartUsbThread();
+    void TerminateUsbThread();
+    // True when the thread has ended (or never ran) within timeoutMs.
+    bool WaitUsbThread(int timeoutMs);
+
+    ShellOptions options_;
+    ProfileFile ini_;
+    UsbEvents events_;
+    std::unique_ptr<USBThread> usbThread_; // after events_: it uses them until it is gone
+    TfrmStatus *frmStatus_ = nullptr;
+    ShellProject noProject_;
+    ShellProject *project_ = &noProject_;
+    QActionGroup *langGroup_ = nullptr;
+    QTranslator qtTranslator_;
+    bool qtTranslatorInstalled_ = false;
+    QString lastProjectDir_;
+    bool startMaximized_ = false;
+    bool exiting_ = false;
+    // Remembered sizes of the panes beside the splitters (heights of the tables H and D and the
+    // scan comment box, width of the scan table).
+    int heightStringGridH_ = 50, heightStringGridD_ = 50, heightMemoCommentScan_ = 50,
+        widthStringGridScan_ = 50;
+    std::atomic<int> linkColor_{0};
 };

@@ -1,0 +1,700 @@
+#include "Project.h"
+
+#include "project/ProjectCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstring>
+
+using namespace ProjectCopy;
+
+namespace
+{
+
+// Candidates Zarnex_0, Zarnex_1, ... tried for the working folder before giving up.
+constexpr int MaxWorkFolderCandidates = 1000000;
+
+// Groups Scan records read one after another into index entries, as BuildScanIndex does, without
+// holding the whole archive in memory.
+class ScanIndexWriter
+{
+public:
+    explicit ScanIndexWriter(FileHandle &out) : out_(out) {}
+
+    // Feeds one record at its byte offset; false when an entry could not be written.
+    bool Add(const std::uint8_t *rec, std::uint32_t offset)
+    {
+        const ArchiveRecord r = ArchiveRecord::FromBytes(rec);
+        if (open_.Number != 0 && r.Number() == open_.Number && r.Year() == year_ && r.Month() == month_ &&
+            r.Day() == day_ && r.Hour() == hour_) {
+            ++open_.Count;
+            return true;
+        }
+        if (!Emit())
+            return false;
+        open_ = {r.Number(), offset, 1};
+        year_ = r.Year();
+        month_ = r.Month();
+        day_ = r.Day();
+        hour_ = r.Hour();
+        return true;
+    }
+    bool Finish() { return Emit() && Flush(); }
+    // Entries that reached the file whole.
+    std::uint32_t Written() const { return written_; }
+
+private:
+    bool Emit()
+    {
+        if (open_.Number == 0)
+            return true;
+        std::uint8_t bytes[ScanIndexEntry::Size];
+        open_.ToBytes(bytes);
+        pending_.insert(pending_.end(), bytes, bytes + sizeof bytes);
+        open_ = {};
+        return pending_.size() < 64 * 1024 || Flush();
+    }
+    bool Flush()
+    {
+        if (pending_.empty())
+            return true;
+        const std::int64_t n = out_.Write(pending_.data(), std::int64_t(pending_.size()));
+        if (n > 0)
+            written_ += std::uint32_t(n / std::int64_t(ScanIndexEntry::Size));
+        const bool ok = n == std::int64_t(pending_.size());
+        pending_.clear();
+        return ok;
+    }
+
+    FileHandle &out_;
+    ScanIndexEntry open_;
+    std::uint8_t year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
+    std::vector<std::uint8_t> pending_;
+    std::uint32_t written_ = 0;
+};
+
+} // namespace
+
+void ProjectHeader::ToBytes(std::uint8_t *out) const
+{
+    std::memcpy(out, Version.data(), 4);
+    PutLE32(out + 4, CommentSize);
+    PutLE32(out + 8, CountH);
+    PutLE32(out + 12, CountD);
+    PutLE32(out + 16, CountScan);
+    out[20] = Modified;
+    std::memcpy(out + 21, Reserved.data(), 3);
+}
+
+ProjectHeader ProjectHeader::FromBytes(const std::uint8_t *in)
+{
+    ProjectHeader h;
+    std::memcpy(h.Version.data(), in, 4);
+    h.CommentSize = GetLE32(in + 4);
+    h.CountH = GetLE32(in + 8);
+    h.CountD = GetLE32(in + 12);
+    h.CountScan = GetLE32(in + 16);
+    h.Modified = in[20];
+    std::memcpy(h.Reserved.data(), in + 21, 3);
+    return h;
+}
+
+ProjectStore::ProjectStore(ProjectUi &ui, FileIo &io, QString tempRoot)
+    : ui_(ui), io_(io), tempRoot_(std::move(tempRoot))
+{
+}
+
+MessageAnswer ProjectStore::Ask(const QString &text, MessageIcon icon, MessageButtons buttons,
+                                MessageAnswer def, bool plain)
+{
+    MessageBox box;
+    box.Text = text;
+    box.Caption = ApplicationTitle();
+    box.Icon = icon;
+    box.Buttons = buttons;
+    box.Default = def;
+    box.Plain = plain;
+    return ui_.ShowMessage(box);
+}
+
+void ProjectStore::Tell(const QString &text, MessageIcon icon, bool plain)
+{
+    Ask(text, icon, MessageButtons::Ok, MessageAnswer::Ok, plain);
+}
+
+QString ProjectStore::ProjectName() const
+{
+    if (projectFileName_.isEmpty())
+        return {};
+    QString name = QFileInfo(projectFileName_).fileName();
+    const qsizetype at = name.indexOf(QStringLiteral(".expl"));
+    if (at >= 0)
+        name.remove(at, 5);
+    return name;
+}
+
+QString ProjectStore::ApplicationTitle() const
+{
+    QString title = ProductName.Text();
+    if (!projectFileName_.isEmpty()) {
+        title += QStringLiteral(" - ") + ProjectName();
+        if (header_.Modified)
+            title += QStringLiteral(" *");
+    }
+    return title;
+}
+
+const QString &ProjectStore::ArchivePath(RecordKind kind) const
+{
+    switch (kind) {
+    case RecordKind::H:
+        return pathH_;
+    case RecordKind::D:
+        return pathD_;
+    case RecordKind::Scan:
+        break;
+    }
+    return pathScan_;
+}
+
+void ProjectStore::SetPaths()
+{
+    pathComment_ = workFolder_ + QStringLiteral("/TmpComment.arch");
+    pathH_ = workFolder_ + QStringLiteral("/TmpArchH.arch");
+    pathD_ = workFolder_ + QStringLiteral("/TmpArchD.arch");
+    pathScan_ = workFolder_ + QStringLiteral("/TmpArchScan.arch");
+    pathScanInd_ = workFolder_ + QStringLiteral("/TmpArchScanInd.arch");
+}
+
+// Closes the archives kept open by a read; the next merge opens them again.
+void ProjectStore::ReleaseArchives()
+{
+    for (RecordIndex &idx : indexes_) {
+        idx.File.reset();
+        idx.InRead = false;
+    }
+}
+
+void ProjectStore::ForgetIndexes()
+{
+    ReleaseArchives();
+    for (RecordIndex &idx : indexes_) {
+        idx.Valid = false;
+        idx.Bytes = -1;
+        idx.Set.Clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Working folder
+
+void ProjectStore::EnsureWorkFolder()
+{
+    if (!workFolder_.isEmpty())
+        return;
+    QString base = tempRoot_.isEmpty() ? QDir::tempPath() : tempRoot_;
+    while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
+        base.chop(1);
+
+    while (!io_.IsDir(base)) {
+        const MakeDirResult r = io_.MakeDir(base, false);
+        if (r == MakeDirResult::Created || (r == MakeDirResult::Exists && io_.IsDir(base)))
+            break;
+        if (Ask(ProjectText::CantCreateFolder.Text() + Quoted(base), MessageIcon::Question,
+                MessageButtons::RetryCancel, MessageAnswer::Cancel) != MessageAnswer::Retry)
+            return;
+    }
+
+    // Every candidate is made by an exclusive call; one that exists in any form belongs to someone
+    // else (another copy of the program, another user, or a planted link) and is passed over.
+    for (int n = 0; n < MaxWorkFolderCandidates; ++n) {
+        const QString candidate = base + QStringLiteral("/Zarnex_") + QString::number(n);
+        for (;;) {
+            const MakeDirResult r = io_.MakeDir(candidate, true);
+            if (r == MakeDirResult::Created) {
+                workFolder_ = candidate;
+                return;
+            }
+            if (r == MakeDirResult::Exists)
+                break;
+            if (Ask(ProjectText::CantCreateFolder.Text() + Quoted(candidate), MessageIcon::Question,
+                    MessageButtons::RetryCancel, MessageAnswer::Cancel) != MessageAnswer::Retry)
+                return;
+        }
+    }
+}
+
+void ProjectStore::ClearWorkFolder()
+{
+    ForgetIndexes();
+    if (workFolder_.isEmpty() || !io_.IsDir(workFolder_))
+        return;
+    const QStringList names = io_.FileNames(workFolder_);
+    for (const QString &name : names)
+        io_.Remove(workFolder_ + QLatin1Char('/') + name);
+}
+
+void ProjectStore::RemoveWorkFolder()
+{
+    if (workFolder_.isEmpty())
+        return;
+    ClearWorkFolder();
+    if (io_.RemoveDir(workFolder_))
+        workFolder_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Project file
+
+// Writes a project file: a new file is written beside the old one and put in its place only when
+// it is complete, so that a failure at any point leaves the old file as it was. fromWorkFiles:
+// header and the four working files; otherwise the header alone (a new project).
+ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bool fromWorkFiles)
+{
+    // A link is kept, and the file it points to is replaced.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath();
+
+    std::unique_ptr<FileHandle> out;
+    QString tmp;
+    for (;;) {
+        // Another name is tried only when the one chosen is taken.
+        for (int attempt = 0; attempt < 8 && !out; ++attempt) {
+            tmp = target + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 16) +
+                  QStringLiteral(".tmp");
+            out = io_.Open(tmp, FileMode::CreateNew);
+            if (!out && !io_.Exists(tmp))
+                break;
+        }
+        if (out)
+            break;
+        const QString text = ProjectText::CantSaveFile.Text() + Quoted(path) + ProjectText::RetryWrite.Text();
+        if (Ask(text, MessageIcon::Question, MessageButtons::RetryCancel, MessageAnswer::Cancel) !=
+            MessageAnswer::Retry)
+            return WriteResult::Cancelled;
+    }
+    if (io_.Exists(target))
+        QFile::setPermissions(tmp, QFile::permissions(target));
+
+    ProjectHeader h = header_;
+    h.Version = {'1', '.', '0', '0'};
+    h.Modified = 0;
+    bool ok = true;
+    std::array<std::unique_ptr<FileHandle>, 4> in;
+    std::array<std::uint64_t, 4> len{};
+    if (fromWorkFiles) {
+        const QString *paths[4] = {&pathComment_, &pathH_, &pathD_, &pathScan_};
+        for (int i = 0; i < 4 && ok; ++i) {
+            in[i] = io_.Open(*paths[i], FileMode::Read);
+            const std::int64_t size = in[i] ? in[i]->Size() : -1;
+            ok = size >= 0 && (i > 0 || size <= std::int64_t(UINT32_MAX)) &&
+                 (i == 0 || size / 32 <= std::int64_t(UINT32_MAX));
+            if (ok)
+                len[i] = i == 0 ? std::uint64_t(size) : std::uint64_t(size) / 32 * 32;
+        }
+        // The header describes what is written, so the file always passes its length test.
+        h.CommentSize = std::uint32_t(len[0]);
+        h.CountH = std::uint32_t(len[1] / 32);
+        h.CountD = std::uint32_t(len[2] / 32);
+        h.CountScan = std::uint32_t(len[3] / 32);
+    } else {
+        h = ProjectHeader{};
+    }
+    if (ok) {
+        std::uint8_t bytes[ProjectHeader::Size];
+        h.ToBytes(bytes);
+        ok = out->Write(bytes, sizeof bytes) == std::int64_t(sizeof bytes);
+    }
+    for (int i = 0; i < 4 && ok && fromWorkFiles; ++i)
+        ok = CopyBlock(*in[i], *out, len[i]);
+    ok = ok && out->Sync();
+    ok = out->Close() && ok;
+    out.reset();
+    ok = ok && io_.Replace(tmp, target);
+    if (!ok) {
+        io_.Remove(tmp);
+        return WriteResult::Failed;
+    }
+    if (fromWorkFiles) {
+        header_.CommentSize = h.CommentSize;
+        header_.CountH = h.CountH;
+        header_.CountD = h.CountD;
+        header_.CountScan = h.CountScan;
+    }
+    return WriteResult::Written;
+}
+
+bool ProjectStore::CreateProject(const QString &path)
+{
+    EnsureWorkFolder();
+    if (workFolder_.isEmpty()) {
+        Tell(ProjectText::NoWorkFolder.Text(), MessageIcon::None, true);
+        return false;
+    }
+    ClearUndoRedo();
+    if (io_.Exists(path) && io_.FileSize(path) != 0) {
+        if (Ask(ProjectText::FileExistsOverwrite.Text(), MessageIcon::Question, MessageButtons::YesNo,
+                MessageAnswer::No) != MessageAnswer::Yes)
+            return false;
+    }
+
+    header_ = ProjectHeader{};
+    scanCount_ = 0;
+    ClearReadSummary();
+    // From here a failure leaves no project open, so that nothing can be saved over a project file
+    // from a mixture of two projects.
+    projectFileName_.clear();
+    ForgetIndexes();
+
+    const WriteResult written = WriteProjectFile(path, false);
+    if (written != WriteResult::Written) {
+        if (written == WriteResult::Failed)
+            Tell(ProjectText::CantSaveFile.Text() + Quoted(path), MessageIcon::Warning);
+        return false;
+    }
+    SetPaths();
+    for (const QString *p : {&pathComment_, &pathH_, &pathD_, &pathScan_, &pathScanInd_}) {
+        std::unique_ptr<FileHandle> f = io_.Open(*p, FileMode::Create);
+        if (!f || !f->Close()) {
+            Tell(ProjectText::CantCreateTempFile.Text(), MessageIcon::Question);
+            return false;
+        }
+    }
+    header_.Modified = 0;
+    projectFileName_ = path;
+    return true;
+}
+
+bool ProjectStore::OpenProject(const QString &path)
+{
+    EnsureWorkFolder();
+    if (workFolder_.isEmpty()) {
+        Tell(ProjectText::NoWorkFolder.Text(), MessageIcon::None, true);
+        return false;
+    }
+    ClearUndoRedo();
+
+    std::unique_ptr<FileHandle> in = io_.Open(path, FileMode::Read);
+    if (!in) {
+        Tell(ProjectText::CantOpenProject.Text(), MessageIcon::Question);
+        return false;
+    }
+    const std::int64_t length = in->Size();
+    std::uint8_t bytes[ProjectHeader::Size];
+    ProjectHeader h;
+    bool intact = length >= std::int64_t(ProjectHeader::Size) &&
+                  in->Read(bytes, sizeof bytes) == std::int64_t(sizeof bytes);
+    if (intact) {
+        h = ProjectHeader::FromBytes(bytes);
+        intact = h.ProjectFileLength() == std::uint64_t(length);
+    }
+    if (!intact) {
+        // Nothing of the store has been touched yet: a project open before stays open.
+        Tell(ProjectText::ProjectDamaged.Text(), MessageIcon::Question);
+        return false;
+    }
+
+    header_ = h;
+    header_.Modified = 0;
+    scanCount_ = 0;
+    projectFileName_.clear();
+    ForgetIndexes();
+    SetPaths();
+    const std::pair<const QString *, std::uint64_t> blocks[4] = {
+        {&pathComment_, h.CommentSize},
+        {&pathH_, 32 * std::uint64_t(h.CountH)},
+        {&pathD_, 32 * std::uint64_t(h.CountD)},
+        {&pathScan_, 32 * std::uint64_t(h.CountScan)},
+    };
+    for (const auto &[file, len] : blocks) {
+        std::unique_ptr<FileHandle> out = io_.Open(*file, FileMode::Create);
+        if (!out) {
+            Tell(ProjectText::CantCreateTempFile.Text(), MessageIcon::Question);
+            return false;
+        }
+        if (!CopyBlock(*in, *out, len) || !out->Close()) {
+            Tell(ProjectText::CantCopyProjectData.Text(), MessageIcon::Question);
+            return false;
+        }
+    }
+    in.reset();
+
+    projectFileName_ = path;
+    RebuildScanIndex();
+    summary_.ReadScans = std::int32_t(scanCount_);
+    ui_.FillMemoComment();
+    ui_.FillTables();
+    ui_.SelectFirstRows();
+    header_.Modified = 0;
+    return true;
+}
+
+bool ProjectStore::SaveProject(const QString &path)
+{
+    return Save(path) == WriteResult::Written;
+}
+
+ProjectStore::WriteResult ProjectStore::Save(const QString &path)
+{
+    if (workFolder_.isEmpty() || projectFileName_.isEmpty() || path.isEmpty())
+        return WriteResult::Failed;
+    // The file saved into is the project's file from now on (Save as).
+    projectFileName_ = path;
+    ReleaseArchives();
+    const WriteResult r = WriteProjectFile(path, true);
+    if (r != WriteResult::Written)
+        return r;
+    header_.Modified = 0;
+    // Only now that the file holds the current state may the snapshots say which of them it is.
+    MarkSnapshotsForSave();
+    return r;
+}
+
+MessageAnswer ProjectStore::AskSaveProject()
+{
+    if (projectFileName_.isEmpty() || header_.Modified == 0)
+        return MessageAnswer::No;
+    ui_.FlushPendingComment();
+    const MessageAnswer a = Ask(ProjectText::DataChanged.Text(), MessageIcon::Question,
+                                MessageButtons::YesNoCancel, MessageAnswer::Yes);
+    if (a == MessageAnswer::Cancel)
+        return MessageAnswer::Cancel;
+    if (a != MessageAnswer::Yes)
+        return MessageAnswer::No;
+    const WriteResult r = Save(projectFileName_);
+    if (r == WriteResult::Written)
+        return MessageAnswer::Yes;
+    // The changes are not in the file: whatever was about to discard them must not go on.
+    if (r == WriteResult::Failed)
+        Tell(ProjectText::CantSaveFile.Text() + Quoted(projectFileName_), MessageIcon::Warning);
+    return MessageAnswer::Cancel;
+}
+
+void ProjectStore::CloseProject()
+{
+    ReleaseArchives();
+    projectFileName_.clear();
+    ClearUndoRedo();
+}
+
+void ProjectStore::EraseProject()
+{
+    ClearWorkFolder();
+    if (!projectFileName_.isEmpty())
+        io_.Remove(projectFileName_);
+    projectFileName_.clear();
+    ClearUndoRedo();
+}
+
+void ProjectStore::SetModified()
+{
+    if (header_.Modified == 1)
+        return;
+    header_.Modified = 1;
+    ui_.RefreshTitle();
+}
+
+void ProjectStore::RebuildScanIndex()
+{
+    ReleaseArchives();
+    std::unique_ptr<FileHandle> out = io_.Open(pathScanInd_, FileMode::Create);
+    if (!out) {
+        Tell(ProjectText::CantCreateTempFile.Text(), MessageIcon::Question);
+        return;
+    }
+    scanCount_ = 0;
+    if (header_.CountScan == 0)
+        return;
+    std::unique_ptr<FileHandle> in = io_.Open(pathScan_, FileMode::Read);
+    if (!in) {
+        Tell(ProjectText::CantOpenFile.Text() + Quoted(pathScan_), MessageIcon::None, true);
+        return;
+    }
+    ScanIndexWriter writer(*out);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(BlockSize));
+    std::uint64_t offset = 0;
+    bool ok = true;
+    for (;;) {
+        const std::int64_t n = in->Read(buf.data(), BlockSize);
+        const std::int64_t whole = n > 0 ? n / 32 * 32 : 0;
+        for (std::int64_t i = 0; i < whole && ok; i += 32, offset += 32)
+            ok = writer.Add(&buf[std::size_t(i)], std::uint32_t(offset));
+        if (!ok || n < BlockSize)
+            break;
+    }
+    ok = ok && writer.Finish();
+    scanCount_ = writer.Written();
+    if (!ok || !out->Close())
+        Tell(ProjectText::CantSaveFile.Text() + Quoted(pathScanInd_), MessageIcon::None, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merge of records read from the instrument
+
+void ProjectStore::ClearReadSummary()
+{
+    ReleaseArchives();
+    summary_ = {};
+    lastScanNumber_ = 0;
+}
+
+void ProjectStore::RecordHandOver(const ArchiveRecord &record)
+{
+    if (!IsValidRecord(record))
+        return;
+    switch (record.Kind()) {
+    case std::uint8_t(RecordKind::H):
+        MergeH(record);
+        break;
+    case std::uint8_t(RecordKind::D):
+        MergeD(record);
+        break;
+    case std::uint8_t(RecordKind::Scan):
+        MergeScan(record);
+        break;
+    default:
+        break;
+    }
+}
+
+// The duplicate test: is a record equal in all 32 bytes in the archive? The archive's records are
+// kept in a set that is read from the file once and then follows the appends; it is read again
+// whenever the file's length is not the one it knows. The first record of a kind in a read opens
+// the archive for reading (when that fails, nothing is counted) and then for appending; both
+// stay as they are until the read ends.
+void ProjectStore::LoadIndex(RecordIndex &idx, FileHandle &file)
+{
+    const std::int64_t size = file.Size();
+    idx.Set.Clear();
+    idx.Valid = size >= 0 && file.Seek(0);
+    idx.Bytes = size;
+    if (!idx.Valid)
+        return;
+    if (size >= 32)
+        idx.Set.Reserve(std::size_t(size / 32) + 2048);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(BlockSize));
+    for (;;) {
+        const std::int64_t n = file.Read(buf.data(), BlockSize);
+        for (std::int64_t i = 0; i + 32 <= n; i += 32)
+            idx.Set.Insert(&buf[std::size_t(i)]);
+        if (n < 0) // the records up to here are searched; the set is read again next time
+            idx.Valid = false;
+        if (n < BlockSize)
+            break;
+    }
+    idx.Pos = idx.Valid ? size : -1;
+}
+
+ProjectStore::Found ProjectStore::FindRecord(RecordKind kind, const ArchiveRecord &record)
+{
+    RecordIndex &idx = indexes_[std::size_t(kind)];
+    if (!idx.InRead) {
+        std::unique_ptr<FileHandle> in = io_.Open(ArchivePath(kind), FileMode::Read);
+        if (!in)
+            return Found::NotOpened;
+        if (!idx.Valid || idx.Bytes != in->Size())
+            LoadIndex(idx, *in);
+        in.reset();
+        idx.File = io_.Open(ArchivePath(kind), FileMode::ReadWrite);
+        idx.InRead = true;
+        if (idx.File && (!idx.Valid || idx.Bytes != idx.File->Size()))
+            LoadIndex(idx, *idx.File);
+        else
+            idx.Pos = -1;
+    } else if (idx.File && !idx.Valid) {
+        // Within a read nothing but the merge changes the archive, so the set's length is the file's.
+        LoadIndex(idx, *idx.File);
+    }
+    return idx.Set.Contains(record.Bytes.data()) ? Found::Yes : Found::No;
+}
+
+// Appends the record at the end of its archive (a torn record left by an earlier failure is
+// overwritten). On a short write the file is cut back to where it was.
+bool ProjectStore::AppendRecord(RecordKind kind, const ArchiveRecord &record, std::int64_t *position)
+{
+    RecordIndex &idx = indexes_[std::size_t(kind)];
+    if (!idx.File)
+        return false;
+    std::int64_t p = idx.Valid ? idx.Bytes : idx.File->Size();
+    if (p < 0)
+        return false;
+    p -= p % 32;
+    if (idx.Pos != p && !idx.File->Seek(p)) {
+        idx.Pos = -1;
+        return false;
+    }
+    idx.Pos = -1;
+    if (idx.File->Write(record.Bytes.data(), 32) != 32) {
+        if (!idx.File->Resize(p))
+            idx.Valid = false;
+        return false;
+    }
+    idx.Pos = p + 32;
+    idx.Set.Insert(record.Bytes.data());
+    idx.Bytes = p + 32;
+    *position = p;
+    return true;
+}
+
+void ProjectStore::MergeRecord(RecordKind kind, const ArchiveRecord &record)
+{
+    const Found found = FindRecord(kind, record);
+    if (found == Found::NotOpened)
+        return;
+    const bool isH = kind == RecordKind::H;
+    (isH ? summary_.ReadH : summary_.ReadD) += 1;
+    if (found == Found::Yes) {
+        (isH ? summary_.MatchedH : summary_.MatchedD) += 1;
+        return;
+    }
+    std::int64_t p = 0;
+    if (!AppendRecord(kind, record, &p))
+        return;
+    ui_.AddTableLine(kind, record);
+    (isH ? header_.CountH : header_.CountD) = std::uint32_t(p / 32 + 1);
+    (isH ? summary_.AddedH : summary_.AddedD) += 1;
+    SetModified();
+}
+
+void ProjectStore::MergeH(const ArchiveRecord &record)
+{
+    MergeRecord(RecordKind::H, record);
+}
+
+void ProjectStore::MergeD(const ArchiveRecord &record)
+{
+    MergeRecord(RecordKind::D, record);
+}
+
+void ProjectStore::MergeScan(const ArchiveRecord &record)
+{
+    const Found found = FindRecord(RecordKind::Scan, record);
+    if (found == Found::NotOpened)
+        return;
+    const bool newScan = record.Number() != lastScanNumber_;
+    if (found == Found::Yes) {
+        if (newScan) {
+            summary_.ReadScans += 1;
+            summary_.MatchedScans += 1;
+        }
+        lastScanNumber_ = record.Number();
+        return;
+    }
+    if (newScan)
+        summary_.ReadScans += 1;
+    std::int64_t p = 0;
+    if (!AppendRecord(RecordKind::Scan, record, &p))
+        return;
+    if (newScan) {
+        ui_.AddTableLine(RecordKind::Scan, record);
+        summary_.AddedScans += 1;
+    }
+    header_.CountScan = std::uint32_t(p / 32 + 1);
+    lastScanNumber_ = record.Number();
+    SetModified();
+}

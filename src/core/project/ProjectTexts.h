@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/TextPair.h"
+
+// Texts of the project store.
+namespace ProjectText
+{
+
+inline constexpr TextPair CantCreateFolder{"Не могу создать папку ", "Can't create folder "};
+inline constexpr TextPair NoWorkFolder{
+    "Программе не удалось создать временную папку для работы.\nПродолжение работы с проектом невозможно",
+    "Can't create temp folder.\nContinue is not impossible."};
+inline constexpr TextPair FileExistsOverwrite{"Файл существует. Перезаписать?", "File exists. Overwrite?"};
+inline constexpr TextPair CantOpenProject{
+    "Программе не удалось открыть файл проекта.\nПродолжение работы с проектом невозможно",
+    "Can't open project file.\nContinue is not impossible."};
+inline constexpr TextPair ProjectDamaged{
+    "Нарушена структура файла проекта.\nПродолжение работы с проектом невозможно",
+    "Project file is damaged.\nContinue is not impossible."};
+inline constexpr TextPair CantCreateTempFile{
+    "Программе не удалось создать временный файл для работы с проектом.\nПродолжение работы с проектом "
+    "невозможно",
+    "Can't create temporary file to work with project.\nContinue is not impossible."};
+inline constexpr TextPair CantCopyProjectData{
+    "Программе не удалось скопировать данные проекта во временный файл.\nПродолжение работы с проектом "
+    "невозможно",
+    "Can't copy project file data to temporary file.\nContinue is not impossible."};
+inline constexpr TextPair CantSaveFile{"Программе не удалось сохранить файл ", "Can't save file "};
+inline constexpr TextPair RetryWrite{"\nПовторить попытку записи?", "\nRetry write attempt?"};
+inline constexpr TextPair DataChanged{"Данные были изменены. Сохранить изменения?",
+                                      "Data has changed. Do you want to save changes?"};
+inline constexpr TextPair SaveUnderNewName{
+    "Рекомендуется сохранить проект под новым именем и открыть его повторно.",
+    "It is recommended to save the project under a new name and open it again."};
+
+inline constexpr TextPair CantOpenFile{"Не могу открыть файл ", "Can not open file "};
+inline constexpr TextPair CantDeleteFile{"Не могу удалить файл ", "Can not delete file "};
+inline constexpr TextPair CantRenameFile{"Не могу переименовть файл ", "Can not rename file "};
+inline constexpr TextPair RenameTo{"\" в \"", "\" to \""};
+
+inline constexpr TextPair DefaultUndoHint{"Отмена последнего действия", "Undo the last action"};
+inline constexpr TextPair DefaultRedoHint{"Отмена отмены", "Redo"};
+
+} // namespace ProjectText
+
+// The four texts kept with an undo snapshot: the status message after the step is undone and after
+// it is redone, and the hints of the undo and redo buttons.
+struct UndoTexts {
+    TextPair Undone;
+    TextPair Redone;
+    TextPair UndoHint;
+    TextPair RedoHint;
+};
+
+inline constexpr UndoTexts UndoTextsRead{
+    {"Чтение из прибора отменено", "Reading from the instrument revoked"},
+    {"Чтение из прибора восстановлено", "Reading from the instrument restored"},
+    {"Отмена чтения из прибора", "Undo reading from the instrument"},
+    {"Восстановление чтения из прибора", "Redo read from the instrument"}};
+inline constexpr UndoTexts UndoTextsSort{{"Сортировка отменена", "Sorting canceled"},
+                                         {"Сортировка восстановлена", "Sorting restored"},
+                                         {"Отмена сортировки", "Cancel sorting"},
+                                         {"Восстановление сортировки", "Restore sorting"}};
+inline constexpr UndoTexts UndoTextsDelete{{"Удаление строк отменено", "Delete rows canceled"},
+                                           {"Удаление строк восстановлено", "Delete lines restored"},
+                                           {"Отмена удаления строк", "Undo deleting rows"},
+                                           {"Восстановление удаления строк", "Redo delete rows"}};

@@ -1,0 +1,62 @@
+#include "AppPaths.h"
+
+#include "Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+AppPaths &Paths()
+{
+    static AppPaths paths;
+    return paths;
+}
+
+QString WithoutTrailingSeparator(const QString &folder)
+{
+    QString f = folder;
+    if (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    return f;
+}
+
+bool IsFolderWritable(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zarnex-write-XXXXXX")));
+    return probe.open();
+}
+
+QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderWritable, const QString &userDataFolder)
+{
+    return WithoutTrailingSeparator(exeFolderWritable ? exeFolder : userDataFolder);
+}
+
+AppPaths AppPaths::Make(const QString &exeFolder, const QString &programFolder)
+{
+    AppPaths p;
+    p.exeFolder = WithoutTrailingSeparator(exeFolder);
+    p.programFolder = WithoutTrailingSeparator(programFolder);
+    QDir().mkpath(p.programFolder);
+    p.settingsFile = p.programFolder + QStringLiteral("/ZARNEX.ini");
+    p.logFile = p.programFolder + QStringLiteral("/LogUSB.log");
+    p.helpFile = p.SuppliedFile(QStringLiteral("ZARNEXeng.chm"));
+    return p;
+}
+
+QString AppPaths::SuppliedFile(const QString &name) const
+{
+    const QString beside = exeFolder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    return programFolder + QLatin1Char('/') + name;
+}
+
+void OpenHelpFile()
+{
+    const QString file = Paths().helpFile;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        Dialogs::OpenUrl(QUrl::fromLocalFile(file));
+}

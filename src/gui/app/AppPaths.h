@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The program's fixed file paths, set once at start-up. Everything the program writes lives in
+// the program folder; help and language files are looked up beside the executable first.
+struct AppPaths {
+    QString exeFolder;     // folder of the running executable
+    QString programFolder; // where the settings, the USB log, dumps and the folder Project live
+    QString settingsFile;  // programFolder + "/ZARNEX.ini"
+    QString logFile;       // programFolder + "/LogUSB.log"
+    QString helpFile;      // the help file of the current language
+
+    // Paths under the given folders; programFolder is created when missing.
+    static AppPaths Make(const QString &exeFolder, const QString &programFolder);
+    // A file supplied with the program: beside the executable when it is there, else in the
+    // program folder.
+    QString SuppliedFile(const QString &name) const;
+};
+
+// The process-wide paths.
+AppPaths &Paths();
+
+// True when a file can be created in the folder (tried, not guessed from permission bits).
+bool IsFolderWritable(const QString &folder);
+
+// The executable's folder when it is writable, else the per-user data folder.
+QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderWritable, const QString &userDataFolder);
+
+// Removes one trailing separator.
+QString WithoutTrailingSeparator(const QString &folder);
+
+// Opens the current help file with the desktop's default program; a missing file shows nothing.
+void OpenHelpFile();

@@ -1,0 +1,269 @@
+#include "Dialogs.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace
+{
+
+DialogBackend &RealBackend()
+{
+    static DialogBackend backend;
+    return backend;
+}
+
+DialogBackend *g_backend = nullptr;
+
+QString &TitleStore()
+{
+    static QString title = QStringLiteral("ZARNEX");
+    return title;
+}
+
+QMessageBox::StandardButton ToStandard(DialogButton b)
+{
+    switch (b) {
+    case DialogButton::Ok:
+        return QMessageBox::Ok;
+    case DialogButton::Yes:
+        return QMessageBox::Yes;
+    case DialogButton::No:
+        return QMessageBox::No;
+    case DialogButton::Cancel:
+        return QMessageBox::Cancel;
+    case DialogButton::Retry:
+        return QMessageBox::Retry;
+    case DialogButton::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+DialogButton FromStandard(int b)
+{
+    switch (b) {
+    case QMessageBox::Ok:
+        return DialogButton::Ok;
+    case QMessageBox::Yes:
+        return DialogButton::Yes;
+    case QMessageBox::No:
+        return DialogButton::No;
+    case QMessageBox::Cancel:
+        return DialogButton::Cancel;
+    case QMessageBox::Retry:
+        return DialogButton::Retry;
+    default:
+        return DialogButton::None;
+    }
+}
+
+QString WithFolder(const FileRequest &r)
+{
+    if (r.fileName.isEmpty())
+        return r.folder;
+    return r.fileName;
+}
+
+DialogButton Ask(const MessageRequest &r)
+{
+    const DialogButton answer = Dialogs::Backend().Message(r);
+    return answer == DialogButton::None ? r.escapeButton : answer;
+}
+
+} // namespace
+
+DialogButton DialogBackend::Message(const MessageRequest &r)
+{
+    QMessageBox box(r.parent);
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    switch (r.icon) {
+    case DialogIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case DialogIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case DialogIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case DialogIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (DialogButton b : r.buttons)
+        buttons |= ToStandard(b);
+    box.setStandardButtons(buttons);
+    if (r.defaultButton != DialogButton::None)
+        box.setDefaultButton(ToStandard(r.defaultButton));
+    if (r.escapeButton != DialogButton::None)
+        box.setEscapeButton(ToStandard(r.escapeButton));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    const DialogButton answer = FromStandard(box.standardButton(box.clickedButton()));
+    return answer == DialogButton::None ? r.escapeButton : answer;
+}
+
+QString DialogBackend::OpenFile(const FileRequest &r)
+{
+    return QFileDialog::getOpenFileName(r.parent, r.caption, WithFolder(r), Dialogs::QtFilter(r.filter));
+}
+
+QString DialogBackend::SaveFile(const FileRequest &r)
+{
+    return QFileDialog::getSaveFileName(r.parent, r.caption, WithFolder(r), Dialogs::QtFilter(r.filter),
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+int DialogBackend::Exec(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+QColor DialogBackend::Color(QWidget *parent, const QColor &initial)
+{
+    return QColorDialog::getColor(initial, parent);
+}
+
+void DialogBackend::OpenUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+DialogBackend *Dialogs::SetBackend(DialogBackend *backend)
+{
+    DialogBackend *old = g_backend;
+    g_backend = backend;
+    return old;
+}
+
+DialogBackend &Dialogs::Backend()
+{
+    return g_backend ? *g_backend : RealBackend();
+}
+
+void Dialogs::SetApplicationTitle(const QString &title)
+{
+    TitleStore() = title;
+}
+
+QString Dialogs::ApplicationTitle()
+{
+    return TitleStore();
+}
+
+DialogButton Dialogs::Question(QWidget *parent, const QString &text)
+{
+    return Ask({parent,
+                ApplicationTitle(),
+                text,
+                DialogIcon::Question,
+                {DialogButton::Yes, DialogButton::No, DialogButton::Cancel},
+                DialogButton::Yes,
+                DialogButton::Cancel});
+}
+
+DialogButton Dialogs::YesNo(QWidget *parent, const QString &text, DialogIcon icon, DialogButton defaultButton)
+{
+    return Ask({parent,
+                ApplicationTitle(),
+                text,
+                icon,
+                {DialogButton::Yes, DialogButton::No},
+                defaultButton,
+                DialogButton::No});
+}
+
+DialogButton Dialogs::RetryCancel(QWidget *parent, const QString &text)
+{
+    return Ask({parent,
+                ApplicationTitle(),
+                text,
+                DialogIcon::Warning,
+                {DialogButton::Retry, DialogButton::Cancel},
+                DialogButton::Cancel,
+                DialogButton::Cancel});
+}
+
+void Dialogs::Warning(QWidget *parent, const QString &text)
+{
+    Ask({parent,
+         ApplicationTitle(),
+         text,
+         DialogIcon::Warning,
+         {DialogButton::Ok},
+         DialogButton::Ok,
+         DialogButton::Ok});
+}
+
+void Dialogs::Info(QWidget *parent, const QString &text)
+{
+    Ask({parent,
+         ApplicationTitle(),
+         text,
+         DialogIcon::Information,
+         {DialogButton::Ok},
+         DialogButton::Ok,
+         DialogButton::Ok});
+}
+
+void Dialogs::Simple(QWidget *parent, const QString &text)
+{
+    Ask({parent,
+         ApplicationTitle(),
+         text,
+         DialogIcon::None,
+         {DialogButton::Ok},
+         DialogButton::Ok,
+         DialogButton::Ok});
+}
+
+QString Dialogs::GetOpenFileName(const FileRequest &request)
+{
+    return Backend().OpenFile(request);
+}
+
+QString Dialogs::GetSaveFileName(const FileRequest &request)
+{
+    return Backend().SaveFile(request);
+}
+
+int Dialogs::Exec(QDialog &dialog)
+{
+    return Backend().Exec(dialog);
+}
+
+QColor Dialogs::GetColor(QWidget *parent, const QColor &initial)
+{
+    return Backend().Color(parent, initial);
+}
+
+void Dialogs::OpenUrl(const QUrl &url)
+{
+    Backend().OpenUrl(url);
+}
+
+QString Dialogs::QtFilter(const QString &pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i];
+        const QString patterns = parts[i + 1];
+        QString spaced = patterns;
+        spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt takes the patterns from the last brackets of each entry.
+        if (description.contains(QLatin1Char('(')) && description.trimmed().endsWith(QLatin1Char(')')))
+            filters << description;
+        else
+            filters << description + QStringLiteral(" (") + spaced + QLatin1Char(')');
+    }
+    if (filters.isEmpty() && !pairs.isEmpty())
+        filters << pairs;
+    return filters.join(QStringLiteral(";;"));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+// Buttons of a message box; also the answer.
+enum class DialogButton { None, Ok, Yes, No, Cancel, Retry };
+enum class DialogIcon { None, Question, Warning, Information };
+
+// One message box: text, icon, buttons, the button Enter presses and the one Escape presses.
+struct MessageRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString text;
+    DialogIcon icon = DialogIcon::None;
+    QList<DialogButton> buttons;
+    DialogButton defaultButton = DialogButton::None;
+    DialogButton escapeButton = DialogButton::None;
+};
+
+// One file dialog. The filter is written as pairs "description|patterns|description|patterns",
+// patterns separated by ";".
+struct FileRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString folder;
+    QString fileName;
+    QString filter;
+};
+
+// What actually shows the dialogs. The program uses the real windows; tests install their own
+// backend that answers from a script and records what was asked.
+class DialogBackend
+{
+public:
+    virtual ~DialogBackend() = default;
+    virtual DialogButton Message(const MessageRequest &request);
+    // The chosen file, or an empty text when the dialog was cancelled.
+    virtual QString OpenFile(const FileRequest &request);
+    virtual QString SaveFile(const FileRequest &request);
+    // Runs a modal dialog and returns its result code (QDialog::Accepted or Rejected).
+    virtual int Exec(QDialog &dialog);
+    // An invalid colour when the dialog was cancelled.
+    virtual QColor Color(QWidget *parent, const QColor &initial);
+    // Hands a file, web address or mail address to the desktop's default program.
+    virtual void OpenUrl(const QUrl &url);
+};
+
+// Every modal dialog, message box and hand-over to the desktop goes through here.
+class Dialogs
+{
+public:
+    // Installs a backend (nullptr: the real one) and returns the previous one. Not owned.
+    static DialogBackend *SetBackend(DialogBackend *backend);
+    static DialogBackend &Backend();
+
+    // Caption of the message boxes: the application title.
+    static void SetApplicationTitle(const QString &title);
+    static QString ApplicationTitle();
+
+    // Yes / No / Cancel with the question icon; Escape gives Cancel.
+    static DialogButton Question(QWidget *parent, const QString &text);
+    // Yes / No with the given icon and default button; Escape gives No.
+    static DialogButton YesNo(QWidget *parent, const QString &text, DialogIcon icon,
+                              DialogButton defaultButton = DialogButton::Yes);
+    // Retry / Cancel with the warning icon, Cancel the default button.
+    static DialogButton RetryCancel(QWidget *parent, const QString &text);
+    // Text with OK and the warning icon.
+    static void Warning(QWidget *parent, const QString &text);
+    // Text with OK and the information icon.
+    static void Info(QWidget *parent, const QString &text);
+    // The plain box: text and OK, no icon.
+    static void Simple(QWidget *parent, const QString &text);
+
+    static QString GetOpenFileName(const FileRequest &request);
+    static QString GetSaveFileName(const FileRequest &request);
+    static int Exec(QDialog &dialog);
+    static QColor GetColor(QWidget *parent, const QColor &initial);
+    static void OpenUrl(const QUrl &url);
+
+    // "A (*.a)|*.a|All (*.*)|*.*" as a Qt file dialog filter.
+    static QString QtFilter(const QString &pairs);
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/TextPair.h"
+
+// Texts of the main window, its menus, tabs, tables and the windows of the shell.
+namespace ShellText
+{
+
+inline constexpr TextPair File{"Файл", "File"};
+inline constexpr TextPair NewFile{"Новый проект", "New project"};
+inline constexpr TextPair Open{"Открыть проект...", "Open project..."};
+inline constexpr TextPair LastOpened{"Открыть последний...", "Last opened project..."};
+inline constexpr TextPair HistoryClear{"Очистка списка", "Clearing the list"};
+inline constexpr TextPair Close{"Закрыть проект", "Close project"};
+inline constexpr TextPair DeleteProject{"Удаление проекта", "Delete project"};
+inline constexpr TextPair Save{"Сохранить проект", "Save project"};
+inline constexpr TextPair SaveAs{"Сохранить проект как...", "Save project as..."};
+inline constexpr TextPair Report{"Печать отчета...", "Print Report..."};
+inline constexpr TextPair Exit{"Выход", "Exit"};
+inline constexpr TextPair Undo{"Отмена последнего действия", "Undo the last action"};
+inline constexpr TextPair Redo{"Отмена отмены", "Redo"};
+inline constexpr TextPair Device{"Прибор", "Instrument"};
+inline constexpr TextPair GaugeRead{"Считать", "Read"};
+inline constexpr TextPair Screenshot{"Скриншот", "Screenshot"};
+inline constexpr TextPair SyncDateTimeText{"Синхронизация времени с ПК", "Time Synchronization with PC"};
+inline constexpr TextPair EEPROMRead{"Чтение EEPROM", "EEPROM read"};
+inline constexpr TextPair Param{"Параметры", "Parameters"};
+inline constexpr TextPair Language{"Язык (Language)", "Language (Язык)"};
+inline constexpr TextPair LangRusText{"Русский (Russian)", "Russian (Русский)"};
+inline constexpr TextPair LangEngText{"Английский (English)", "English (Английский)"};
+inline constexpr TextPair AutoTimeSynchro{"Автоустановка часов прибора", "Automatic time setting"};
+inline constexpr TextPair Help{"Помощь", "Help"};
+inline constexpr TextPair HelpChm{"Помощь", "Help"};
+inline constexpr TextPair About{"О программе...", "About..."};
+inline constexpr TextPair CopyAll{"Копировать таблицу в буфер", "Copy table to clipboard"};
+inline constexpr TextPair CopySelect{"Копировать выделенное в буфер", "Copy selected to clipboard"};
+inline constexpr TextPair SortUp{"Сортировка таблицы в порядке возрастания", "Sort table ascending"};
+inline constexpr TextPair SortDn{"Сортировка таблицы в порядке убывания", "Sort table descending"};
+inline constexpr TextPair SortBlockUp{"Сортировка блока в порядке возрастания", "Sort block ascending"};
+inline constexpr TextPair SortBlockDn{"Сортировка блока в порядке убывания", "Sort block descending"};
+inline constexpr TextPair DeleteSelect{"Удалить выделенные строки", "Delete selected rows"};
+inline constexpr TextPair TabComment{"Описание", "Comment"};
+inline constexpr TextPair TabH{"Толщина защитного слоя", "The thickness of the protective layer"};
+inline constexpr TextPair TabD{"Неизвестный диаметр", "Diameter"};
+inline constexpr TextPair TabScan{"Сканирование", "Scanning"};
+inline constexpr TextPair StatusCaption{"История сообщений в статус-строке",
+                                        "History of posts in the status bar"};
+
+// Table headers.
+inline constexpr TextPair ColDate{"Дата", "Date"};
+inline constexpr TextPair ColTime{"Время", "Time"};
+inline constexpr TextPair ColNumber{"Номер", "Number"};
+inline constexpr TextPair ColD{"D, мм", "D, mm"};
+inline constexpr TextPair ColH{"H, мм", "H, mm"};
+inline constexpr TextPair ColRebar{"Арматура", "Rebar"};
+
+// The language commands speak one language each.
+inline constexpr const char *RusSelected = "Выбран русский язык. Перезапустите программу";
+inline constexpr const char *EngSelected = "English is selected. Restart the program";
+
+inline constexpr TextPair CantCreateFolder{"Не могу создать папку ", "Can't create folder "};
+inline constexpr TextPair TooManyCopies{
+    "Запущено слишком много копий программы (100). Закройте одну из них и попробуйте снова.",
+    "Too many copies of the program are running (100). Close one of them and try again."};
+inline constexpr TextPair SaveQuestion{"Данные были изменены. Сохранить изменения?",
+                                       "Data has changed. Do you want to save changes?"};
+
+// Language dialog.
+inline constexpr const char *LanguageCaption = "Язык (Language)";
+inline constexpr const char *LanguageRus = "Русский";
+inline constexpr const char *LanguageEng = "English";
+
+// About box.
+inline constexpr TextPair AboutCaptionPrefix{"О программе ", "About "};
+inline constexpr TextPair VersionPrefix{"Версия ", "Version "};
+inline constexpr TextPair LabelFax{"тел./факс.:", "Phone/Fax:"};
+inline constexpr TextPair LabelMulti{"(многоканальный)", "(multi-line)"};
+inline constexpr TextPair LabelSite{"Сайт:", "Site:"};
+inline constexpr TextPair LabelInfo{"Общие вопросы:", "General questions:"};
+inline constexpr TextPair LabelTech{"Техподдержка:", "Technical Support:"};
+inline constexpr TextPair LabelService{"Сервис:", "Service:"};
+inline constexpr const char *WriteMail = "Написать письмо";
+
+} // namespace ShellText

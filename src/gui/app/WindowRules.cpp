@@ -1,0 +1,193 @@
+#include "WindowRules.h"
+
+#include <cstdlib>
+
+namespace
+{
+
+// The integer in text, or def when the text is missing or not a decimal integer.
+int IntOr(const QString &text, int def)
+{
+    if (text.isEmpty())
+        return def;
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    return ok ? v : def;
+}
+
+int Right(const QRect &r)
+{
+    return r.x() + r.width();
+}
+int Bottom(const QRect &r)
+{
+    return r.y() + r.height();
+}
+
+} // namespace
+
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum)
+{
+    const int sw = screen.width();
+    const int sh = screen.height();
+
+    int width = IntOr(stored.width, 500);
+    if (width > sw)
+        width = sw;
+    if (width < minimum.width())
+        width = minimum.width();
+
+    int height = IntOr(stored.height, 400);
+    if (height > sh)
+        height = sh;
+    if (height < minimum.height())
+        height = minimum.height();
+
+    int left = IntOr(stored.left, (sw - width) / 2);
+    if (left > sw - width)
+        left = sw - width;
+    else if (left < 0)
+        left = 0;
+
+    int top = IntOr(stored.top, (sh - height) / 2);
+    if (top > sh - height)
+        top = sh - height - 25; // leaves room for a task bar at the bottom
+    else if (top < 0)
+        top = 0;
+    // A window as tall as the screen would otherwise lose its title bar above the screen.
+    if (top < 0)
+        top = 0;
+
+    StartGeometry g;
+    g.bounds = QRect(left, top, width, height);
+    g.maximized = stored.maximized.startsWith(QLatin1Char('1'));
+    return g;
+}
+
+QPoint KeepLanguageDialogOnScreen(const QPoint &pos, const QSize &screen)
+{
+    QPoint p = pos;
+    if (p.x() < 0)
+        p.setX(0);
+    else if (p.x() > screen.width() - 50)
+        p.setX(screen.width() / 2);
+    if (p.y() < 0)
+        p.setY(0);
+    else if (p.y() > screen.height() - 50)
+        p.setY(screen.height() / 2);
+    return p;
+}
+
+QPoint KeepDialogOnScreen(const QRect &bounds, const QSize &screen)
+{
+    QPoint p = bounds.topLeft();
+    if (p.x() < 0)
+        p.setX(0);
+    else if (p.x() > screen.width() - bounds.width())
+        p.setX(screen.width() - bounds.width());
+    if (p.y() < 0)
+        p.setY(0);
+    else if (p.y() > screen.height() - bounds.height())
+        p.setY(screen.height() - bounds.height());
+    return p;
+}
+
+int HistoryStartHeight(const QString &stored, int screenHeight)
+{
+    bool ok = false;
+    int h = stored.trimmed().toInt(&ok, 10);
+    if (!ok)
+        h = screenHeight / 2;
+    if (h > screenHeight)
+        h = screenHeight;
+    return h;
+}
+
+bool EdgesNear(int a, int b)
+{
+    return std::abs(a - b) < 10;
+}
+
+DockState ComputeDockState(const QRect &h, const QRect &m)
+{
+    DockState s;
+    if (EdgesNear(Bottom(h), m.y()))
+        s.side = DockSide::Above;
+    else if (EdgesNear(h.y(), Bottom(m)))
+        s.side = DockSide::Below;
+    else if (EdgesNear(Right(h), m.x()))
+        s.side = DockSide::Left;
+    else if (EdgesNear(h.x(), Right(m)))
+        s.side = DockSide::Right;
+    else
+        return {};
+
+    if (s.side == DockSide::Above || s.side == DockSide::Below) {
+        if (Right(h) < m.x() || h.x() > Right(m))
+            return {};
+        s.startAligned = EdgesNear(h.x(), m.x());
+        s.endAligned = EdgesNear(Right(h), Right(m));
+    } else {
+        if (Bottom(h) < m.y() || h.y() > Bottom(m))
+            return {};
+        s.startAligned = EdgesNear(h.y(), m.y());
+        s.endAligned = EdgesNear(Bottom(h), Bottom(m));
+    }
+    s.docked = true;
+    return s;
+}
+
+QRect SnapHistory(const QRect &history, const QRect &m, const DockState &s)
+{
+    if (!s.docked)
+        return history;
+    QRect h = history;
+    switch (s.side) {
+    case DockSide::Above:
+        h.moveTop(m.y() - h.height());
+        break;
+    case DockSide::Below:
+        h.moveTop(Bottom(m));
+        break;
+    case DockSide::Left:
+        h.moveLeft(m.x() - h.width());
+        break;
+    case DockSide::Right:
+        h.moveLeft(Right(m));
+        break;
+    case DockSide::None:
+        return history;
+    }
+    if (s.side == DockSide::Above || s.side == DockSide::Below) {
+        if (s.startAligned) {
+            h.moveLeft(m.x());
+            if (s.endAligned)
+                h.setWidth(m.width());
+        } else if (s.endAligned) {
+            h.moveLeft(Right(m) - h.width());
+        }
+    } else {
+        if (s.startAligned) {
+            h.moveTop(m.y());
+            if (s.endAligned)
+                h.setHeight(m.height());
+        } else if (s.endAligned) {
+            h.moveTop(Bottom(m) - h.height());
+        }
+    }
+    return h;
+}
+
+DockState PlaceHistoryForOpening(QRect *history, const QRect &m, int screenHeight)
+{
+    DockState s;
+    if (history->height() < screenHeight - m.y() - m.height()) {
+        history->moveTo(m.x(), Bottom(m));
+        s = {true, DockSide::Below, true, true};
+    } else if (history->height() < m.y()) {
+        history->moveTo(m.x(), m.y() - history->height());
+        s = {true, DockSide::Above, true, true};
+    }
+    return s;
+}

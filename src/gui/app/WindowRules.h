@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Geometry rules of the windows, kept free of widgets so that they can be checked on their own.
+// Rectangles are outer window bounds; right = left + width, bottom = top + height.
+
+// The main window's stored bounds as read from the settings file; an empty text is a missing key.
+struct StoredMainGeometry {
+    QString left, top, width, height, maximized;
+};
+
+struct StartGeometry {
+    QRect bounds;
+    bool maximized = false;
+};
+
+// Bounds of the main window at start: width and height clamped to the screen and raised to the
+// minimum, left and top defaulting to centred and clamped. A value that is not an integer counts
+// as missing.
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum);
+
+// The language dialog keeps itself on the screen: off the left or top edge it goes to 0; too far
+// right (or down) it goes to the middle of the screen.
+QPoint KeepLanguageDialogOnScreen(const QPoint &pos, const QSize &screen);
+
+// The About box keeps itself wholly on the screen.
+QPoint KeepDialogOnScreen(const QRect &bounds, const QSize &screen);
+
+// Height of the history window at creation from its stored text (read with the default "400"):
+// half the screen when not an integer, at most the screen height.
+int HistoryStartHeight(const QString &stored, int screenHeight);
+
+// Where the history window sits relative to the main window.
+enum class DockSide { None, Above, Below, Left, Right };
+
+struct DockState {
+    bool docked = false;
+    DockSide side = DockSide::None;
+    bool startAligned = false; // left edges (above, below) or top edges (left, right)
+    bool endAligned = false;   // right edges or bottom edges
+    bool operator==(const DockState &) const = default;
+};
+
+// Two edges are near when they are less than 10 pixels apart.
+bool EdgesNear(int a, int b);
+
+// The dock state that the history window's position gives.
+DockState ComputeDockState(const QRect &history, const QRect &main);
+
+// The history window's bounds after snapping to the main window; unchanged when not docked.
+QRect SnapHistory(const QRect &history, const QRect &main, const DockState &state);
+
+// Opening the history from the status line: below the main window when there is room, else above
+// it, else where it is, not docked. Returns the new state; *history is moved when docked.
+DockState PlaceHistoryForOpening(QRect *history, const QRect &main, int screenHeight);

@@ -1,0 +1,741 @@
+#include "ShellFixture.h"
+
+#include "app/About.h"
+#include "app/ShellTexts.h"
+#include "app/WindowRules.h"
+
+#include "Version.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QUrlQuery>
+
+#include <functional>
+#include <thread>
+
+Q_DECLARE_METATYPE(DockState)
+
+namespace
+{
+
+QString Header(QTableWidget *grid, int column)
+{
+    QTableWidgetItem *item = grid->horizontalHeaderItem(column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+// The main window's texts, status line, history window, About box and help.
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir locks_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+
+    void Start(ProgramCopy &copy, const QByteArray &ini, const QSize &screen = QSize(1920, 1080))
+    {
+        copy.WriteIni(ini);
+        // The window's own behaviour; the USB thread's part is played by the tests where needed.
+        copy.withUsbThread = false;
+        QVERIFY(copy.Start(locks_.path(), screen));
+    }
+
+private slots:
+    void init()
+    {
+        LangIndex.store(LangRus);
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+    }
+    void cleanup()
+    {
+        QCOMPARE(dialogs_->unexpected, 0);
+        dialogs_.reset();
+    }
+
+    void languageSwitchRelabelsAtOnce()
+    {
+        ProgramCopy copy;
+        copy.project.fileName = QStringLiteral("/data/site7.expl");
+        copy.project.modified = true;
+        Start(copy, "[Config]\nLangId=Eng\n");
+        TForm1 &f = *copy.form;
+
+        struct Check {
+            const char *what;
+            std::function<QString()> get;
+            const char *rus;
+            const char *eng;
+        };
+        const std::vector<Check> checks = {
+            {"title", [&] { return f.windowTitle(); }, "ZARNEX - site7 *", "ZARNEX - site7 *"},
+            {"itmFile", [&] { return f.itmFile->title(); }, "Файл", "File"},
+            {"itmNewFile", [&] { return f.ActionNewFile->text(); }, "Новый проект", "New project"},
+            {"ActionNewFile hint", [&] { return f.ActionNewFile->toolTip(); }, "Новый проект", "New project"},
+            {"itmOpen", [&] { return f.ActionOpen->text(); }, "Открыть проект...", "Open project..."},
+            {"itmLastOpened", [&] { return f.itmLastOpened->title(); }, "Открыть последний...",
+             "Last opened project..."},
+            {"ActionHistoryClear", [&] { return f.ActionHistoryClear->text(); }, "Очистка списка",
+             "Clearing the list"},
+            {"ActionClose hint", [&] { return f.ActionClose->toolTip(); }, "Закрыть проект", "Close project"},
+            {"itmDeleteProject", [&] { return f.ActionDeleteProject->text(); }, "Удаление проекта",
+             "Delete project"},
+            {"ActionSave hint", [&] { return f.ActionSave->toolTip(); }, "Сохранить проект", "Save project"},
+            {"itmSaveAs", [&] { return f.ActionSaveAs->text(); }, "Сохранить проект как...",
+             "Save project as..."},
+            {"itmReport", [&] { return f.ActionReport->text(); }, "Печать отчета...", "Print Report..."},
+            {"itmExit", [&] { return f.ActionExit->text(); }, "Выход", "Exit"},
+            {"ActionUndo hint", [&] { return f.ActionUndo->toolTip(); }, "Отмена последнего действия",
+             "Undo the last action"},
+            {"ActionRedo hint", [&] { return f.ActionRedo->toolTip(); }, "Отмена отмены", "Redo"},
+            {"itmDevice", [&] { return f.itmDevice->title(); }, "Прибор", "Instrument"},
+            {"itmGaugeRead", [&] { return f.ActionGaugeRead->text(); }, "Считать", "Read"},
+            {"itmScreenshot", [&] { return f.ActionScreenshot->toolTip(); }, "Скриншот", "Screenshot"},
+            {"itmSyncDateTime", [&] { return f.ActionSyncDateTime->text(); }, "Синхронизация времени с ПК",
+             "Time Synchronization with PC"},
+            {"ActionEEPROMRead", [&] { return f.ActionEEPROMRead->text(); }, "Чтение EEPROM", "EEPROM read"},
+            {"itmParam", [&] { return f.itmParam->title(); }, "Параметры", "Parameters"},
+            {"itmLanguage", [&] { return f.itmLanguage->title(); }, "Язык (Language)", "Language (Язык)"},
+            {"itmLangRus", [&] { return f.ActionLangRus->text(); }, "Русский (Russian)", "Russian (Русский)"},
+            {"itmLangEng", [&] { return f.ActionLangEng->text(); }, "Английский (English)",
+             "English (Английский)"},
+            {"itmAutoTimeSynchro", [&] { return f.AClockSynchro->text(); }, "Автоустановка часов прибора",
+             "Automatic time setting"},
+            {"itmHelp", [&] { return f.itmHelp->title(); }, "Помощь", "Help"},
+            {"itmHelpChm", [&] { return f.ActionHelpChm->text(); }, "Помощь", "Help"},
+            {"itmAbout", [&] { return f.ActionAbout->text(); }, "О программе...", "About..."},
+            {"ActionCopyAllScan", [&] { return f.ActionCopyAllScan->text(); }, "Копировать таблицу в буфер",
+             "Copy table to clipboard"},
+            {"ActionCopySelectD", [&] { return f.ActionCopySelectD->text(); },
+             "Копировать выделенное в буфер", "Copy selected to clipboard"},
+            {"ActionSortUp", [&] { return f.ActionSortUp->text(); },
+             "Сортировка таблицы в порядке возрастания", "Sort table ascending"},
+            {"ActionSortBlockDn", [&] { return f.ActionSortBlockDn->text(); },
+             "Сортировка блока в порядке убывания", "Sort block descending"},
+            {"ActionDeleteSelectH", [&] { return f.ActionDeleteSelectH->text(); },
+             "Удалить выделенные строки", "Delete selected rows"},
+            {"TabSheetComment", [&] { return f.PageControl1->tabText(0); }, "Описание", "Comment"},
+            {"TabSheetH", [&] { return f.PageControl1->tabText(1); }, "Толщина защитного слоя",
+             "The thickness of the protective layer"},
+            {"TabSheetD", [&] { return f.PageControl1->tabText(2); }, "Неизвестный диаметр", "Diameter"},
+            {"TabSheetScan", [&] { return f.PageControl1->tabText(3); }, "Сканирование", "Scanning"},
+            {"frmStatus", [&] { return f.frmStatus()->windowTitle(); }, "История сообщений в статус-строке",
+             "History of posts in the status bar"},
+            {"H col 0", [&] { return Header(f.StringGridH, 0); }, "Дата", "Date"},
+            {"H col 4", [&] { return Header(f.StringGridH, 4); }, "H, мм", "H, mm"},
+            {"D col 3", [&] { return Header(f.StringGridD, 3); }, "D, мм", "D, mm"},
+            {"D col 5", [&] { return Header(f.StringGridD, 5); }, "Арматура", "Rebar"},
+            {"Scan col 1", [&] { return Header(f.StringGridScan, 1); }, "Время", "Time"},
+            {"Scan col 4", [&] { return Header(f.StringGridScan, 4); }, "Арматура", "Rebar"},
+            {"Detail col 0", [&] { return Header(f.StringGridScanDetail, 0); }, "Номер", "Number"},
+            {"Detail col 1", [&] { return Header(f.StringGridScanDetail, 1); }, "H, мм", "H, mm"},
+            {"Qt's own buttons", [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); },
+             "Отмена", "Cancel"},
+        };
+        auto verifyAll = [&](bool english) {
+            for (const Check &c : checks)
+                QVERIFY2(c.get() == QString::fromUtf8(english ? c.eng : c.rus),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), c.get())));
+        };
+        verifyAll(true);
+        QCOMPARE(f.StringGridScan->columnCount(), 5);
+        QCOMPARE(f.StringGridScanDetail->columnCount(), 2);
+
+        f.ActionLangRus->trigger();
+        verifyAll(false);
+        QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("Выбран русский язык. Перезапустите программу"));
+        QVERIFY(f.frmStatus()->Lines().last().endsWith(
+            QStringLiteral(": Выбран русский язык. Перезапустите программу")));
+        QCOMPARE(f.Settings().Read("Config", "LangId", ""), QStringLiteral("Rus"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXrus.chm"));
+        QVERIFY(f.ActionLangRus->isChecked());
+        QVERIFY(!f.ActionLangEng->isChecked());
+
+        f.ActionLangEng->trigger();
+        verifyAll(true);
+        QCOMPARE(f.frmStatus()->Lines().last().section(QStringLiteral(": "), 1),
+                 QStringLiteral("English is selected. Restart the program"));
+        QCOMPARE(f.Settings().Read("Config", "LangId", ""), QStringLiteral("Eng"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXeng.chm"));
+        QCOMPARE(f.frmStatus()->Lines().size(), 2);
+    }
+
+    void windowTitle()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n");
+        TForm1 &f = *copy.form;
+        QCOMPARE(f.NewApplicationTitle(), QString());
+        QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX"));
+        copy.project.fileName = QStringLiteral("/data/my site.expl.expl");
+        QCOMPARE(f.NewApplicationTitle(), QStringLiteral("my site.expl"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - my site.expl"));
+        copy.project.modified = true;
+        f.NewApplicationTitle();
+        QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - my site.expl *"));
+        QCOMPARE(Dialogs::ApplicationTitle(), QStringLiteral("ZARNEX - my site.expl *"));
+    }
+
+    void statusLineAndHistory()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Rus\n");
+        TForm1 &f = *copy.form;
+
+        const QTime before = QTime::currentTime().addMSecs(-1000);
+        f.SetStatusBarGeneral(QStringLiteral("Проект сохранен"));
+        const QTime after = QTime::currentTime().addMSecs(1000);
+        QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("Проект сохранен"));
+        QStringList lines = f.frmStatus()->Lines();
+        QCOMPARE(lines.size(), 1);
+        const QRegularExpression stamp(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d): Проект сохранен$"));
+        const auto m = stamp.match(lines[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
+        const QTime at = QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss"));
+        QVERIFY(at.isValid());
+        if (before < after) // not across midnight
+            QVERIFY(at >= before.addMSecs(-before.msec()) && at <= after);
+
+        f.frmStatus()->AddLine(QTime(14, 3, 7), QStringLiteral("Проект сохранен"));
+        f.frmStatus()->AddLine(QTime(9, 5, 7), QStringLiteral("second"));
+        f.frmStatus()->AddLine(QTime(23, 59, 59), QString());
+        lines = f.frmStatus()->Lines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], QStringLiteral("14:03:07: Проект сохранен"));
+        QCOMPARE(lines[2], QStringLiteral("09:05:07: second"));
+        QCOMPARE(lines[3], QStringLiteral("23:59:59: "));
+
+        // An error of the USB layer: the status line only, and the progress bar goes.
+        f.StartProgress();
+        QVERIFY(!f.ProgressBar1->isHidden());
+        QCOMPARE(f.ProgressBar1->value(), 0);
+        f.PrintErrorToStatusBar(QStringLiteral("Device NOT found!"));
+        QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("Device NOT found!"));
+        QVERIFY(f.ProgressBar1->isHidden());
+        QCOMPARE(f.frmStatus()->Lines().size(), 4);
+    }
+
+    void callsOfTheUsbThreadRunOnTheWindowThread()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\nClockSynchro=Y\n");
+        TForm1 &f = *copy.form;
+        UsbThreadUi &ui = f;
+
+        std::atomic<bool> done{false};
+        int progressSeen = -1;
+        bool progressVisible = false;
+        QString statusSeen;
+        Qt::HANDLE mainThread = QThread::currentThreadId();
+        Qt::HANDLE ranOn = nullptr;
+        QObject probe;
+        std::thread usb([&] {
+            ui.StartProgress();
+            ui.ShowProgress(55);
+            // The call has run when it returns.
+            progressSeen = f.ProgressBar1->value();
+            progressVisible = !f.ProgressBar1->isHidden();
+            ui.ShowStatus(QStringLiteral("Reading 3 of 7"));
+            statusSeen = f.StatusBar1->PanelText(0);
+            QMetaObject::invokeMethod(
+                &probe, [&] { ranOn = QThread::currentThreadId(); }, Qt::BlockingQueuedConnection);
+            ui.LinkLime();
+            ui.RequestAutoClock();
+            ui.HideProgress();
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+        usb.join();
+        QCOMPARE(ranOn, mainThread);
+        QCOMPARE(progressSeen, 55);
+        QVERIFY(progressVisible);
+        QCOMPARE(statusSeen, QStringLiteral("Reading 3 of 7"));
+        QVERIFY(f.frmStatus()->Lines().last().endsWith(QStringLiteral(": Reading 3 of 7")));
+        QCOMPARE(f.ShapeLink->BrushColor(), QColor(Qt::green));
+        QVERIFY(f.ProgressBar1->isHidden());
+        QVERIFY(f.Events()[SyncDateTime].Wait(0));
+
+        // With the option off, no clock request.
+        f.AClockSynchro->trigger();
+        QVERIFY(!f.AClockSynchro->isChecked());
+        QCOMPARE(f.Settings().Read("Config", "ClockSynchro", ""), QStringLiteral("N"));
+        f.RequestAutoClock();
+        QVERIFY(!f.Events()[SyncDateTime].Wait(0));
+        f.AClockSynchro->trigger();
+        QCOMPARE(f.Settings().Read("Config", "ClockSynchro", ""), QStringLiteral("Y"));
+    }
+
+    void linkIndicatorColours()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n");
+        TForm1 &f = *copy.form;
+        const QColor initial = f.ShapeLink->BrushColor();
+        QVERIFY(initial != QColor(Qt::gray) && initial != QColor(Qt::red));
+        f.LinkYellow();
+        QCOMPARE(f.ShapeLink->BrushColor(), QColor(Qt::yellow));
+        f.LinkRed();
+        QCOMPARE(f.ShapeLink->BrushColor(), QColor(Qt::red));
+        // A red indicator stays red for a moment before the next colour.
+        QElapsedTimer t;
+        t.start();
+        f.LinkGray();
+        QVERIFY(t.elapsed() >= 19);
+        QCOMPARE(f.ShapeLink->BrushColor(), QColor(Qt::gray));
+        QCOMPARE(f.ShapeLink->size(), QSize(8, 8));
+    }
+
+    void layoutFollowsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default") << QSize(500, 400);
+        QTest::newRow("wide") << QSize(1100, 700);
+        QTest::newRow("smallest") << QSize(300, 200);
+    }
+    void layoutFollowsTheWindow()
+    {
+        QFETCH(QSize, size);
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n");
+        TForm1 &f = *copy.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.resize(size);
+        QTRY_COMPARE(f.size(), size);
+        QWidget *client = f.centralWidget();
+        const int cw = client->width();
+        const int ch = client->height();
+        const QRect sb = f.StatusBar1->geometry();
+        QCOMPARE(sb.width(), cw);
+        QCOMPARE(sb.bottom() + 1, ch);
+        const int p0 = f.StatusBar1->PanelWidth(0);
+        QCOMPARE(p0, cw - 140 - 20 - 20);
+        QCOMPARE(f.sbStatus->width(), p0 - 2);
+        QCOMPARE(f.sbStatus->height(), sb.height() - 4);
+        QCOMPARE(f.ProgressBar1->x(), p0 + 3);
+        QCOMPARE(f.ProgressBar1->width(), 140 - 22);
+        QCOMPARE(f.ShapeLink->x(), p0 + 140 + 7);
+        const QRect page = f.PageControl1->geometry();
+        QCOMPARE(page.width(), cw - 10);
+        QCOMPARE(page.y() + page.height(), ch - sb.height() - 5);
+        QCOMPARE(f.PanelButtonMenu->height(), 33);
+        QVERIFY(page.y() >= f.PanelButtonMenu->height());
+        // The tool buttons in their order, 23 x 22 each, left to right without overlap.
+        const QList<QToolButton *> buttons = {
+            f.SpeedButtonNewFile, f.SpeedButtonOpen,        f.SpeedButtonSave,      f.SpeedButtonClose,
+            f.SpeedButtonUndo,    f.SpeedButton2,           f.SpeedButtonGaugeRead, f.SpeedButtonScreenshot,
+            f.SpeedButtonReport,  f.SpeedButtonSyncDateTime};
+        int x = 0;
+        for (QToolButton *b : buttons) {
+            QCOMPARE(b->size(), QSize(23, 22));
+            QVERIFY(b->x() >= x);
+            QVERIFY(!b->icon().isNull());
+            x = b->x() + b->width();
+        }
+        QCOMPARE(f.SpeedButtonUndo->defaultAction(), f.ActionUndo);
+        QCOMPARE(f.SpeedButton2->defaultAction(), f.ActionRedo);
+        QCOMPARE(f.SpeedButtonSyncDateTime->defaultAction(), f.ActionSyncDateTime);
+        QCOMPARE(f.minimumSize(), QSize(300, 200));
+    }
+
+    void menusInOrder()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n");
+        TForm1 &f = *copy.form;
+        auto names = [](QMenu *m) {
+            QStringList out;
+            for (QAction *a : m->actions())
+                out << (a->menu()          ? a->menu()->objectName()
+                        : a->isSeparator() ? QStringLiteral("-")
+                                           : a->objectName());
+            return out;
+        };
+        QCOMPARE(
+            names(f.itmFile),
+            QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave", "ActionSaveAs",
+                         "ActionClose", "-", "ActionDeleteProject", "-", "ActionReport", "-", "ActionExit"}));
+        QCOMPARE(names(f.itmLastOpened),
+                 QStringList({"itmProject1", "itmProject2", "itmProject3", "itmProject4", "itmProject5",
+                              "itmProject6", "itmProject7", "itmProject8", "-", "ActionHistoryClear"}));
+        QCOMPARE(names(f.itmDevice), QStringList({"ActionGaugeRead", "ActionScreenshot", "ActionSyncDateTime",
+                                                  "-", "ActionEEPROMRead"}));
+        QCOMPARE(names(f.itmParam), QStringList({"itmLanguage", "AClockSynchro"}));
+        QCOMPARE(names(f.itmLanguage), QStringList({"ActionLangRus", "ActionLangEng"}));
+        QCOMPARE(names(f.itmHelp), QStringList({"ActionHelpChm", "-", "ActionAbout"}));
+        QStringList bar;
+        for (QAction *a : f.MainMenu1->actions())
+            bar << a->menu()->objectName();
+        QCOMPARE(bar, QStringList({"itmFile", "itmDevice", "itmParam", "itmHelp"}));
+        QCOMPARE(f.ActionGaugeRead->shortcuts().value(0), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(f.ActionOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    }
+
+    void recentProjectsMenu()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n[Projects]\nProjectFile2=/p/a.expl\nProjectFile5=/p/b&c.expl\n");
+        TForm1 &f = *copy.form;
+        QVERIFY(f.itmProject[0]->isVisible());
+        QCOMPARE(f.itmProject[0]->text(), QStringLiteral("/p/a.expl"));
+        QCOMPARE(f.itmProject[1]->text(), QStringLiteral("/p/b&c.expl"));
+        QVERIFY(f.itmProject[1]->isVisible());
+        QVERIFY(!f.itmProject[2]->isVisible());
+        QVERIFY(f.ActionHistoryClear->isEnabled());
+
+        ProgramCopy empty;
+        Start(empty, "[Config]\nLangId=Eng\n");
+        QVERIFY(!empty.form->ActionHistoryClear->isEnabled());
+        for (QAction *a : empty.form->itmProject)
+            QVERIFY(!a->isVisible());
+    }
+
+    void dockStateRules_data()
+    {
+        QTest::addColumn<QRect>("history");
+        QTest::addColumn<DockState>("expected");
+        // The main window is at (100, 100), 500 x 400: right 600, bottom 500.
+        QTest::newRow("6 below, 3 right")
+            << QRect(103, 506, 630, 300) << DockState{true, DockSide::Below, true, false};
+        QTest::newRow("below, both aligned")
+            << QRect(100, 500, 500, 300) << DockState{true, DockSide::Below, true, true};
+        QTest::newRow("below, right edges")
+            << QRect(-21, 495, 630, 300) << DockState{true, DockSide::Below, false, true};
+        QTest::newRow("9 below is near")
+            << QRect(300, 509, 630, 300) << DockState{true, DockSide::Below, false, false};
+        QTest::newRow("10 below is not") << QRect(300, 510, 630, 300) << DockState{};
+        QTest::newRow("below but beside") << QRect(601, 500, 630, 300) << DockState{};
+        QTest::newRow("below, touching corner")
+            << QRect(600, 500, 630, 300) << DockState{true, DockSide::Below, false, false};
+        QTest::newRow("above") << QRect(100, -205, 500, 300) << DockState{true, DockSide::Above, true, true};
+        QTest::newRow("left, tops aligned")
+            << QRect(-531, 104, 630, 200) << DockState{true, DockSide::Left, true, false};
+        QTest::newRow("right, bottoms aligned")
+            << QRect(608, 301, 630, 200) << DockState{true, DockSide::Right, false, true};
+        QTest::newRow("right but below it")
+            << QRect(600, 501, 630, 200) << DockState{true, DockSide::Below, false, false};
+        QTest::newRow("right, too low") << QRect(605, 520, 630, 200) << DockState{};
+        QTest::newRow("far away") << QRect(1000, 900, 630, 200) << DockState{};
+    }
+    void dockStateRules()
+    {
+        QFETCH(QRect, history);
+        QFETCH(DockState, expected);
+        const QRect main(100, 100, 500, 400);
+        const DockState got = ComputeDockState(history, main);
+        QCOMPARE(got.docked, expected.docked);
+        QCOMPARE(int(got.side), int(expected.side));
+        QCOMPARE(got.startAligned, expected.startAligned);
+        QCOMPARE(got.endAligned, expected.endAligned);
+    }
+
+    void snapRules_data()
+    {
+        QTest::addColumn<QRect>("history");
+        QTest::addColumn<DockState>("state");
+        QTest::addColumn<QRect>("snapped");
+        QTest::newRow("below, start")
+            << QRect(103, 506, 630, 300) << DockState{true, DockSide::Below, true, false}
+            << QRect(100, 500, 630, 300);
+        QTest::newRow("below, both") << QRect(103, 506, 630, 300)
+                                     << DockState{true, DockSide::Below, true, true}
+                                     << QRect(100, 500, 500, 300);
+        QTest::newRow("below, end") << QRect(-21, 495, 630, 300)
+                                    << DockState{true, DockSide::Below, false, true}
+                                    << QRect(-30, 500, 630, 300);
+        QTest::newRow("above, free") << QRect(250, -190, 630, 300)
+                                     << DockState{true, DockSide::Above, false, false}
+                                     << QRect(250, -200, 630, 300);
+        QTest::newRow("left, both") << QRect(-531, 104, 630, 200)
+                                    << DockState{true, DockSide::Left, true, true}
+                                    << QRect(-530, 100, 630, 400);
+        QTest::newRow("right, end") << QRect(608, 301, 630, 200)
+                                    << DockState{true, DockSide::Right, false, true}
+                                    << QRect(600, 300, 630, 200);
+        QTest::newRow("not docked") << QRect(1000, 900, 630, 200) << DockState{}
+                                    << QRect(1000, 900, 630, 200);
+    }
+    void snapRules()
+    {
+        QFETCH(QRect, history);
+        QFETCH(DockState, state);
+        QFETCH(QRect, snapped);
+        QCOMPARE(SnapHistory(history, QRect(100, 100, 500, 400), state), snapped);
+    }
+
+    void openingPlacement()
+    {
+        const QRect main(100, 100, 500, 400);
+        QRect h(900, 50, 630, 300);
+        DockState s = PlaceHistoryForOpening(&h, main, 1080);
+        QVERIFY(s == (DockState{true, DockSide::Below, true, true}));
+        QCOMPARE(h.topLeft(), QPoint(100, 500));
+        // No room below (300 is not less than 1000 - 500), room above (300 < 400).
+        QRect high(100, 700, 500, 400);
+        h = QRect(900, 50, 630, 300);
+        s = PlaceHistoryForOpening(&h, high, 1100);
+        QVERIFY(s == (DockState{true, DockSide::Above, true, true}));
+        QCOMPARE(h.topLeft(), QPoint(100, 400));
+        // Room nowhere: the window keeps its place.
+        h = QRect(900, 50, 630, 300);
+        s = PlaceHistoryForOpening(&h, QRect(0, 200, 500, 600), 1000);
+        QVERIFY(!s.docked);
+        QCOMPARE(h, QRect(900, 50, 630, 300));
+    }
+
+    void historyWindowDocksAndTravels()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n[frmStatus]\nHeight=300\n");
+        TForm1 &f = *copy.form;
+        f.setGeometry(100, 100, 500, 400);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        TfrmStatus *h = f.frmStatus();
+        QCOMPARE(h->height(), 300);
+        QCOMPARE(h->width(), 630);
+
+        // Opened from the status line: under the main window, as wide as it (outer bounds; the
+        // window frames count).
+        f.sbStatus->click();
+        QVERIFY(QTest::qWaitForWindowExposed(h));
+        QRect m = TfrmStatus::OuterRect(&f);
+        const int outerHeight = TfrmStatus::OuterRect(h).height();
+        QTRY_COMPARE_WITH_TIMEOUT(TfrmStatus::OuterRect(h),
+                                  QRect(m.x(), m.y() + m.height(), m.width(), outerHeight), 3000);
+        QVERIFY(h->Dock().docked);
+
+        // Clicked again: hidden and not docked.
+        f.sbStatus->click();
+        QVERIFY(!h->isVisible());
+        QVERIFY(!h->Dock().docked);
+
+        // Put 6 pixels below and 3 to the right by hand: a second later it sits exactly under.
+        h->resize(630, 300);
+        h->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h));
+        const QSize outer = TfrmStatus::OuterRect(h).size();
+        h->move(m.x() + 3, m.y() + m.height() + 6);
+        QTRY_VERIFY(h->Dock().docked);
+        QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(m.x() + 3, m.y() + m.height() + 6));
+        QTest::qWait(300);
+        QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(m.x() + 3, m.y() + m.height() + 6));
+        QTRY_COMPARE_WITH_TIMEOUT(TfrmStatus::OuterRect(h), QRect(QPoint(m.x(), m.y() + m.height()), outer),
+                                  3000);
+
+        // It travels with the main window.
+        f.move(m.x() + 50, m.y() + 20);
+        QTRY_COMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(m.x() + 50, m.y() + m.height() + 20));
+        QVERIFY(h->Dock().docked);
+        m = TfrmStatus::OuterRect(&f);
+
+        // Dragged away: no longer docked, and it stays where it was put.
+        h->move(900, 50);
+        QTRY_VERIFY(!h->Dock().docked);
+        QTest::qWait(1200);
+        QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(900, 50));
+    }
+
+    void historyOpensInPlaceWithoutRoom()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n[frmStatus]\nHeight=400\n", QSize(1920, 900));
+        TForm1 &f = *copy.form;
+        f.setGeometry(0, 100, 600, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        TfrmStatus *h = f.frmStatus();
+        h->move(1000, 50);
+        f.sbStatus->click();
+        QVERIFY(QTest::qWaitForWindowExposed(h));
+        QVERIFY(!h->Dock().docked);
+        QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(1000, 50));
+    }
+
+    void historyHeightAtCreation_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("height");
+        QTest::newRow("missing") << QByteArray() << 400;
+        QTest::newRow("stored") << QByteArray("[frmStatus]\nHeight=250\nWidth=900\n") << 250;
+        QTest::newRow("not a number") << QByteArray("[frmStatus]\nHeight=tall\n") << 400;
+        QTest::newRow("empty") << QByteArray("[frmStatus]\nHeight=\n") << 400;
+        QTest::newRow("taller than the screen") << QByteArray("[frmStatus]\nHeight=5000\n") << 800;
+    }
+    void historyHeightAtCreation()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, height);
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n" + ini, QSize(1280, 800));
+        QCOMPARE(copy.form->frmStatus()->height(), height);
+        QCOMPARE(copy.form->frmStatus()->width(), TfrmStatus::DesignWidth);
+        QVERIFY(!copy.form->frmStatus()->isVisible());
+        QCOMPARE(HistoryStartHeight(QStringLiteral("x"), 1081), 540);
+    }
+
+    void buildDate_data()
+    {
+        QTest::addColumn<QByteArray>("compiler");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QByteArray("Feb  2 2021") << 1 << ", 2 Feb 2021";
+        QTest::newRow("Russian") << QByteArray("Feb  2 2021") << 0 << " от 2 февраля 2021 г.";
+        QTest::newRow("December") << QByteArray("Dec 31 2026") << 0 << " от 31 декабря 2026 г.";
+        QTest::newRow("May") << QByteArray("May 10 2024") << 0 << " от 10 мая 2024 г.";
+        QTest::newRow("unknown month") << QByteArray("Foo  1 2020") << 0 << " от 1 января 2020 г.";
+        QTest::newRow("not three words") << QByteArray("Feb") << 1 << QString();
+    }
+    void buildDate()
+    {
+        QFETCH(QByteArray, compiler);
+        QFETCH(int, lang);
+        QFETCH(QString, text);
+        QCOMPARE(BuildDateText(compiler, lang), text);
+        QCOMPARE(BuildDateText(compiler, lang).isNull(), text.isNull());
+    }
+
+    void versionLine()
+    {
+        QCOMPARE(VersionText("2.0.4.1", BuildDateText("Feb  2 2021", 0), 0),
+                 QStringLiteral("Версия 2.0.4.1 от 2 февраля 2021 г."));
+        QCOMPARE(VersionText("2.0.4.1", BuildDateText("Feb  2 2021", 1), 1),
+                 QStringLiteral("Version 2.0.4.1, 2 Feb 2021"));
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<QByteArray>("langId");
+        QTest::newRow("English") << QByteArray("Eng");
+        QTest::newRow("Russian") << QByteArray("Rus");
+    }
+    void aboutBox()
+    {
+        QFETCH(QByteArray, langId);
+        const bool english = langId == "Eng";
+        ProgramCopy copy;
+        copy.project.fileName = QStringLiteral("/data/site7.expl");
+        Start(copy, "[Config]\nLangId=" + langId + "\n");
+        TForm1 &f = *copy.form;
+        f.show();
+        bool ran = false;
+        dialogs_->dialogScript.push_back([&](QDialog &d) {
+            auto *box = qobject_cast<TAboutBox *>(&d);
+            if (!box)
+                return int(QDialog::Rejected);
+            ran = true;
+            box->show();
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                QCOMPARE(box->ProductName->text(), QStringLiteral("ZARNEX - site7"));
+                QCOMPARE(box->windowTitle(),
+                         english ? QStringLiteral("About ZARNEX") : QStringLiteral("О программе ZARNEX"));
+                const QString version = box->Version->text();
+                QVERIFY2(
+                    version.startsWith((english ? QStringLiteral("Version ") : QStringLiteral("Версия ")) +
+                                       QStringLiteral(ZARNEX_VERSION_STRING) +
+                                       (english ? QStringLiteral(", ") : QStringLiteral(" от "))),
+                    qPrintable(version));
+                if (!english)
+                    QVERIFY(version.endsWith(QStringLiteral(" г.")));
+                QCOMPARE(box->LabelFax->text(),
+                         english ? QStringLiteral("Phone/Fax:") : QStringLiteral("тел./факс.:"));
+                QCOMPARE(box->LabelMulti2->text(),
+                         english ? QStringLiteral("(multi-line)") : QStringLiteral("(многоканальный)"));
+                QCOMPARE(box->LabelTech->text(),
+                         english ? QStringLiteral("Technical Support:") : QStringLiteral("Техподдержка:"));
+                QCOMPARE(box->LabelEMail->toolTip(), QStringLiteral("Написать письмо"));
+                QVERIFY(!box->txtCopyright->text().isEmpty());
+
+                QTest::mouseClick(box->LabelEMail, Qt::LeftButton);
+                QTest::mouseClick(box->LabelWWW, Qt::LeftButton);
+                QTest::mouseClick(box->ProgramIcon, Qt::LeftButton);
+                QTest::mouseClick(box->Label1, Qt::LeftButton);
+            }();
+            box->OKButton->click();
+            return box->result();
+        });
+        f.ActionAbout->trigger();
+        QVERIFY(ran);
+        QCOMPARE(dialogs_->urls.size(), 4);
+        const QUrl mail = dialogs_->urls[0];
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(mail.path(), QStringLiteral("info@example.com"));
+        QCOMPARE(QUrlQuery(mail).queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
+                 QStringLiteral("ZARNEX - site7"));
+        QCOMPARE(dialogs_->urls[1].host(), QStringLiteral("www.example.com"));
+        QCOMPARE(dialogs_->urls[2], dialogs_->urls[1]);
+        QCOMPARE(dialogs_->urls[3].path(), QStringLiteral("support@example.com"));
+    }
+
+    void helpFileOpensOnlyWhenPresent()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n");
+        TForm1 &f = *copy.form;
+        f.ActionHelpChm->trigger();
+        QVERIFY(dialogs_->urls.isEmpty());
+
+        QFile chm(copy.folder.filePath("ZARNEXrus.chm"));
+        QVERIFY(chm.open(QIODevice::WriteOnly));
+        chm.close();
+        f.ActionLangRus->trigger();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTest::keyClick(&f, Qt::Key_F1);
+        QCOMPARE(dialogs_->urls.size(), 1);
+        QCOMPARE(dialogs_->urls[0], QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.chm")));
+
+        // F1 in the history window too.
+        f.sbStatus->click();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frmStatus()));
+        f.frmStatus()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.frmStatus()));
+        QTest::keyClick(f.frmStatus(), Qt::Key_F1);
+        QCOMPARE(dialogs_->urls.size(), 2);
+    }
+
+    void languageDialogKeepsOnScreen()
+    {
+        const QSize screen(1280, 800);
+        QCOMPARE(KeepLanguageDialogOnScreen(QPoint(-5, -1), screen), QPoint(0, 0));
+        QCOMPARE(KeepLanguageDialogOnScreen(QPoint(1231, 751), screen), QPoint(640, 400));
+        QCOMPARE(KeepLanguageDialogOnScreen(QPoint(1230, 750), screen), QPoint(1230, 750));
+        QCOMPARE(KeepDialogOnScreen(QRect(-5, 700, 400, 300), screen), QPoint(0, 500));
+        QCOMPARE(KeepDialogOnScreen(QRect(1000, -3, 400, 300), screen), QPoint(880, 0));
+    }
+
+    void dialogFilters()
+    {
+        QCOMPARE(Dialogs::QtFilter(QStringLiteral("Файлы проекта (*.expl)|*.expl|Все файлы (*.*)|*.*")),
+                 QStringLiteral("Файлы проекта (*.expl);;Все файлы (*.*)"));
+        QCOMPARE(Dialogs::QtFilter(QStringLiteral("Pictures|*.bmp;*.png")),
+                 QStringLiteral("Pictures (*.bmp *.png)"));
+    }
+
+    void scriptedMessageBoxes()
+    {
+        Dialogs::SetApplicationTitle(QStringLiteral("ZARNEX - a"));
+        dialogs_->answers = {DialogButton::Cancel, DialogButton::None};
+        QCOMPARE(Dialogs::Question(nullptr, QStringLiteral("q")), DialogButton::Cancel);
+        // A box closed without a button gives its Escape button.
+        QCOMPARE(Dialogs::RetryCancel(nullptr, QStringLiteral("r")), DialogButton::Cancel);
+        QCOMPARE(dialogs_->messages[0].caption, QStringLiteral("ZARNEX - a"));
+        QCOMPARE(dialogs_->messages[0].icon, DialogIcon::Question);
+        QCOMPARE(dialogs_->messages[0].buttons,
+                 (QList<DialogButton>{DialogButton::Yes, DialogButton::No, DialogButton::Cancel}));
+        QCOMPARE(dialogs_->messages[1].defaultButton, DialogButton::Cancel);
+        QCOMPARE(dialogs_->messages[1].icon, DialogIcon::Warning);
+        Dialogs::SetApplicationTitle(QStringLiteral("ZARNEX"));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "TestWindow.moc"
