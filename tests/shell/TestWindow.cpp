@@ -23,10 +23,9 @@ Q_DECLARE_METATYPE(DockState)
 namespace
 {
 
-QString Header(QTableWidget *grid, int column)
+QString Header(QTableView *grid, int column)
 {
-    QTableWidgetItem *item = grid->horizontalHeaderItem(column);
-    return item ? item->text() : QString();
+    return grid->model()->headerData(column, Qt::Horizontal).toString();
 }
 
 } // namespace
@@ -145,8 +144,8 @@ private slots:
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), c.get())));
         };
         verifyAll(true);
-        QCOMPARE(f.StringGridScan->columnCount(), 5);
-        QCOMPARE(f.StringGridScanDetail->columnCount(), 2);
+        QCOMPARE(f.StringGridScan->model()->columnCount(), 5);
+        QCOMPARE(f.StringGridScanDetail->model()->columnCount(), 2);
 
         f.ActionLangRus->trigger();
         verifyAll(false);
@@ -385,7 +384,9 @@ private slots:
         TForm1 &f = *copy.form;
         QVERIFY(f.itmProject[0]->isVisible());
         QCOMPARE(f.itmProject[0]->text(), QStringLiteral("/p/a.expl"));
-        QCOMPARE(f.itmProject[1]->text(), QStringLiteral("/p/b&c.expl"));
+        // The menu shows the "&" of a path as it is rather than as an accelerator mark.
+        QCOMPARE(f.itmProject[1]->text(), QStringLiteral("/p/b&&c.expl"));
+        QCOMPARE(f.RecentProject(2), QStringLiteral("/p/b&c.expl"));
         QVERIFY(f.itmProject[1]->isVisible());
         QVERIFY(!f.itmProject[2]->isVisible());
         QVERIFY(f.ActionHistoryClear->isEnabled());

@@ -10,6 +10,7 @@
 
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
+#include "tables/TableTabs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,7 +30,6 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QThread>
 #include <QTime>
 #include <QToolButton>
@@ -67,34 +67,11 @@ QMenu *NewMenu(QWidget *parent, const char *name)
     return m;
 }
 
-QTableWidget *NewGrid(QWidget *parent, const char *name, int columns)
-{
-    auto *g = new QTableWidget(1, columns, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(18);
-    g->horizontalHeader()->setDefaultSectionSize(50);
-    g->horizontalHeader()->setHighlightSections(false);
-    return g;
-}
-
 QPlainTextEdit *NewMemo(QWidget *parent, const char *name)
 {
     auto *m = new QPlainTextEdit(parent);
     m->setObjectName(QLatin1String(name));
     return m;
-}
-
-QSplitter *NewSplitter(Qt::Orientation o, QWidget *parent, const char *name)
-{
-    auto *s = new QSplitter(o, parent);
-    s->setObjectName(QLatin1String(name));
-    s->setHandleWidth(8);
-    s->setOpaqueResize(true);
-    s->setChildrenCollapsible(false);
-    return s;
 }
 
 } // namespace
@@ -116,6 +93,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     BuildToolBar();
     BuildPages();
     BuildStatusBar();
+    SetupProjectSide();
 }
 
 TForm1::~TForm1()
@@ -331,48 +309,30 @@ void TForm1::BuildPages()
     commentLayout->setContentsMargins(2, 2, 2, 2);
     commentLayout->addWidget(MemoComment);
 
-    // H and D: the table above, its comment box below.
-    auto modePage = [](const char *page, const char *grid, const char *splitter, const char *memo,
-                       QWidget **pageOut, QTableWidget **gridOut, QSplitter **splitterOut,
-                       QPlainTextEdit **memoOut) {
-        *pageOut = new QWidget;
-        (*pageOut)->setObjectName(QLatin1String(page));
-        *splitterOut = NewSplitter(Qt::Vertical, *pageOut, splitter);
-        *gridOut = NewGrid(*splitterOut, grid, 6);
-        *memoOut = NewMemo(*splitterOut, memo);
-        (*splitterOut)->addWidget(*gridOut);
-        (*splitterOut)->addWidget(*memoOut);
-        (*splitterOut)->setStretchFactor(0, 0);
-        (*splitterOut)->setStretchFactor(1, 1);
-        auto *layout = new QVBoxLayout(*pageOut);
-        layout->setContentsMargins(2, 2, 2, 2);
-        layout->addWidget(*splitterOut);
-    };
-    modePage("TabSheetH", "StringGridH", "SplitterH", "MemoCommentH", &TabSheetH, &StringGridH, &SplitterH,
-             &MemoCommentH);
-    modePage("TabSheetD", "StringGridD", "SplitterD", "MemoCommentD", &TabSheetD, &StringGridD, &SplitterD,
-             &MemoCommentD);
-
-    // Scan: the scan table and the detail side by side, the comment box below both.
-    TabSheetScan = new QWidget;
+    // H and D: the table above, its comment box below. Scan: the scan table and the detail side
+    // by side, the comment box below both.
+    MeasureTabH = new MeasureTab(TableKind::H);
+    MeasureTabD = new MeasureTab(TableKind::D);
+    ScanTabScan = new ScanTab;
+    TabSheetH = MeasureTabH;
+    TabSheetD = MeasureTabD;
+    TabSheetScan = ScanTabScan;
+    TabSheetH->setObjectName(QStringLiteral("TabSheetH"));
+    TabSheetD->setObjectName(QStringLiteral("TabSheetD"));
     TabSheetScan->setObjectName(QStringLiteral("TabSheetScan"));
-    Splitter1 = NewSplitter(Qt::Vertical, TabSheetScan, "Splitter1");
-    SplitterScan = NewSplitter(Qt::Horizontal, Splitter1, "SplitterScan");
-    StringGridScan = NewGrid(SplitterScan, "StringGridScan", 5);
-    StringGridScanDetail = NewGrid(SplitterScan, "StringGridScanDetail", 2);
-    StringGridScanDetail->setRowCount(0);
-    SplitterScan->addWidget(StringGridScan);
-    SplitterScan->addWidget(StringGridScanDetail);
-    SplitterScan->setStretchFactor(0, 0);
-    SplitterScan->setStretchFactor(1, 1);
-    MemoCommentScan = NewMemo(Splitter1, "MemoCommentScan");
-    Splitter1->addWidget(SplitterScan);
-    Splitter1->addWidget(MemoCommentScan);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    auto *scanLayout = new QVBoxLayout(TabSheetScan);
-    scanLayout->setContentsMargins(2, 2, 2, 2);
-    scanLayout->addWidget(Splitter1);
+    StringGridH = MeasureTabH->Grid();
+    StringGridD = MeasureTabD->Grid();
+    StringGridScan = ScanTabScan->Grid();
+    StringGridScanDetail = ScanTabScan->Detail();
+    MemoCommentH = MeasureTabH->Memo();
+    MemoCommentD = MeasureTabD->Memo();
+    MemoCommentScan = ScanTabScan->Memo();
+    SplitterH = MeasureTabH->Splitter();
+    SplitterD = MeasureTabD->Splitter();
+    SplitterScan = ScanTabScan->SplitterScan();
+    Splitter1 = ScanTabScan->Splitter1();
+    for (QWidget *tab : {TabSheetH, TabSheetD, TabSheetScan})
+        tab->layout()->setContentsMargins(2, 2, 2, 2);
 
     PageControl1->addTab(TabSheetComment, QString());
     PageControl1->addTab(TabSheetH, QString());
@@ -421,6 +381,11 @@ void TForm1::BuildStatusBar()
     ShapeLink = new TShape(StatusBar1);
     ShapeLink->setObjectName(QStringLiteral("ShapeLink"));
     ShapeLink->resize(8, 8);
+
+    sbCancel = new QToolButton(StatusBar1);
+    sbCancel->setObjectName(QStringLiteral("sbCancel"));
+    sbCancel->setFocusPolicy(Qt::NoFocus);
+    sbCancel->hide();
 }
 
 void TForm1::KeepPaneSizes(QSplitter *s)
@@ -565,17 +530,9 @@ void TForm1::RestoreGeometry()
 
 void TForm1::ApplyColumnWidths()
 {
-    auto apply = [this](QTableWidget *grid, const char *name) {
-        for (int c = 0; c < grid->columnCount(); ++c)
-            grid->setColumnWidth(
-                c,
-                qMax(0, ini_.ReadInteger(SecFormMain,
-                                         QStringLiteral("Width%1_%2").arg(QLatin1String(name)).arg(c), 50)));
-    };
-    apply(StringGridH, "StringGridH");
-    apply(StringGridD, "StringGridD");
-    apply(StringGridScan, "StringGridScan");
-    apply(StringGridScanDetail, "StringGridScanDetail");
+    MeasureTabH->LoadColumnWidths(ini_);
+    MeasureTabD->LoadColumnWidths(ini_);
+    ScanTabScan->LoadColumnWidths(ini_);
 }
 
 void TForm1::ChooseLastProjectDir()
@@ -612,12 +569,6 @@ void TForm1::ShowAtStart()
         showMaximized();
     else
         show();
-}
-
-void TForm1::OpenProjectAtStart(const QString &fileName)
-{
-    // The project commands open it without a dialog or a save question.
-    (void)fileName;
 }
 
 void TForm1::SetProject(ShellProject *project)
@@ -731,12 +682,11 @@ void TForm1::MenuFill()
 
 void TForm1::ApplyTableHeaders()
 {
-    using namespace ShellText;
-    const QStringList hd = {ColDate(), ColTime(), ColNumber(), ColD(), ColH(), ColRebar()};
-    StringGridH->setHorizontalHeaderLabels(hd);
-    StringGridD->setHorizontalHeaderLabels(hd);
-    StringGridScan->setHorizontalHeaderLabels({ColDate(), ColTime(), ColNumber(), ColD(), ColRebar()});
-    StringGridScanDetail->setHorizontalHeaderLabels({ColNumber(), ColH()});
+    // Header texts at once; rows written from now on take their rebar texts in this language.
+    const std::uint8_t lang = LangIndex.load();
+    MeasureTabH->SetLanguage(lang);
+    MeasureTabD->SetLanguage(lang);
+    ScanTabScan->SetLanguage(lang);
 }
 
 QString TForm1::NewApplicationTitle()
@@ -801,6 +751,7 @@ void TForm1::FormResize()
     const int p0 = qMax(0, cw - p1 - p2 - 20);
     StatusBar1->SetPanelWidth(0, p0);
     sbStatus->setGeometry(1, 2, qMax(0, p0 - 2), sbh - 4);
+    LayoutCancelButton(p0, sbh);
     ProgressBar1->setGeometry(p0 + 3, 4, qMax(0, p1 - 22), sbh - 8);
     ShapeLink->setGeometry(p0 + p1 + 7, (sbh - 8) / 2, 8, 8);
 
@@ -861,6 +812,13 @@ bool TForm1::ActionExitExecute()
 {
     if (exiting_)
         return true;
+    if (commandWaiting_) {
+        // The project may not be touched until the running command has ended: the exit follows
+        // once it has.
+        exitAfterWait_ = true;
+        CancelWaitingCommand();
+        return false;
+    }
     // 1. The save question; Cancel keeps the program running.
     if (project_->AskSaveProject(this) == DialogButton::Cancel)
         return false;
@@ -920,44 +878,9 @@ bool TForm1::ActionExitExecute()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands whose work comes with the project, device and report windows.
+// Commands whose work comes with the report windows.
 
-void TForm1::ActionNewFileExecute() {}
-void TForm1::ActionOpenExecute() {}
-void TForm1::ActionSaveExecute() {}
-void TForm1::ActionSaveAsExecute() {}
-void TForm1::ActionCloseExecute() {}
-void TForm1::ActionDeleteProjectExecute() {}
-void TForm1::ActionHistoryClearExecute() {}
-void TForm1::ActionUndoExecute() {}
-void TForm1::ActionRedoExecute() {}
 void TForm1::ActionReportExecute() {}
-void TForm1::ActionGaugeReadExecute() {}
-void TForm1::ActionScreenshotExecute() {}
-void TForm1::ActionSyncDateTimeExecute() {}
-void TForm1::ActionEEPROMReadExecute() {}
-void TForm1::itmProjectClick(int slot)
-{
-    (void)slot;
-}
-
-void TForm1::FillLastOpened()
-{
-    int slot = 0;
-    for (int k = 1; k <= 8; ++k) {
-        const QString path = ini_.Read(SecProjects, QStringLiteral("ProjectFile%1").arg(k), QString(), 511);
-        if (path.isEmpty())
-            continue;
-        itmProject[slot]->setText(path);
-        itmProject[slot]->setVisible(true);
-        ++slot;
-    }
-    for (int k = slot; k < 8; ++k) {
-        itmProject[k]->setText(QString());
-        itmProject[k]->setVisible(false);
-    }
-    ActionHistoryClear->setEnabled(slot > 0);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Calls of the USB thread
