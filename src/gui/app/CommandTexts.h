@@ -26,18 +26,21 @@ inline constexpr TextPair DeleteQuestion{"Удалить проект без в�
 inline constexpr TextPair Deleted{"\" удален", "\" deleted"};
 inline constexpr TextPair HistoryCleared{"Список открытых проектов очищен", "List of open projects cleared"};
 
-inline constexpr TextPair ReadNeedsProject{"Для чтения данных из прибора сначала создайте или откройте проект",
-                                           "To read data from the instrument, first create or open a project"};
+inline constexpr TextPair ReadNeedsProject{
+    "Для чтения данных из прибора сначала создайте или откройте проект",
+    "To read data from the instrument, first create or open a project"};
 inline constexpr TextPair Reading{"Чтение из прибора", "Read from instrument"};
 inline constexpr TextPair ClockSet{"Время установлено успешно", "Time is successful"};
 inline constexpr TextPair ClockError{"Время не установлено, ошибка", "Time not set, error"};
 inline constexpr TextPair ClockNotSupported{"Время не установлено, не поддержиавется этим прибором",
                                             "Time is not set, not supported by this device"};
-inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM завершено", "Reading the contents of EEPROM is complete"};
+inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM завершено",
+                                   "Reading the contents of EEPROM is complete"};
 inline constexpr TextPair ScreenNotYet{"Просмотр экрана прибора пока недоступен",
                                        "Viewing the instrument's screen is not available yet"};
 inline constexpr TextPair CancelWait{"Прервать", "Stop"};
-inline constexpr TextPair CancelWaitHint{"Прекратить ожидание прибора (Esc)", "Stop waiting for the instrument (Esc)"};
+inline constexpr TextPair CancelWaitHint{"Прекратить ожидание прибора (Esc)",
+                                         "Stop waiting for the instrument (Esc)"};
 inline constexpr TextPair WaitAbandoned{"Ожидание прибора прекращено", "Waiting for the instrument stopped"};
 
 // The summary dialog.

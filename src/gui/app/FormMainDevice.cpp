@@ -78,11 +78,13 @@ void TForm1::SetCommandsBusy(bool busy)
     commandWaiting_ = busy;
     // The commands that read or change the project, and the other instrument commands, whose
     // requests would only queue behind this one.
-    for (QAction *a : {ActionNewFile, ActionOpen, ActionSave, ActionSaveAs, ActionClose, ActionDeleteProject,
-                       ActionReport, ActionGaugeRead, ActionScreenshot, ActionSyncDateTime, ActionEEPROMRead,
-                       ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH, ActionCopySelectD,
-                       ActionCopySelectScan, ActionSortUp, ActionSortDn, ActionSortBlockUp, ActionSortBlockDn,
-                       ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
+    for (QAction *a :
+         {ActionNewFile,        ActionOpen,          ActionSave,          ActionSaveAs,
+          ActionClose,          ActionDeleteProject, ActionReport,        ActionGaugeRead,
+          ActionScreenshot,     ActionSyncDateTime,  ActionEEPROMRead,    ActionCopyAllH,
+          ActionCopyAllD,       ActionCopyAllScan,   ActionCopySelectH,   ActionCopySelectD,
+          ActionCopySelectScan, ActionSortUp,        ActionSortDn,        ActionSortBlockUp,
+          ActionSortBlockDn,    ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
         a->setEnabled(!busy);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);

@@ -37,7 +37,9 @@ QString RecentKey(int slot)
 class TooltipHook : public QObject
 {
 public:
-    TooltipHook(QObject *parent, std::function<void()> before) : QObject(parent), before_(std::move(before)) {}
+    TooltipHook(QObject *parent, std::function<void()> before) : QObject(parent), before_(std::move(before))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -321,8 +323,8 @@ void TForm1::ActionSaveAsExecute()
     const bool saved = Store().SaveProject(path);
     const QString newName = NewApplicationTitle();
     if (saved)
-        SetStatusBarGeneral(CommandText::ProjectQuote.Text() + oldName + CommandText::SavedAs.Text() + newName +
-                            QLatin1Char('"'));
+        SetStatusBarGeneral(CommandText::ProjectQuote.Text() + oldName + CommandText::SavedAs.Text() +
+                            newName + QLatin1Char('"'));
 }
 
 void TForm1::ActionCloseExecute()
@@ -495,7 +497,8 @@ std::uint32_t TForm1::FillStringGridD()
 
 std::uint32_t TForm1::FillStringGridScan()
 {
-    return ::FillStringGridScan(StringGridScan->Model(), Store().ArchScanPath(), Store().ArchScanIndPath()).Shown;
+    return ::FillStringGridScan(StringGridScan->Model(), Store().ArchScanPath(), Store().ArchScanIndPath())
+        .Shown;
 }
 
 void TForm1::ClearStringGrid(StringGrid *grid)

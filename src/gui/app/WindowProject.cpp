@@ -67,7 +67,8 @@ GridSelection SelectionOf(const StringGrid *grid)
 
 } // namespace
 
-WindowProject::WindowProject(TForm1 &form, const QString &tempRoot) : form_(form), store_(*this, DiskFileIo(), tempRoot)
+WindowProject::WindowProject(TForm1 &form, const QString &tempRoot)
+    : form_(form), store_(*this, DiskFileIo(), tempRoot)
 {
 }
 
@@ -113,10 +114,10 @@ MessageAnswer WindowProject::ShowMessage(const MessageBox &box)
         r.parent = &form_;
         r.caption = box.Caption;
         r.text = box.Text;
-        r.icon = box.Plain                            ? DialogIcon::None
+        r.icon = box.Plain                           ? DialogIcon::None
                  : box.Icon == MessageIcon::Question ? DialogIcon::Question
                  : box.Icon == MessageIcon::Warning  ? DialogIcon::Warning
-                                                      : DialogIcon::None;
+                                                     : DialogIcon::None;
         switch (box.Plain ? MessageButtons::Ok : box.Buttons) {
         case MessageButtons::Ok:
             r.buttons = {DialogButton::Ok};

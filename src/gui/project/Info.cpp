@@ -33,8 +33,8 @@ QLabel *Panel(QWidget *parent, const QString &name, const QString &text, QRect g
 } // namespace
 
 TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     using namespace CommandText;
     setObjectName(QStringLiteral("frmInfo"));
@@ -61,11 +61,10 @@ TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
         RowHeads[std::size_t(r)] = Panel(this, QStringLiteral("Panel") + QLatin1String(rowNames[r]),
                                          rows[r]->Text(), QRect(0, top, RowHeadWidth, PanelHeight), true);
         for (int c = 0; c < 3; ++c)
-            Cells[std::size_t(r)][std::size_t(c)] =
-                Panel(this,
-                      QStringLiteral("Panel") + QLatin1String(columnNames[c]) + QLatin1String(rowNames[r]),
-                      QString::number(values[r][c]),
-                      QRect(ColumnLeft + ColumnWidth * c, top, ColumnWidth, PanelHeight), false);
+            Cells[std::size_t(r)][std::size_t(c)] = Panel(
+                this, QStringLiteral("Panel") + QLatin1String(columnNames[c]) + QLatin1String(rowNames[r]),
+                QString::number(values[r][c]),
+                QRect(ColumnLeft + ColumnWidth * c, top, ColumnWidth, PanelHeight), false);
     }
     for (QLabel *l : ColumnHeads)
         l->setFont(bold);
