@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -125,6 +126,15 @@ void TForm1::SetupProjectSide()
     SpeedButton2->installEventFilter(new TooltipHook(this, [this] { ActionRedoHint(); }));
 
     connect(ScanTabScan, &ScanTab::ScanRowChosen, this, [this] { StringGridScanClick(); });
+    // Rows are 18 pixels high and columns 50 wide unless the user widens them: a date or a time
+    // must fit in that.
+    for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail}) {
+        QFont font = grid->font();
+        if (font.pointSizeF() > 8)
+            font.setPointSizeF(8);
+        grid->setFont(font);
+        grid->horizontalHeader()->setFont(font);
+    }
 
     ActionCancelWait = new QAction(this);
     ActionCancelWait->setObjectName(QStringLiteral("ActionCancelWait"));
@@ -539,6 +549,6 @@ void TForm1::RefillScanTable()
     const int row = StringGridScan->SelectionTop();
     ClearStringGrid(StringGridScan);
     FillStringGridScan();
-    if (row >= 1)
-        StringGridScan->SelectRow(std::min(row, StringGridScan->RowCount() - 1));
+    // The first scan is shown when none was selected (a table that was empty before the read).
+    StringGridScan->SelectRow(std::clamp(row, 1, std::max(1, StringGridScan->RowCount() - 1)));
 }

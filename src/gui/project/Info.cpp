@@ -4,6 +4,7 @@
 #include "app/CommandTexts.h"
 #include "app/WindowRules.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -41,7 +42,8 @@ TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
     setWindowTitle(InfoCaption.Text());
     setFixedSize(412, 153);
 
-    QFont bold(QStringLiteral("MS Sans Serif"));
+    QFont bold = font();
+    bold.setFamily(QStringLiteral("MS Sans Serif"));
     bold.setBold(true);
 
     const TextPair *columns[3] = {&InfoRead, &InfoAdded, &InfoMatched};
@@ -66,13 +68,21 @@ TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
                 QString::number(values[r][c]),
                 QRect(ColumnLeft + ColumnWidth * c, top, ColumnWidth, PanelHeight), false);
     }
+    // A text wider than its panel in the fonts at hand is set smaller rather than cut.
+    auto fit = [&bold](QLabel *l) {
+        QFont font = bold;
+        const int room = l->width() - 2 * l->frameWidth() - 4;
+        while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(l->text()) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        l->setFont(font);
+    };
     for (QLabel *l : ColumnHeads)
-        l->setFont(bold);
+        fit(l);
     for (QLabel *l : RowHeads)
-        l->setFont(bold);
+        fit(l);
     for (const auto &row : Cells)
         for (QLabel *l : row)
-            l->setFont(bold);
+            fit(l);
 
     PanelBottom = Panel(this, QStringLiteral("PanelBottom"), QString(), QRect(0, 96, 412, 57), false);
     ButtonClose = new QPushButton(InfoClose.Text(), PanelBottom);
