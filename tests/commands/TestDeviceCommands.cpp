@@ -135,7 +135,9 @@ void TestDeviceCommands::readNewProjectTwice()
     QCOMPARE(f.StringGridScan->Cell(2, 2), QStringLiteral("08"));
     QCOMPARE(f.StringGridScan->RecordPosition(2), std::optional<std::uint32_t>(1));
     QCOMPARE(f.Store().ScanCount(), 2u);
-    // The detail shows the selected scan's points.
+    // The first scan is selected and its points shown; another row shows its own.
+    QCOMPARE(f.StringGridScan->SelectionTop(), 1);
+    QCOMPARE(f.StringGridScanDetail->RowCount(), 5);
     f.StringGridScan->SelectRow(2);
     QCOMPARE(f.StringGridScanDetail->RowCount(), 4);
     QCOMPARE(f.StringGridScanDetail->Cell(0, 3), QStringLiteral("3"));

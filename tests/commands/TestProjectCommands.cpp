@@ -3,8 +3,10 @@
 #include "app/CommandTexts.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 
 using namespace commandstest;
 using tablestest::Damaged;
@@ -58,6 +60,8 @@ private slots:
     void closeAndDelete();
     void recentListInTheSettings();
     void tableTexts();
+    void projectOfTheCommandLine();
+    void summaryDialogLayout();
 };
 
 void TestProjectCommands::countText_data()
@@ -538,6 +542,65 @@ void TestProjectCommands::tableTexts()
     for (StringGrid *grid : {f.StringGridH, f.StringGridD, f.StringGridScan})
         QVERIFY(grid->IsEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestProjectCommands::projectOfTheCommandLine()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString path = p.ProjectPath(QStringLiteral("with blanks in it.expl"));
+    QVERIFY(p.WriteFile(path, ProjectBytes("", {H(1), H(2)}, {}, MakeScan(3, 4))));
+    // Opened without a question or a dialog, with its summary.
+    p.ExpectSummary();
+    f.OpenProjectAtStart(path);
+    QCOMPARE(f.Store().ProjectFileName(), path);
+    QVERIFY(p.dialogs.fileRequests.isEmpty());
+    QVERIFY(p.dialogs.messages.isEmpty());
+    QCOMPARE(p.summaries, QStringList{QStringLiteral("2 0 0 / 0 0 0 / 1 0 0")});
+    QCOMPARE(p.Status(), QStringLiteral("Opened project \"with blanks in it\" (6 records)"));
+    QCOMPARE(f.RecentProject(1), path);
+    QCOMPARE(f.StringGridScanDetail->RowCount(), 5);
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestProjectCommands::summaryDialogLayout()
+{
+    ReadSummaryCounters c;
+    c.ReadH = 3;
+    c.AddedH = 2;
+    c.MatchedH = 1;
+    c.ReadD = 40;
+    c.ReadScans = 7;
+    c.MatchedScans = 7;
+    for (std::uint8_t lang : {LangRus, LangEng}) {
+        LangIndex.store(lang);
+        TfrmInfo info(c);
+        QCOMPARE(info.windowTitle(), QStringLiteral("Инфо"));
+        QCOMPARE(info.size(), QSize(412, 153));
+        QCOMPARE(InfoCounts(info), QStringLiteral("3 2 1 / 40 0 0 / 7 0 7"));
+        const char *heads[2][3] = {{"Считано", "Добавлено", "Совпадений"}, {"Read", "Added", "Matched"}};
+        const char *rows[2][3] = {{"Толщина защитного слоя", "Неизвестный диаметр", "Сканирование"},
+                                  {"Thickness of protective layer", "Unknown diameter", "Scanning"}};
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(info.ColumnHeads[std::size_t(k)]->text(), QString::fromUtf8(heads[lang][k]));
+            QCOMPARE(info.ColumnHeads[std::size_t(k)]->geometry(), QRect(168 + 81 * k, 2, 81, 22));
+            QCOMPARE(info.RowHeads[std::size_t(k)]->text(), QString::fromUtf8(rows[lang][k]));
+            QCOMPARE(info.RowHeads[std::size_t(k)]->geometry(), QRect(0, 24 + 22 * k, 169, 22));
+            QCOMPARE(info.Cells[std::size_t(k)][2]->geometry(), QRect(168 + 162, 24 + 22 * k, 81, 22));
+            QVERIFY(info.RowHeads[std::size_t(k)]->font().bold());
+            QCOMPARE(info.RowHeads[std::size_t(k)]->frameShadow(), QFrame::Raised);
+            QCOMPARE(info.Cells[std::size_t(k)][0]->frameShadow(), QFrame::Sunken);
+        }
+        QCOMPARE(info.PanelBottom->geometry(), QRect(0, 96, 412, 57));
+        QCOMPARE(info.ButtonClose->geometry(), QRect(172, 16, 75, 25));
+        QCOMPARE(info.ButtonClose->text(), QString::fromUtf8(lang == LangRus ? "Закрыть" : "Close"));
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        QTest::mouseClick(info.ButtonClose, Qt::LeftButton);
+        QCOMPARE(info.result(), int(QDialog::Accepted));
+        QVERIFY(!info.isVisible());
+    }
+    LangIndex.store(LangEng);
 }
 
 QTEST_MAIN(TestProjectCommands)
