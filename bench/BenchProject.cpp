@@ -103,7 +103,7 @@ static void BM_MergeReadIntoLargeProject(benchmark::State &state)
     state.counters["per_record"] = benchmark::Counter(
         double(state.iterations()) * ReadSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MergeReadIntoLargeProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MergeReadIntoLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Opening a project of 100,000 records (unpacking and rebuilding the scan index).
 static void BM_OpenLargeProject(benchmark::State &state)
@@ -115,7 +115,7 @@ static void BM_OpenLargeProject(benchmark::State &state)
     }
     Milliseconds(state);
 }
-BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Taking an undo snapshot of a project of 100,000 records.
 static void BM_PushUndoLargeProject(benchmark::State &state)
@@ -126,7 +126,7 @@ static void BM_PushUndoLargeProject(benchmark::State &state)
         b.store.PushUndo(UndoTextsSort);
     Milliseconds(state);
 }
-BENCHMARK(BM_PushUndoLargeProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushUndoLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Undoing a step of a project of 100,000 records.
 static void BM_UndoLargeProject(benchmark::State &state)
@@ -141,7 +141,7 @@ static void BM_UndoLargeProject(benchmark::State &state)
     }
     Milliseconds(state);
 }
-BENCHMARK(BM_UndoLargeProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Storing a new order of an H archive of 100,000 records.
 static void BM_ReorderLargeArchive(benchmark::State &state)
@@ -156,7 +156,7 @@ static void BM_ReorderLargeArchive(benchmark::State &state)
     }
     Milliseconds(state);
 }
-BENCHMARK(BM_ReorderLargeArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReorderLargeArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Storing a new order of 10,000 scans (100,000 points).
 static void BM_ReorderLargeScanArchive(benchmark::State &state)
@@ -171,4 +171,4 @@ static void BM_ReorderLargeScanArchive(benchmark::State &state)
     }
     Milliseconds(state);
 }
-BENCHMARK(BM_ReorderLargeScanArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReorderLargeScanArchive)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -37,5 +37,12 @@ zarnex_build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ZARNEX_ROOT" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir"
+  if ! cmake --build "$dir"; then
+    # Qt's generated moc sources can miss headers that arrived with a pull into an existing
+    # build folder; regenerate them once before giving up.
+    echo "Build failed; regenerating Qt's generated sources and trying once more"
+    find "$dir" -maxdepth 4 -type d -name '*_autogen' -prune -exec rm -rf {} +
+    cmake -S "$ZARNEX_ROOT" -B "$dir" >/dev/null
+    cmake --build "$dir"
+  fi
 }

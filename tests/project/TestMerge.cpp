@@ -224,3 +224,29 @@ TEST_F(Merge, HandOverFromAnotherThread)
     EXPECT_EQ(ui.Lines.size(), 51u);
     ExpectCountsInStep();
 }
+
+TEST(RecordSet, FindsWhatWasInsertedAndNothingElse)
+{
+    RecordSet set;
+    std::vector<RecordSet::Key> keys(20000);
+    std::uint64_t s = 88172645463325252ull;
+    for (RecordSet::Key &k : keys)
+        for (std::uint8_t &b : k) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            b = std::uint8_t(s);
+        }
+    for (std::size_t i = 0; i < keys.size(); i += 2)
+        set.Insert(keys[i].data());
+    set.Insert(keys[0].data());
+    EXPECT_EQ(set.Size(), keys.size() / 2);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(set.Contains(keys[i].data()), i % 2 == 0) << i;
+    // Keys that differ in one byte only.
+    RecordSet::Key k = keys[0];
+    k[31] ^= 1;
+    EXPECT_FALSE(set.Contains(k.data()));
+    set.Clear();
+    EXPECT_FALSE(set.Contains(keys[0].data()));
+}

@@ -405,6 +405,17 @@ TEST_F(WorkFolder, NeverTakesAnExistingName)
     EXPECT_FALSE(QFile::exists(tmp.path() + "/nothing"));
 }
 
+TEST_F(WorkFolder, TemporaryFolderThatIsALink)
+{
+    const QString real = tmp.path() + "/real-temp";
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, root));
+    store->EnsureWorkFolder();
+    EXPECT_EQ(store->WorkFolder(), root + "/Zarnex_0");
+    EXPECT_TRUE(QFileInfo(real + "/Zarnex_0").isDir());
+    EXPECT_TRUE(ui.Boxes.empty());
+}
+
 TEST_F(WorkFolder, CountsOnPast999)
 {
     // A disk on which Zarnex_0 to Zarnex_999 exist already.
@@ -458,4 +469,36 @@ TEST(ProjectTexts, RussianTexts)
     EXPECT_EQ(ProjectText::DataChanged.Text(), QStringLiteral("Данные были изменены. Сохранить изменения?"));
     EXPECT_EQ(ProjectText::CantRenameFile.Text(), QStringLiteral("Не могу переименовть файл "));
     EXPECT_EQ(UndoTextsRead.RedoHint.Text(), QStringLiteral("Восстановление чтения из прибора"));
+}
+
+// The index written while the Scan archive is read block by block is the one the grouping rule
+// gives for the whole archive, also across the blocks' borders.
+TEST_F(ProjectFile, ScanIndexOfALargeArchive)
+{
+    std::vector<ArchiveRecord> points;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::uint32_t number = 1;
+    while (points.size() < 7000) {
+        // A new number now and then; within a number the hour changes too, which splits a run.
+        if (next(4) == 0)
+            ++number;
+        ArchiveRecord r = Record(RecordKind::Scan, number, std::uint8_t(next(60)), std::uint8_t(8 + next(3)));
+        points.push_back(r);
+    }
+    const QByteArray scan = Bytes(points);
+    ASSERT_GT(scan.size(), 3 * 64 * 1024);
+    OpenWith(Project("big.expl"), "c", {}, {}, scan);
+
+    const std::vector<ScanIndexEntry> expected =
+        BuildScanIndex(reinterpret_cast<const std::uint8_t *>(scan.constData()), std::size_t(scan.size()));
+    QByteArray bytes(qsizetype(expected.size() * 16), '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i].ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()) + 16 * i);
+    EXPECT_EQ(ReadAll(store->ArchScanIndPath()), bytes);
+    EXPECT_EQ(store->ScanCount(), expected.size());
+    EXPECT_GT(expected.size(), 1000u);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
@@ -108,6 +109,9 @@ private slots:
             << QByteArray("[Config]\nLangId=Eng\nClockSynchro=N\n[Debug]\nEEPROM=Yes\nLogUSB=yes\n") << fullHd
             << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << true << false
             << "1";
+        QTest::newRow("LogUSB Y") << QByteArray("[Config]\nLangId=Eng\n[Debug]\nLogUSB=Y\n") << fullHd << -1
+                                  << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
+                                  << false << true << "1";
         QTest::newRow("EEPROM yes is off")
             << QByteArray("[Config]\nLangId=Eng\nClockSynchro=yes\n[Debug]\nEEPROM=yes\n") << fullHd << -1
             << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << false << "1";
@@ -163,6 +167,17 @@ private slots:
         QCOMPARE(f.Settings().Read("Config", "Uses", ""), uses);
         QCOMPARE(f.Events().Number(), 0);
 
+        // The USB log is on only for a value beginning with a capital Y; on, the day starts with a banner.
+        const bool logOn = ini.contains("LogUSB=Y");
+        QCOMPARE(QFileInfo::exists(copy.folder.filePath("LogUSB.log")), logOn);
+        if (logOn) {
+            QFile log(copy.folder.filePath("LogUSB.log"));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(log.readAll().contains(
+                "========== " + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1() +
+                " =========="));
+        }
+
         f.ShowAtStart();
         QCOMPARE(f.isMaximized(), maximized);
     }
@@ -212,7 +227,13 @@ private slots:
         f.resize(700, 600);
         QTRY_COMPARE(f.StringGridH->height(), 160);
 
+        // A tab shown for the first time has its stored sizes too.
+        f.PageControl1->setCurrentWidget(f.TabSheetScan);
+        QTRY_COMPARE(f.MemoCommentScan->height(), 70);
+        QTRY_COMPARE(f.StringGridScan->width(), 260);
+
         f.PageControl1->setCurrentWidget(f.TabSheetD);
+        QTRY_COMPARE(f.StringGridD->height(), 90);
         f.frmStatus()->resize(640, 333);
 
         QVERIFY(f.ActionExitExecute());
@@ -317,28 +338,68 @@ private slots:
         QCOMPARE(ini.Read("FormMain", "Height", ""), QStringLiteral("50"));
     }
 
-    void secondCopyGetsEventsNumberOne()
+    void copiesInOneProcessTakeTheNextNumber()
     {
         ProgramCopy first, second, third;
-        first.WriteIni("[Config]\nLangId=Eng\n");
-        second.WriteIni("[Config]\nLangId=Rus\n");
-        third.WriteIni("[Config]\nLangId=Eng\n");
+        for (ProgramCopy *c : {&first, &second, &third}) {
+            c->withUsbThread = false; // the USB library binding is one per process
+            c->WriteIni("[Config]\nLangId=Eng\n");
+        }
         QVERIFY(first.Start(locks_.path()));
         QVERIFY(second.Start(locks_.path()));
         QCOMPARE(first.form->Events().Number(), 0);
         QCOMPARE(second.form->Events().Number(), 1);
-        QCOMPARE(second.form->Events().Name(DataRdEvent), QStringLiteral("DataRdEvent1"));
-        QCOMPARE(second.form->Events().Name(SyncDateTimeNotSupp), QStringLiteral("SyncDateTimeNotSupp1"));
-
-        // Each copy has its own events.
-        first.form->Events()[DataRdEvent].Set();
-        QVERIFY(!second.form->Events()[DataRdEvent].Wait(0));
-        QVERIFY(first.form->Events()[DataRdEvent].Wait(0));
-
+        first.form->Events()[DataReadedEvent].Set();
+        QVERIFY(!second.form->Events()[DataReadedEvent].Wait(0));
         // Once the first copy has ended, its number is free again.
         QVERIFY(first.form->ActionExitExecute());
         QVERIFY(third.Start(locks_.path()));
         QCOMPARE(third.form->Events().Number(), 0);
+    }
+
+    void secondCopyGetsEventsNumberOne()
+    {
+        // The first copy is the program itself, running in its own folder.
+        QTemporaryDir runtime, firstFolder;
+        const QString exe = firstFolder.filePath("zarnex");
+        QVERIFY(QFile::copy(QStringLiteral(ZARNEX_BINARY_DIR "/zarnex"), exe));
+        {
+            QFile ini(firstFolder.filePath("ZARNEX.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Config]\nLangId=Eng\n");
+        }
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("ZARNEX_LIBUSB", ZARNEX_BINARY_DIR "/sim/libzarnexsim.so");
+        first.setProcessEnvironment(env);
+        first.start(exe, {});
+        QVERIFY(first.waitForStarted(10000));
+        auto nextFree = [&] {
+            UsbEvents probe;
+            return probe.Create(runtime.path()) ? probe.Number() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(nextFree(), 1, 10000);
+
+        ProgramCopy second;
+        second.WriteIni("[Config]\nLangId=Eng\n");
+        QVERIFY(second.Start(runtime.path()));
+        TForm1 &f = *second.form;
+        QCOMPARE(f.Events().Number(), 1);
+        QCOMPARE(f.Events().Name(DataRdEvent), QStringLiteral("DataRdEvent1"));
+        QCOMPARE(f.Events().Name(SyncDateTimeNotSupp), QStringLiteral("SyncDateTimeNotSupp1"));
+
+        // The second copy works by itself: its USB thread serves a read from the instrument.
+        f.Events()[DataRdEvent].Set();
+        bool read = false; // the event resets when it is taken
+        QTRY_VERIFY_WITH_TIMEOUT(read || (read = f.Events()[DataReadedEvent].Wait(0)), 20000);
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(f.ActionExitExecute());
+        QVERIFY(second.threadEnded);
+
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
     }
 
     void usbThreadRunsAndEndsWithTheProgram()

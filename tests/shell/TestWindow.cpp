@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/About.h"
+#include "app/PageControl.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRules.h"
 
@@ -23,9 +24,9 @@ Q_DECLARE_METATYPE(DockState)
 namespace
 {
 
-QString Header(QTableView *grid, int column)
+QString Header(StringGrid *grid, int column)
 {
-    return grid->model()->headerData(column, Qt::Horizontal).toString();
+    return grid->Cell(column, 0);
 }
 
 } // namespace
@@ -144,8 +145,8 @@ private slots:
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), c.get())));
         };
         verifyAll(true);
-        QCOMPARE(f.StringGridScan->model()->columnCount(), 5);
-        QCOMPARE(f.StringGridScanDetail->model()->columnCount(), 2);
+        QCOMPARE(f.StringGridScan->ColCount(), 5);
+        QCOMPARE(f.StringGridScanDetail->ColCount(), 2);
 
         f.ActionLangRus->trigger();
         verifyAll(false);
@@ -342,6 +343,23 @@ private slots:
         QCOMPARE(f.SpeedButton2->defaultAction(), f.ActionRedo);
         QCOMPARE(f.SpeedButtonSyncDateTime->defaultAction(), f.ActionSyncDateTime);
         QCOMPARE(f.minimumSize(), QSize(300, 200));
+
+        // Every tab in sight, in both languages.
+        for (int lang : {0, 1}) {
+            lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
+            QTabBar *bar = f.PageControl1->tabBar();
+            QTRY_VERIFY(bar->tabRect(3).right() < f.PageControl1->width());
+            QVERIFY(bar->tabRect(3).width() > 20);
+        }
+    }
+
+    void tabWidthCap()
+    {
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 500), 160); // fits: unchanged
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 440), 150); // 60 + 90 + 140 + 150
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 300), 80);  // 60 + 80 + 80 + 80
+        QCOMPARE(TabWidthCap({60, 160, 140, 90}, 100), 25);  // all equal when very narrow
+        QCOMPARE(TabWidthCap({}, 100), 0);
     }
 
     void menusInOrder()

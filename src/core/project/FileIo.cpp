@@ -176,7 +176,7 @@ public:
     bool IsDir(const QString &path) override
     {
         std::error_code ec;
-        return std::filesystem::is_directory(std::filesystem::symlink_status(FsPath(path), ec));
+        return std::filesystem::is_directory(FsPath(path), ec);
     }
     bool RemoveDir(const QString &path) override
     {

@@ -55,6 +55,7 @@ public:
     // Makes a folder of the last level only. With privateDir the folder is made for the owner alone
     // (0700) and only when no entry of that name exists in any form, also not a link.
     virtual MakeDirResult MakeDir(const QString &path, bool privateDir) = 0;
+    // Whether the path is a folder (also through a link, as the system's temporary folder may be).
     virtual bool IsDir(const QString &path) = 0;
     virtual bool RemoveDir(const QString &path) = 0;
     // Names of the entries of the folder that are not folders (files and links of any kind).

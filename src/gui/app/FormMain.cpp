@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Icons.h"
 #include "Language.h"
+#include "PageControl.h"
 #include "ShellTexts.h"
 #include "Status.h"
 #include "WindowRules.h"
@@ -298,7 +299,8 @@ void TForm1::BuildToolBar()
 
 void TForm1::BuildPages()
 {
-    PageControl1 = new QTabWidget(centralWidget());
+    // All four tabs stay in sight in a narrow window; the longest captions shorten instead.
+    PageControl1 = new TPageControl(centralWidget());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
     // Description of the project.
@@ -309,30 +311,24 @@ void TForm1::BuildPages()
     commentLayout->setContentsMargins(2, 2, 2, 2);
     commentLayout->addWidget(MemoComment);
 
-    // H and D: the table above, its comment box below. Scan: the scan table and the detail side
-    // by side, the comment box below both.
-    MeasureTabH = new MeasureTab(TableKind::H);
-    MeasureTabD = new MeasureTab(TableKind::D);
-    ScanTabScan = new ScanTab;
-    TabSheetH = MeasureTabH;
-    TabSheetD = MeasureTabD;
-    TabSheetScan = ScanTabScan;
+    // The three measurement tabs with their tables, splitters and comment boxes.
+    TabSheetH = new MeasureTab(TableKind::H);
     TabSheetH->setObjectName(QStringLiteral("TabSheetH"));
+    StringGridH = TabSheetH->Grid();
+    SplitterH = TabSheetH->Splitter();
+    MemoCommentH = TabSheetH->Memo();
+    TabSheetD = new MeasureTab(TableKind::D);
     TabSheetD->setObjectName(QStringLiteral("TabSheetD"));
+    StringGridD = TabSheetD->Grid();
+    SplitterD = TabSheetD->Splitter();
+    MemoCommentD = TabSheetD->Memo();
+    TabSheetScan = new ScanTab;
     TabSheetScan->setObjectName(QStringLiteral("TabSheetScan"));
-    StringGridH = MeasureTabH->Grid();
-    StringGridD = MeasureTabD->Grid();
-    StringGridScan = ScanTabScan->Grid();
-    StringGridScanDetail = ScanTabScan->Detail();
-    MemoCommentH = MeasureTabH->Memo();
-    MemoCommentD = MeasureTabD->Memo();
-    MemoCommentScan = ScanTabScan->Memo();
-    SplitterH = MeasureTabH->Splitter();
-    SplitterD = MeasureTabD->Splitter();
-    SplitterScan = ScanTabScan->SplitterScan();
-    Splitter1 = ScanTabScan->Splitter1();
-    for (QWidget *tab : {TabSheetH, TabSheetD, TabSheetScan})
-        tab->layout()->setContentsMargins(2, 2, 2, 2);
+    StringGridScan = TabSheetScan->Grid();
+    StringGridScanDetail = TabSheetScan->Detail();
+    SplitterScan = TabSheetScan->SplitterScan();
+    Splitter1 = TabSheetScan->Splitter1();
+    MemoCommentScan = TabSheetScan->Memo();
 
     PageControl1->addTab(TabSheetComment, QString());
     PageControl1->addTab(TabSheetH, QString());
@@ -513,6 +509,10 @@ void TForm1::RestoreGeometry()
     heightStringGridD_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridD"), 50);
     heightMemoCommentScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightMemoCommentScan"), 50);
     widthStringGridScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("WidthStringGridScan"), 50);
+    TabSheetH->SetGridHeight(heightStringGridH_);
+    TabSheetD->SetGridHeight(heightStringGridD_);
+    TabSheetScan->SetMemoHeight(heightMemoCommentScan_);
+    TabSheetScan->SetScanWidth(widthStringGridScan_);
     for (QSplitter *s : {SplitterH, SplitterD, SplitterScan, Splitter1})
         KeepPaneSizes(s);
     ApplyColumnWidths();
@@ -530,9 +530,9 @@ void TForm1::RestoreGeometry()
 
 void TForm1::ApplyColumnWidths()
 {
-    MeasureTabH->LoadColumnWidths(ini_);
-    MeasureTabD->LoadColumnWidths(ini_);
-    ScanTabScan->LoadColumnWidths(ini_);
+    TabSheetH->LoadColumnWidths(ini_);
+    TabSheetD->LoadColumnWidths(ini_);
+    TabSheetScan->LoadColumnWidths(ini_);
 }
 
 void TForm1::ChooseLastProjectDir()
@@ -674,6 +674,8 @@ void TForm1::MenuFill()
     PageControl1->setTabText(PageControl1->indexOf(TabSheetH), TabH());
     PageControl1->setTabText(PageControl1->indexOf(TabSheetD), TabD());
     PageControl1->setTabText(PageControl1->indexOf(TabSheetScan), TabScan());
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabToolTip(i, PageControl1->tabText(i));
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
     ApplyTableHeaders();
@@ -682,11 +684,10 @@ void TForm1::MenuFill()
 
 void TForm1::ApplyTableHeaders()
 {
-    // Header texts at once; rows written from now on take their rebar texts in this language.
     const std::uint8_t lang = LangIndex.load();
-    MeasureTabH->SetLanguage(lang);
-    MeasureTabD->SetLanguage(lang);
-    ScanTabScan->SetLanguage(lang);
+    TabSheetH->SetLanguage(lang);
+    TabSheetD->SetLanguage(lang);
+    TabSheetScan->SetLanguage(lang);
 }
 
 QString TForm1::NewApplicationTitle()

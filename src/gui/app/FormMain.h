@@ -8,6 +8,7 @@
 #include "device/UsbEvents.h"
 #include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
+#include "tables/TableTabs.h"
 
 #include <QMainWindow>
 #include <QSize>
@@ -191,12 +192,12 @@ public:
         *SpeedButtonSyncDateTime;
 
     QTabWidget *PageControl1;
-    QWidget *TabSheetComment, *TabSheetH, *TabSheetD, *TabSheetScan;
+    QWidget *TabSheetComment;
+    MeasureTab *TabSheetH, *TabSheetD;
+    ScanTab *TabSheetScan;
     QPlainTextEdit *MemoComment, *MemoCommentH, *MemoCommentD, *MemoCommentScan;
     StringGrid *StringGridH, *StringGridD, *StringGridScan, *StringGridScanDetail;
     QSplitter *SplitterH, *SplitterD, *SplitterScan, *Splitter1;
-    MeasureTab *MeasureTabH, *MeasureTabD;
-    ScanTab *ScanTabScan;
 
     TStatusBar *StatusBar1;
     QToolButton *sbStatus;
@@ -276,12 +277,12 @@ private:
     QString lastProjectDir_;
     bool startMaximized_ = false;
     bool exiting_ = false;
-    // Remembered sizes of the panes beside the splitters (heights of the tables H and D and the
-    // scan comment box, width of the scan table).
+    std::atomic<int> linkColor_{0};
+    // Sizes of the panes beside the splitters, kept here from start to exit: heights of the tables
+    // H and D and of the scan comment box, width of the scan table. A tab that was never shown has
+    // no layout of its own to ask.
     int heightStringGridH_ = 50, heightStringGridD_ = 50, heightMemoCommentScan_ = 50,
         widthStringGridScan_ = 50;
-    std::atomic<int> linkColor_{0};
-
     std::array<QString, 8> recent_;
     QString openedPath_; // the project file just opened, until the open is reported
     bool commandWaiting_ = false;

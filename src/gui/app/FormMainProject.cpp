@@ -125,7 +125,7 @@ void TForm1::SetupProjectSide()
     SpeedButtonUndo->installEventFilter(new TooltipHook(this, [this] { ActionUndoHint(); }));
     SpeedButton2->installEventFilter(new TooltipHook(this, [this] { ActionRedoHint(); }));
 
-    connect(ScanTabScan, &ScanTab::ScanRowChosen, this, [this] { StringGridScanClick(); });
+    connect(TabSheetScan, &ScanTab::ScanRowChosen, this, [this] { StringGridScanClick(); });
     // Rows are 18 pixels high and columns 50 wide unless the user widens them: a date or a time
     // must fit in that.
     for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail}) {

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -49,6 +50,11 @@ QStringList TfrmStatus::Lines() const
     return lines;
 }
 
+bool TfrmStatus::CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QRect TfrmStatus::OuterRect(const QWidget *w)
 {
     return w->frameGeometry();
@@ -68,6 +74,8 @@ void TfrmStatus::SetOuterRect(QWidget *w, const QRect &r)
 
 void TfrmStatus::CheckDockedState()
 {
+    if (!CanPlaceWindows())
+        return;
     TimerSaveFormParam.start(1000);
     dock_ = ComputeDockState(OuterRect(this), OuterRect(main_));
 }
@@ -90,6 +98,11 @@ void TfrmStatus::ToggleFromStatusLine(int screenHeight)
         dock_ = {};
         return;
     }
+    if (!CanPlaceWindows()) {
+        show();
+        raise();
+        return;
+    }
     QRect r = OuterRect(this);
     const DockState placed = PlaceHistoryForOpening(&r, OuterRect(main_), screenHeight);
     dock_ = placed;
@@ -107,6 +120,8 @@ void TfrmStatus::ToggleFromStatusLine(int screenHeight)
 
 void TfrmStatus::MainWindowMoved(const QPoint &oldPos, const QPoint &newPos)
 {
+    if (!CanPlaceWindows())
+        return;
     TimerSaveFormParam.start(1000);
     if (!isVisible())
         return;

@@ -38,6 +38,10 @@ public:
 
     QTimer *SnapTimer() { return &TimerSaveFormParam; }
 
+    // False where windows cannot place themselves (a native Wayland session): the history window
+    // then opens wherever the desktop puts it and never docks.
+    static bool CanPlaceWindows();
+
     // Outer bounds of a top-level window, frame included, and the way to set them.
     static QRect OuterRect(const QWidget *w);
     static void SetOuterRect(QWidget *w, const QRect &r);
