@@ -56,14 +56,16 @@ struct SimRecord {
     }
 };
 
-// Three H and two D results and two scans (4 and 3 points), in the instrument's order.
+// Three H and two D results and three scans (4, 3 and 2 points), in the instrument's order. The
+// last scan is one by its number but two in the scan index: the hour changes within it.
 const std::vector<SimRecord> Archive = {
-    {'H', 1, 10, 0, 1, 12, 25.5f},        {'D', 2, 10, 0, 2, 16, 31.25f, 1},
-    {'H', 3, 10, 0, 3, 12, 18.0f, 2},     {'S', 7, 13, 5, 0, 10, 20.5f, 2, 1},
-    {'S', 7, 13, 5, 9, 10, 22.0f, 2, 2},  {'S', 7, 13, 5, 18, 10, 23.5f, 2, 3},
-    {'S', 7, 13, 5, 27, 10, 21.0f, 2, 4}, {'H', 4, 10, 0, 4, 12, 30.0f, 3},
-    {'D', 5, 10, 0, 5, 20, 40.5f},        {'S', 8, 13, 20, 0, 12, 15.0f, 0, 1},
-    {'S', 8, 13, 20, 9, 12, 16.0f, 0, 2}, {'S', 8, 13, 20, 18, 12, 17.0f, 0, 3},
+    {'H', 1, 10, 0, 1, 12, 25.5f},         {'D', 2, 10, 0, 2, 16, 31.25f, 1},
+    {'H', 3, 10, 0, 3, 12, 18.0f, 2},      {'S', 7, 13, 5, 0, 10, 20.5f, 2, 1},
+    {'S', 7, 13, 5, 9, 10, 22.0f, 2, 2},   {'S', 7, 13, 5, 18, 10, 23.5f, 2, 3},
+    {'S', 7, 13, 5, 27, 10, 21.0f, 2, 4},  {'H', 4, 10, 0, 4, 12, 30.0f, 3},
+    {'D', 5, 10, 0, 5, 20, 40.5f},         {'S', 8, 13, 20, 0, 12, 15.0f, 0, 1},
+    {'S', 8, 13, 20, 9, 12, 16.0f, 0, 2},  {'S', 8, 13, 20, 18, 12, 17.0f, 0, 3},
+    {'S', 9, 13, 59, 55, 12, 14.0f, 1, 1}, {'S', 9, 14, 0, 4, 12, 14.5f, 1, 2},
 };
 
 QByteArray ArchiveLines()
@@ -113,7 +115,7 @@ void TestDeviceCommands::readNewProjectTwice()
 
     p.ExpectSummary();
     f.ActionGaugeRead->trigger();
-    QCOMPARE(p.summaries, QStringList{QStringLiteral("3 3 0 / 2 2 0 / 2 2 0")});
+    QCOMPARE(p.summaries, QStringList{QStringLiteral("3 3 0 / 2 2 0 / 3 3 0")});
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - read *"));
     QVERIFY(!f.CommandWaiting());
     QVERIFY(f.ActionSave->isEnabled());
@@ -130,11 +132,14 @@ void TestDeviceCommands::readNewProjectTwice()
     QCOMPARE(f.StringGridH->RecordPosition(3), std::optional<std::uint32_t>(2));
     QCOMPARE(f.StringGridD->RowCount(), 3);
     QCOMPARE(f.StringGridD->Cell(5, 1), QStringLiteral("Wire"));
-    QCOMPARE(f.StringGridScan->RowCount(), 3);
+    // Table Scan follows the rebuilt index: the scan split by the hour has two rows.
+    QCOMPARE(f.Store().ScanCount(), 4u);
+    QCOMPARE(f.StringGridScan->RowCount(), 5);
     QCOMPARE(f.StringGridScan->Cell(2, 1), QStringLiteral("07"));
     QCOMPARE(f.StringGridScan->Cell(2, 2), QStringLiteral("08"));
-    QCOMPARE(f.StringGridScan->RecordPosition(2), std::optional<std::uint32_t>(1));
-    QCOMPARE(f.Store().ScanCount(), 2u);
+    QCOMPARE(f.StringGridScan->Cell(1, 3), QStringLiteral("13:59:55"));
+    QCOMPARE(f.StringGridScan->Cell(1, 4), QStringLiteral("14:00:04"));
+    QCOMPARE(f.StringGridScan->RecordPosition(4), std::optional<std::uint32_t>(3));
     // The first scan is selected and its points shown; another row shows its own.
     QCOMPARE(f.StringGridScan->SelectionTop(), 1);
     QCOMPARE(f.StringGridScanDetail->RowCount(), 5);
@@ -149,10 +154,10 @@ void TestDeviceCommands::readNewProjectTwice()
     // The same archive again: everything matches, nothing is added.
     p.ExpectSummary();
     f.ActionGaugeRead->trigger();
-    QCOMPARE(p.summaries.value(1), QStringLiteral("3 0 3 / 2 0 2 / 2 0 2"));
+    QCOMPARE(p.summaries.value(1), QStringLiteral("3 0 3 / 2 0 2 / 3 0 3"));
     QCOMPARE(f.StringGridH->RowCount(), 4);
     QCOMPARE(f.StringGridD->RowCount(), 3);
-    QCOMPARE(f.StringGridScan->RowCount(), 3);
+    QCOMPARE(f.StringGridScan->RowCount(), 5);
 
     // The saved file holds the records byte for byte, grouped by kind.
     f.ActionSave->trigger();

@@ -277,6 +277,18 @@ void TestProjectCommands::openGoodDamagedAndMissing()
     QCOMPARE(f.StringGridScan->RowCount(), 3);
     QCOMPARE(f.StringGridScan->Cell(2, 2), QStringLiteral("08"));
     QCOMPARE(f.StringGridH->SelectionTop(), 1);
+    // A record stored now goes to the archive's end, which its row remembers.
+    f.Store().RecordHandOver(H(50));
+    QCOMPARE(f.StringGridH->RowCount(), 4);
+    QCOMPARE(f.StringGridH->RecordPosition(3), std::optional<std::uint32_t>(3));
+    QCOMPARE(f.StringGridH->Cell(2, 3), QStringLiteral("50"));
+    // Dropped again: closed without saving, opened anew.
+    p.dialogs.answers = {DialogButton::No};
+    f.ActionClose->trigger();
+    p.Open(good);
+    QCOMPARE(f.StringGridH->RowCount(), 3);
+    p.dialogs.messages.clear();
+    p.summaries.removeLast();
 
     // A damaged file: the store's message, nothing opened, the list untouched. The project open
     // before stays open and keeps its rows.
