@@ -4,13 +4,14 @@
 
 #include "app/FormMain.h"
 #include "app/Status.h"
+#include "tables/StringGrid.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>

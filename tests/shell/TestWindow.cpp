@@ -402,7 +402,9 @@ private slots:
         TForm1 &f = *copy.form;
         QVERIFY(f.itmProject[0]->isVisible());
         QCOMPARE(f.itmProject[0]->text(), QStringLiteral("/p/a.expl"));
-        QCOMPARE(f.itmProject[1]->text(), QStringLiteral("/p/b&c.expl"));
+        // The menu shows the "&" of a path as it is rather than as an accelerator mark.
+        QCOMPARE(f.itmProject[1]->text(), QStringLiteral("/p/b&&c.expl"));
+        QCOMPARE(f.RecentProject(2), QStringLiteral("/p/b&c.expl"));
         QVERIFY(f.itmProject[1]->isVisible());
         QVERIFY(!f.itmProject[2]->isVisible());
         QVERIFY(f.ActionHistoryClear->isEnabled());

@@ -11,6 +11,7 @@
 
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
+#include "tables/TableTabs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -93,6 +94,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     BuildToolBar();
     BuildPages();
     BuildStatusBar();
+    SetupProjectSide();
 }
 
 TForm1::~TForm1()
@@ -375,6 +377,11 @@ void TForm1::BuildStatusBar()
     ShapeLink = new TShape(StatusBar1);
     ShapeLink->setObjectName(QStringLiteral("ShapeLink"));
     ShapeLink->resize(8, 8);
+
+    sbCancel = new QToolButton(StatusBar1);
+    sbCancel->setObjectName(QStringLiteral("sbCancel"));
+    sbCancel->setFocusPolicy(Qt::NoFocus);
+    sbCancel->hide();
 }
 
 void TForm1::KeepPaneSizes(QSplitter *s)
@@ -564,12 +571,6 @@ void TForm1::ShowAtStart()
         show();
 }
 
-void TForm1::OpenProjectAtStart(const QString &fileName)
-{
-    // The project commands open it without a dialog or a save question.
-    (void)fileName;
-}
-
 void TForm1::SetProject(ShellProject *project)
 {
     project_ = project ? project : &noProject_;
@@ -751,6 +752,7 @@ void TForm1::FormResize()
     const int p0 = qMax(0, cw - p1 - p2 - 20);
     StatusBar1->SetPanelWidth(0, p0);
     sbStatus->setGeometry(1, 2, qMax(0, p0 - 2), sbh - 4);
+    LayoutCancelButton(p0, sbh);
     ProgressBar1->setGeometry(p0 + 3, 4, qMax(0, p1 - 22), sbh - 8);
     ShapeLink->setGeometry(p0 + p1 + 7, (sbh - 8) / 2, 8, 8);
 
@@ -811,6 +813,13 @@ bool TForm1::ActionExitExecute()
 {
     if (exiting_)
         return true;
+    if (commandWaiting_) {
+        // The project may not be touched until the running command has ended: the exit follows
+        // once it has.
+        exitAfterWait_ = true;
+        CancelWaitingCommand();
+        return false;
+    }
     // 1. The save question; Cancel keeps the program running.
     if (project_->AskSaveProject(this) == DialogButton::Cancel)
         return false;
@@ -870,44 +879,9 @@ bool TForm1::ActionExitExecute()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands whose work comes with the project, device and report windows.
+// Commands whose work comes with the report windows.
 
-void TForm1::ActionNewFileExecute() {}
-void TForm1::ActionOpenExecute() {}
-void TForm1::ActionSaveExecute() {}
-void TForm1::ActionSaveAsExecute() {}
-void TForm1::ActionCloseExecute() {}
-void TForm1::ActionDeleteProjectExecute() {}
-void TForm1::ActionHistoryClearExecute() {}
-void TForm1::ActionUndoExecute() {}
-void TForm1::ActionRedoExecute() {}
 void TForm1::ActionReportExecute() {}
-void TForm1::ActionGaugeReadExecute() {}
-void TForm1::ActionScreenshotExecute() {}
-void TForm1::ActionSyncDateTimeExecute() {}
-void TForm1::ActionEEPROMReadExecute() {}
-void TForm1::itmProjectClick(int slot)
-{
-    (void)slot;
-}
-
-void TForm1::FillLastOpened()
-{
-    int slot = 0;
-    for (int k = 1; k <= 8; ++k) {
-        const QString path = ini_.Read(SecProjects, QStringLiteral("ProjectFile%1").arg(k), QString(), 511);
-        if (path.isEmpty())
-            continue;
-        itmProject[slot]->setText(path);
-        itmProject[slot]->setVisible(true);
-        ++slot;
-    }
-    for (int k = slot; k < 8; ++k) {
-        itmProject[k]->setText(QString());
-        itmProject[k]->setVisible(false);
-    }
-    ActionHistoryClear->setEnabled(slot > 0);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Calls of the USB thread

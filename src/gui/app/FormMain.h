@@ -14,8 +14,10 @@
 #include <QSize>
 #include <QTranslator>
 
+#include <array>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -28,6 +30,12 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TfrmStatus;
+class MeasureTab;
+class ProjectStore;
+class ScanTab;
+class StringGrid;
+class WindowProject;
+struct ArchiveRecord;
 
 // How the window is started; the program uses the defaults, tests point it elsewhere.
 struct ShellOptions {
@@ -42,6 +50,8 @@ struct ShellOptions {
     double usbTimeScale = 1.0;
     // False: no USB thread (tests that play its part themselves).
     bool startUsbThread = true;
+    // Where the project's working folder is made; empty: the system's temporary folder.
+    QString projectTempRoot;
 };
 
 // Waits at most timeoutMs for the thread to end while the window thread keeps serving the calls
@@ -119,6 +129,42 @@ public:
     void LinkLime() override;
     void LinkGray() override;
 
+    // ---- Projects (FormMainProject.cpp)
+    // The project store behind the project commands.
+    ProjectStore &Store();
+    // The recent list: slot 1 to 8, an empty text for an empty slot.
+    QString RecentProject(int slot) const;
+    void NewLastOpened(const QString &path);
+    void DelLastOpened(const QString &path);
+    // Tooltips of the undo and redo buttons, asked just before they are shown.
+    void ActionUndoHint();
+    void ActionRedoHint();
+    // The store enables and disables undo and redo through these.
+    void SetUndoState(bool enabled, const QString &hint);
+    void SetRedoState(bool enabled, const QString &hint);
+
+    // ---- Tables (rows keep the position of their record in its archive or in the scan index)
+    int StringGridHAddLine(const ArchiveRecord &record, std::uint32_t position);
+    int StringGridDAddLine(const ArchiveRecord &record, std::uint32_t position);
+    int StringGridScanAddLine(const ArchiveRecord &record, std::uint32_t position);
+    // Append every stored record (scan); the count of rows shown is returned.
+    std::uint32_t FillStringGridH();
+    std::uint32_t FillStringGridD();
+    std::uint32_t FillStringGridScan();
+    void ClearStringGrid(StringGrid *grid);
+    // Shows the points of the selected scan in the detail table.
+    void StringGridScanClick();
+    // Empties the four comment boxes and the four tables.
+    void ClearProjectView();
+
+    // ---- Device commands (FormMainDevice.cpp)
+    // True while a command waits for the USB thread; the commands that read or change the project
+    // are disabled meanwhile.
+    bool CommandWaiting() const { return commandWaiting_; }
+    // Gives up the waiting command (Esc, or the button in the status bar): a request that has not
+    // reached the instrument yet is dropped by the USB thread, which ends the wait.
+    void CancelWaitingCommand();
+
     ProfileFile &Settings() { return ini_; }
     UsbEvents &Events() { return events_; }
     USBThread *UsbThread() const { return usbThread_.get(); }
@@ -157,6 +203,9 @@ public:
     QToolButton *sbStatus;
     QProgressBar *ProgressBar1;
     TShape *ShapeLink;
+    // Shown while a command waits: abandons the wait.
+    QToolButton *sbCancel;
+    QAction *ActionCancelWait;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -180,6 +229,29 @@ private:
     // Runs fn on the window's thread and waits for it.
     void RunOnWindowThread(const std::function<void()> &fn);
 
+    // Project commands and the recent list (FormMainProject.cpp).
+    void SetupProjectSide();
+    void OpenProjectFile(const QString &path);
+    void OpenSucceeded(bool refreshDetail);
+    // A save dialog that insists on the extension ".expl"; empty when cancelled.
+    QString AskProjectFileName(const QString &fileName);
+    void ShowRecentList();
+    void WriteRecentList();
+    void ShowReadSummary();
+    void RefillTables();
+    // Table Scan from the scan index again, keeping the selected row where it can.
+    void RefillScanTable();
+
+    // The wait of the device commands (FormMainDevice.cpp).
+    enum class WaitEnd { Completed, Failed, Abandoned };
+    // Waits in 1 ms slices, running the window's messages between them, until one of the
+    // completion events (its index goes to *which) or the request's failure event is signalled, or
+    // the wait is abandoned.
+    WaitEnd WaitForRequest(std::initializer_list<UsbEventId> completions, UsbRequestId request,
+                           int *which = nullptr);
+    void SetCommandsBusy(bool busy);
+    void LayoutCancelButton(int panelWidth, int barHeight);
+
     // The USB log and the USB thread.
     void StartUsbLog();
     void StartUsbThread();
@@ -190,6 +262,11 @@ private:
     ShellOptions options_;
     ProfileFile ini_;
     UsbEvents events_;
+    struct WindowProjectDeleter {
+        void operator()(WindowProject *p) const;
+    };
+    // Before usbThread_: the thread hands it records until it is gone.
+    std::unique_ptr<WindowProject, WindowProjectDeleter> windowProject_;
     std::unique_ptr<USBThread> usbThread_; // after events_: it uses them until it is gone
     TfrmStatus *frmStatus_ = nullptr;
     ShellProject noProject_;
@@ -206,4 +283,11 @@ private:
     // no layout of its own to ask.
     int heightStringGridH_ = 50, heightStringGridD_ = 50, heightMemoCommentScan_ = 50,
         widthStringGridScan_ = 50;
+    std::array<QString, 8> recent_;
+    QString openedPath_; // the project file just opened, until the open is reported
+    bool commandWaiting_ = false;
+    bool waitAbandoned_ = false;
+    bool cancelAsked_ = false;
+    bool exitAfterWait_ = false;
+    bool undoEnabled_ = false, redoEnabled_ = false;
 };

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/TextPair.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Texts of the project and instrument commands of the main window.
+namespace CommandText
+{
+
+inline constexpr TextPair ProjectFilter{"Файлы проекта (*.expl)|*.expl|Все файлы (*.*)|*.*",
+                                        "Projects files (*.expl)|*.expl|All files (*.*)|*.*"};
+inline constexpr TextPair SaveBeforeNew{"Данные были изменены\nСохранить изменения?",
+                                        "Data has changed.\nDo you want to save changes?"};
+inline constexpr TextPair NewCreated{"Создан новый проект \"", "New project created \""};
+inline constexpr TextPair Opened{"Открыт проект \"", "Opened project \""};
+inline constexpr TextPair Saved{"Проект сохранен", "Project saved"};
+inline constexpr TextPair ProjectQuote{"Проект \"", "Project \""};
+inline constexpr TextPair SavedAs{"\" сохранен как \"", "\" saved as \""};
+inline constexpr TextPair Closed{"Проект закрыт", "Project closed"};
+inline constexpr TextPair DeleteQuestion{"Удалить проект без возможности восстановления?\nВы уверены?",
+                                         "Delete project permanently?\nAre you sure?"};
+inline constexpr TextPair Deleted{"\" удален", "\" deleted"};
+inline constexpr TextPair HistoryCleared{"Список открытых проектов очищен", "List of open projects cleared"};
+
+inline constexpr TextPair ReadNeedsProject{
+    "Для чтения данных из прибора сначала создайте или откройте проект",
+    "To read data from the instrument, first create or open a project"};
+inline constexpr TextPair Reading{"Чтение из прибора", "Read from instrument"};
+inline constexpr TextPair ClockSet{"Время установлено успешно", "Time is successful"};
+inline constexpr TextPair ClockError{"Время не установлено, ошибка", "Time not set, error"};
+inline constexpr TextPair ClockNotSupported{"Время не установлено, не поддержиавется этим прибором",
+                                            "Time is not set, not supported by this device"};
+inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM завершено",
+                                   "Reading the contents of EEPROM is complete"};
+inline constexpr TextPair ScreenNotYet{"Просмотр экрана прибора пока недоступен",
+                                       "Viewing the instrument's screen is not available yet"};
+inline constexpr TextPair CancelWait{"Прервать", "Stop"};
+inline constexpr TextPair CancelWaitHint{"Прекратить ожидание прибора (Esc)",
+                                         "Stop waiting for the instrument (Esc)"};
+inline constexpr TextPair WaitAbandoned{"Ожидание прибора прекращено", "Waiting for the instrument stopped"};
+
+// The summary dialog.
+inline constexpr TextPair InfoCaption{"Инфо", "Инфо"};
+inline constexpr TextPair InfoRead{"Считано", "Read"};
+inline constexpr TextPair InfoAdded{"Добавлено", "Added"};
+inline constexpr TextPair InfoMatched{"Совпадений", "Matched"};
+inline constexpr TextPair InfoRowH{"Толщина защитного слоя", "Thickness of protective layer"};
+inline constexpr TextPair InfoRowD{"Неизвестный диаметр", "Unknown diameter"};
+inline constexpr TextPair InfoRowScan{"Сканирование", "Scanning"};
+inline constexpr TextPair InfoClose{"Закрыть", "Close"};
+
+} // namespace CommandText
+
+// "21 records" / "21 запись": the number with the word that fits it in the language.
+QString RecordCountText(std::uint64_t n, std::uint8_t lang);
+
+// The recent-projects list of eight list, non-empty list first.
+namespace RecentList
+{
+using Slots = std::array<QString, 8>;
+// The list from the eight stored values: gaps closed, a path seen before dropped.
+Slots Fold(const Slots &stored);
+// Puts the path on top; a path already in the list moves up, else the last one drops out.
+void PutOnTop(Slots &list, const QString &path);
+// Takes the path out; the list below move up.
+void TakeOut(Slots &list, const QString &path);
+} // namespace RecentList

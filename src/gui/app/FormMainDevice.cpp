@@ -1,0 +1,184 @@
+// The instrument commands of the main window and their wait for the USB thread.
+
+#include "CommandTexts.h"
+#include "Dialogs.h"
+#include "FormMain.h"
+#include "StatusBar.h"
+#include "WindowProject.h"
+
+#include "tables/StringGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+TForm1::WaitEnd TForm1::WaitForRequest(std::initializer_list<UsbEventId> completions, UsbRequestId request,
+                                       int *which)
+{
+    waitAbandoned_ = false;
+    cancelAsked_ = false;
+    SetCommandsBusy(true);
+    WaitEnd end = WaitEnd::Failed;
+    for (;;) {
+        int index = 0;
+        bool completed = false;
+        for (UsbEventId id : completions) {
+            if (events_[id].Wait(1)) {
+                completed = true;
+                break;
+            }
+            ++index;
+        }
+        if (completed) {
+            if (which)
+                *which = index;
+            end = WaitEnd::Completed;
+            break;
+        }
+        if (events_.Failed(request).Wait(0)) {
+            end = cancelAsked_ ? WaitEnd::Abandoned : WaitEnd::Failed;
+            break;
+        }
+        if (waitAbandoned_) {
+            end = WaitEnd::Abandoned;
+            break;
+        }
+        // The window stays alive, and the USB thread's calls onto it run here.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    SetCommandsBusy(false);
+    if (end == WaitEnd::Abandoned)
+        SetStatusBarGeneral(CommandText::WaitAbandoned.Text());
+    if (exitAfterWait_) {
+        // The user closed the window meanwhile; the exit (and its save question) comes now.
+        QTimer::singleShot(0, this, [this] {
+            exitAfterWait_ = false;
+            if (!ActionExitExecute())
+                return;
+        });
+    }
+    return end;
+}
+
+void TForm1::CancelWaitingCommand()
+{
+    if (!commandWaiting_)
+        return;
+    cancelAsked_ = true;
+    if (usbThread_ && usbThread_->isRunning())
+        usbThread_->CancelRequest(); // it sets the failure event once the request is dropped
+    else
+        waitAbandoned_ = true; // nobody will answer
+}
+
+void TForm1::SetCommandsBusy(bool busy)
+{
+    commandWaiting_ = busy;
+    // The commands that read or change the project, and the other instrument commands, whose
+    // requests would only queue behind this one.
+    for (QAction *a :
+         {ActionNewFile,        ActionOpen,          ActionSave,          ActionSaveAs,
+          ActionClose,          ActionDeleteProject, ActionReport,        ActionGaugeRead,
+          ActionScreenshot,     ActionSyncDateTime,  ActionEEPROMRead,    ActionCopyAllH,
+          ActionCopyAllD,       ActionCopyAllScan,   ActionCopySelectH,   ActionCopySelectD,
+          ActionCopySelectScan, ActionSortUp,        ActionSortDn,        ActionSortBlockUp,
+          ActionSortBlockDn,    ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
+        a->setEnabled(!busy);
+    for (QAction *a : itmProject)
+        a->setEnabled(!busy);
+    ActionUndo->setEnabled(!busy && undoEnabled_);
+    ActionRedo->setEnabled(!busy && redoEnabled_);
+    for (QPlainTextEdit *memo : {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan})
+        memo->setReadOnly(busy);
+
+    ActionCancelWait->setText(CommandText::CancelWait.Text());
+    ActionCancelWait->setToolTip(CommandText::CancelWaitHint.Text());
+    ActionCancelWait->setEnabled(busy);
+    sbCancel->setVisible(busy);
+    FormResize();
+}
+
+void TForm1::LayoutCancelButton(int panelWidth, int barHeight)
+{
+    if (!sbCancel || sbCancel->isHidden())
+        return;
+    const int w = sbCancel->sizeHint().width();
+    sbCancel->setGeometry(qMax(0, panelWidth - w - 1), 2, w, barHeight - 4);
+    sbStatus->setGeometry(1, 2, qMax(0, panelWidth - w - 4), barHeight - 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TForm1::ActionGaugeReadExecute()
+{
+    if (commandWaiting_)
+        return;
+    ProjectStore &store = Store();
+    if (!store.IsOpen()) {
+        Dialogs::Simple(this, CommandText::ReadNeedsProject.Text());
+        return;
+    }
+    SetStatusBarGeneral(CommandText::Reading.Text());
+    store.PushUndo(UndoTextsRead);
+    // A request that ends before the instrument sends anything leaves the counts at zero.
+    store.ClearReadSummary();
+    events_[DataReadedEvent].Reset();
+    events_.Failed(RequestRead).Reset();
+    events_[DataRdEvent].Set();
+
+    const WaitEnd end = WaitForRequest({DataReadedEvent}, RequestRead);
+
+    // What reached the archives stays there, also after a read that broke off: the scan index
+    // and table Scan follow them.
+    store.RebuildScanIndex();
+    RefillScanTable();
+    StringGridScanClick();
+    const ReadSummaryCounters &c = store.ReadSummary();
+    const bool handedOver = c.ReadH != 0 || c.ReadD != 0 || c.ReadScans != 0;
+    if (exitAfterWait_)
+        return;
+    if (end == WaitEnd::Completed || handedOver)
+        ShowReadSummary();
+}
+
+void TForm1::ActionScreenshotExecute()
+{
+    if (commandWaiting_)
+        return;
+    SetStatusBarGeneral(CommandText::ScreenNotYet.Text());
+}
+
+void TForm1::ActionSyncDateTimeExecute()
+{
+    if (commandWaiting_)
+        return;
+    events_[SyncDateTimeSuccess].Reset();
+    events_[SyncDateTimeError].Reset();
+    events_[SyncDateTimeNotSupp].Reset();
+    events_.Failed(RequestClock).Reset();
+    events_[SyncDateTime].Set();
+
+    int which = -1;
+    const WaitEnd end =
+        WaitForRequest({SyncDateTimeSuccess, SyncDateTimeError, SyncDateTimeNotSupp}, RequestClock, &which);
+    if (end != WaitEnd::Completed)
+        return;
+    const TextPair &text = which == 0   ? CommandText::ClockSet
+                           : which == 1 ? CommandText::ClockError
+                                        : CommandText::ClockNotSupported;
+    SetStatusBarGeneral(text.Text());
+}
+
+void TForm1::ActionEEPROMReadExecute()
+{
+    if (commandWaiting_)
+        return;
+    events_[EEPROMReadedEvent].Reset();
+    events_.Failed(RequestDump).Reset();
+    events_[EEPROMRdEvent].Set();
+    if (WaitForRequest({EEPROMReadedEvent}, RequestDump) == WaitEnd::Completed)
+        SetStatusBarGeneral(CommandText::DumpDone.Text());
+}

@@ -1,0 +1,554 @@
+// The project commands of the main window, the recent-projects list and the tables' side of the
+// open project.
+
+#include "CommandTexts.h"
+#include "Dialogs.h"
+#include "FormMain.h"
+#include "WindowProject.h"
+
+#include "project/Info.h"
+#include "tables/TableOps.h"
+#include "tables/TableTabs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+
+const QString SecProjects = QStringLiteral("Projects");
+const QString ProjectExtension = QStringLiteral(".expl");
+
+QString RecentKey(int slot)
+{
+    return QStringLiteral("ProjectFile%1").arg(slot);
+}
+
+// Runs a function when the watched object is about to show its tooltip.
+class TooltipHook : public QObject
+{
+public:
+    TooltipHook(QObject *parent, std::function<void()> before) : QObject(parent), before_(std::move(before))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            before_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> before_;
+};
+
+} // namespace
+
+QString RecordCountText(std::uint64_t n, std::uint8_t lang)
+{
+    const QString number = QString::number(n);
+    if (lang != LangRus)
+        return number + QStringLiteral(" records");
+    const std::uint64_t hundreds = n % 100;
+    if (hundreds >= 5 && hundreds <= 20)
+        return number + QStringLiteral(" записей");
+    switch (n % 10) {
+    case 1:
+        return number + QStringLiteral(" запись");
+    case 2:
+    case 3:
+    case 4:
+        return number + QStringLiteral(" записи");
+    default:
+        return number + QStringLiteral(" записей");
+    }
+}
+
+namespace RecentList
+{
+
+Slots Fold(const Slots &stored)
+{
+    Slots out;
+    std::size_t n = 0;
+    for (const QString &path : stored) {
+        if (path.isEmpty() || std::find(out.begin(), out.begin() + n, path) != out.begin() + n)
+            continue;
+        out[n++] = path;
+    }
+    return out;
+}
+
+void PutOnTop(Slots &list, const QString &path)
+{
+    auto it = std::find(list.begin(), list.end(), path);
+    if (it == list.end())
+        it = list.end() - 1; // the last one drops out
+    std::move_backward(list.begin(), it, it + 1);
+    list[0] = path;
+}
+
+void TakeOut(Slots &list, const QString &path)
+{
+    auto it = std::find(list.begin(), list.end(), path);
+    if (it == list.end())
+        return;
+    std::move(it + 1, list.end(), it);
+    list.back().clear();
+}
+
+} // namespace RecentList
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void TForm1::SetupProjectSide()
+{
+    windowProject_.reset(new WindowProject(*this, options_.projectTempRoot));
+    project_ = windowProject_.get();
+
+    // Nothing to undo or redo before the first bulk change.
+    SetUndoState(false, Store().UndoHintText());
+    SetRedoState(false, Store().RedoHintText());
+    SpeedButtonUndo->installEventFilter(new TooltipHook(this, [this] { ActionUndoHint(); }));
+    SpeedButton2->installEventFilter(new TooltipHook(this, [this] { ActionRedoHint(); }));
+
+    connect(TabSheetScan, &ScanTab::ScanRowChosen, this, [this] { StringGridScanClick(); });
+    // Rows are 18 pixels high and columns 50 wide unless the user widens them: a date or a time
+    // must fit in that.
+    for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail}) {
+        QFont font = grid->font();
+        if (font.pointSizeF() > 8)
+            font.setPointSizeF(8);
+        grid->setFont(font);
+        grid->horizontalHeader()->setFont(font);
+    }
+
+    ActionCancelWait = new QAction(this);
+    ActionCancelWait->setObjectName(QStringLiteral("ActionCancelWait"));
+    ActionCancelWait->setShortcut(QKeySequence(Qt::Key_Escape));
+    ActionCancelWait->setShortcutContext(Qt::WindowShortcut);
+    ActionCancelWait->setEnabled(false);
+    addAction(ActionCancelWait);
+    connect(ActionCancelWait, &QAction::triggered, this, &TForm1::CancelWaitingCommand);
+    sbCancel->setDefaultAction(ActionCancelWait);
+    sbCancel->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+void TForm1::WindowProjectDeleter::operator()(WindowProject *p) const
+{
+    delete p;
+}
+
+ProjectStore &TForm1::Store()
+{
+    return windowProject_->Store();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Project commands
+
+QString TForm1::AskProjectFileName(const QString &fileName)
+{
+    FileRequest request;
+    request.parent = this;
+    request.folder = lastProjectDir_;
+    request.fileName = fileName;
+    request.filter = CommandText::ProjectFilter.Text();
+    for (;;) {
+        const QString chosen = Dialogs::GetSaveFileName(request);
+        if (chosen.isEmpty())
+            return {};
+        const QString suffix = QFileInfo(chosen).suffix();
+        if (!suffix.isEmpty() && QLatin1Char('.') + suffix.toLower() == ProjectExtension)
+            return chosen;
+        request.fileName = chosen + ProjectExtension;
+    }
+}
+
+void TForm1::ActionNewFileExecute()
+{
+    if (commandWaiting_)
+        return;
+    ProjectStore &store = Store();
+    if (store.AskSaveProject() == MessageAnswer::Cancel)
+        return;
+    store.EnsureWorkFolder();
+
+    bool discarded = false;
+    if (store.IsOpen()) {
+        const DialogButton answer = Dialogs::Question(this, CommandText::SaveBeforeNew.Text());
+        if (answer == DialogButton::Cancel)
+            return;
+        if (answer == DialogButton::Yes) {
+            store.SaveProject(store.ProjectFileName());
+        } else {
+            store.ClearWorkFolder();
+            discarded = true;
+        }
+    }
+
+    const QString name = AskProjectFileName(lastProjectDir_ + QStringLiteral("*") + ProjectExtension);
+    bool created = false;
+    if (!name.isEmpty()) {
+        created = store.CreateProject(name);
+        if (created) {
+            NewLastOpened(name);
+            const QString shown = NewApplicationTitle();
+            SetStatusBarGeneral(CommandText::NewCreated.Text() + shown + QLatin1Char('"'));
+        }
+    }
+    if (created) {
+        ClearProjectView();
+        return;
+    }
+    if (name.isEmpty() && !discarded)
+        return; // dialog cancelled: the open project stays as it was
+    // The project whose working data was discarded must never be saved over its file.
+    if (discarded && store.IsOpen())
+        store.CloseProject();
+    ClearProjectView();
+    NewApplicationTitle();
+    if (store.IsOpen())
+        RefillTables(); // still open, its data untouched: its rows come back
+}
+
+void TForm1::ActionOpenExecute()
+{
+    if (commandWaiting_)
+        return;
+    if (Store().AskSaveProject() == MessageAnswer::Cancel)
+        return;
+    FileRequest request;
+    request.parent = this;
+    request.folder = lastProjectDir_;
+    request.fileName = lastProjectDir_ + QStringLiteral("*") + ProjectExtension;
+    request.filter = CommandText::ProjectFilter.Text();
+    const QString path = Dialogs::GetOpenFileName(request);
+    if (path.isEmpty())
+        return;
+    OpenProjectFile(path);
+    OpenSucceeded(true);
+}
+
+void TForm1::OpenProjectAtStart(const QString &fileName)
+{
+    if (fileName.isEmpty() || commandWaiting_)
+        return;
+    OpenProjectFile(fileName);
+    OpenSucceeded(true);
+}
+
+void TForm1::itmProjectClick(int slot)
+{
+    if (commandWaiting_ || slot < 1 || slot > 8)
+        return;
+    // The path as stored, not the caption, which the menu may have given accelerator marks.
+    QString path = recent_[std::size_t(slot - 1)];
+    if (path.isEmpty())
+        return;
+    if (Store().AskSaveProject() == MessageAnswer::Cancel)
+        return;
+    if (!QFileInfo::exists(path)) {
+        FileRequest request;
+        request.parent = this;
+        request.folder = QFileInfo(path).absolutePath();
+        request.fileName = path;
+        request.filter = CommandText::ProjectFilter.Text();
+        path = Dialogs::GetOpenFileName(request);
+        if (path.isEmpty())
+            return;
+    }
+    OpenProjectFile(path);
+    OpenSucceeded(false);
+}
+
+void TForm1::OpenProjectFile(const QString &path)
+{
+    ProjectStore &store = Store();
+    store.ClearReadSummary();
+    ClearProjectView();
+    if (!store.OpenProject(path)) {
+        // The store has told the user. A project open before may still be open, its data untouched.
+        NewApplicationTitle();
+        if (store.IsOpen())
+            RefillTables();
+        openedPath_.clear();
+        return;
+    }
+    openedPath_ = path;
+}
+
+void TForm1::OpenSucceeded(bool refreshDetail)
+{
+    if (openedPath_.isEmpty())
+        return;
+    const QString path = openedPath_;
+    openedPath_.clear();
+    ProjectStore &store = Store();
+    NewLastOpened(path);
+    const QString name = NewApplicationTitle();
+    const std::uint64_t records =
+        std::uint64_t(store.CountH()) + std::uint64_t(store.CountD()) + std::uint64_t(store.CountScan());
+    SetStatusBarGeneral(CommandText::Opened.Text() + name + QStringLiteral("\" (") +
+                        RecordCountText(records, LangIndex.load()) + QLatin1Char(')'));
+    if (refreshDetail)
+        StringGridScanClick();
+    ShowReadSummary();
+}
+
+void TForm1::ActionSaveExecute()
+{
+    if (commandWaiting_ || !Store().IsOpen())
+        return;
+    windowProject_->FlushPendingComment();
+    const bool saved = Store().SaveProject(Store().ProjectFileName());
+    NewApplicationTitle();
+    if (saved)
+        SetStatusBarGeneral(CommandText::Saved.Text());
+}
+
+void TForm1::ActionSaveAsExecute()
+{
+    if (commandWaiting_ || !Store().IsOpen())
+        return;
+    windowProject_->FlushPendingComment();
+    const QString oldName = Store().ProjectName();
+    const QString path = AskProjectFileName(Store().ProjectFileName());
+    if (path.isEmpty())
+        return;
+    NewLastOpened(path);
+    const bool saved = Store().SaveProject(path);
+    const QString newName = NewApplicationTitle();
+    if (saved)
+        SetStatusBarGeneral(CommandText::ProjectQuote.Text() + oldName + CommandText::SavedAs.Text() +
+                            newName + QLatin1Char('"'));
+}
+
+void TForm1::ActionCloseExecute()
+{
+    if (commandWaiting_)
+        return;
+    if (Store().AskSaveProject() == MessageAnswer::Cancel)
+        return;
+    Store().CloseProject();
+    SetStatusBarGeneral(CommandText::Closed.Text());
+    NewApplicationTitle();
+    ClearProjectView();
+}
+
+void TForm1::ActionDeleteProjectExecute()
+{
+    if (commandWaiting_ || !Store().IsOpen())
+        return;
+    if (Dialogs::YesNo(this, CommandText::DeleteQuestion.Text(), DialogIcon::Warning, DialogButton::No) !=
+        DialogButton::Yes)
+        return;
+    const QString name = Store().ProjectName();
+    DelLastOpened(Store().ProjectFileName());
+    Store().EraseProject();
+    SetStatusBarGeneral(CommandText::ProjectQuote.Text() + name + CommandText::Deleted.Text());
+    NewApplicationTitle();
+    ClearProjectView();
+}
+
+void TForm1::ActionUndoExecute()
+{
+    if (commandWaiting_)
+        return;
+    Store().UndoStep();
+    NewApplicationTitle();
+    StringGridScanClick();
+}
+
+void TForm1::ActionRedoExecute()
+{
+    if (commandWaiting_)
+        return;
+    Store().RedoStep();
+    NewApplicationTitle();
+    StringGridScanClick();
+}
+
+void TForm1::ActionUndoHint()
+{
+    ActionUndo->setToolTip(Store().UndoHintText());
+}
+
+void TForm1::ActionRedoHint()
+{
+    ActionRedo->setToolTip(Store().RedoHintText());
+}
+
+void TForm1::SetUndoState(bool enabled, const QString &hint)
+{
+    undoEnabled_ = enabled;
+    ActionUndo->setEnabled(enabled && !commandWaiting_);
+    ActionUndo->setToolTip(hint);
+}
+
+void TForm1::SetRedoState(bool enabled, const QString &hint)
+{
+    redoEnabled_ = enabled;
+    ActionRedo->setEnabled(enabled && !commandWaiting_);
+    ActionRedo->setToolTip(hint);
+}
+
+void TForm1::ShowReadSummary()
+{
+    TfrmInfo info(Store().ReadSummary(), this);
+    QCoreApplication::processEvents();
+    Dialogs::Exec(info);
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recent projects
+
+QString TForm1::RecentProject(int slot) const
+{
+    return slot >= 1 && slot <= 8 ? recent_[std::size_t(slot - 1)] : QString();
+}
+
+void TForm1::FillLastOpened()
+{
+    RecentList::Slots stored;
+    for (int k = 1; k <= 8; ++k)
+        stored[std::size_t(k - 1)] = ini_.Read(SecProjects, RecentKey(k), QString(), 511);
+    recent_ = RecentList::Fold(stored);
+    ShowRecentList();
+}
+
+void TForm1::ShowRecentList()
+{
+    for (int k = 0; k < 8; ++k) {
+        QString caption = recent_[std::size_t(k)];
+        // A "&" of the path is shown as it is, not taken for an accelerator mark.
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        itmProject[k]->setText(caption);
+        itmProject[k]->setVisible(!caption.isEmpty());
+    }
+    ActionHistoryClear->setEnabled(!recent_[0].isEmpty());
+}
+
+void TForm1::WriteRecentList()
+{
+    for (int k = 1; k <= 8; ++k)
+        ini_.Write(SecProjects, RecentKey(k), recent_[std::size_t(k - 1)]);
+}
+
+void TForm1::NewLastOpened(const QString &path)
+{
+    RecentList::PutOnTop(recent_, path);
+    WriteRecentList();
+    ShowRecentList();
+    const QFileInfo info(path);
+    lastProjectDir_ = info.absolutePath() + QLatin1Char('/');
+    if (info.absoluteDir().exists())
+        ini_.Write(SecProjects, QStringLiteral("LastProjectDir"), lastProjectDir_);
+    ActionHistoryClear->setEnabled(true);
+}
+
+void TForm1::DelLastOpened(const QString &path)
+{
+    RecentList::TakeOut(recent_, path);
+    WriteRecentList();
+    ShowRecentList();
+}
+
+void TForm1::ActionHistoryClearExecute()
+{
+    for (int k = 1; k <= 8; ++k)
+        ini_.Delete(SecProjects, RecentKey(k));
+    recent_ = {};
+    ShowRecentList();
+    SetStatusBarGeneral(CommandText::HistoryCleared.Text());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+int TForm1::StringGridHAddLine(const ArchiveRecord &record, std::uint32_t position)
+{
+    return StringGridH->AddLine(record, position);
+}
+
+int TForm1::StringGridDAddLine(const ArchiveRecord &record, std::uint32_t position)
+{
+    return StringGridD->AddLine(record, position);
+}
+
+int TForm1::StringGridScanAddLine(const ArchiveRecord &record, std::uint32_t position)
+{
+    return StringGridScan->AddLine(record, position);
+}
+
+std::uint32_t TForm1::FillStringGridH()
+{
+    return ::FillStringGridH(StringGridH->Model(), Store().ArchHPath()).Shown;
+}
+
+std::uint32_t TForm1::FillStringGridD()
+{
+    return ::FillStringGridD(StringGridD->Model(), Store().ArchDPath()).Shown;
+}
+
+std::uint32_t TForm1::FillStringGridScan()
+{
+    return ::FillStringGridScan(StringGridScan->Model(), Store().ArchScanPath(), Store().ArchScanIndPath())
+        .Shown;
+}
+
+void TForm1::ClearStringGrid(StringGrid *grid)
+{
+    ::ClearStringGrid(grid->Model());
+}
+
+void TForm1::StringGridScanClick()
+{
+    if (!Store().IsOpen()) {
+        StringGridScanDetail->Model().SetHeaderOnly();
+        return;
+    }
+    ::StringGridScanClick(*StringGridScan, *StringGridScanDetail, Store().ArchScanPath(),
+                          Store().ArchScanIndPath());
+}
+
+void TForm1::ClearProjectView()
+{
+    for (QPlainTextEdit *memo : {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan})
+        memo->clear();
+    for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail})
+        ClearStringGrid(grid);
+}
+
+void TForm1::RefillTables()
+{
+    for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan})
+        ClearStringGrid(grid);
+    FillStringGridH();
+    FillStringGridD();
+    FillStringGridScan();
+    StringGridScanClick();
+}
+
+void TForm1::RefillScanTable()
+{
+    const int row = StringGridScan->SelectionTop();
+    ClearStringGrid(StringGridScan);
+    FillStringGridScan();
+    // The first scan is shown when none was selected (a table that was empty before the read).
+    StringGridScan->SelectRow(std::clamp(row, 1, std::max(1, StringGridScan->RowCount() - 1)));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "project/Project.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+// What the last read from the instrument, or the last open, brought: read, added and matched
+// results of the three kinds, in a small fixed dialog. The counts are taken when it is made.
+class TfrmInfo : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent = nullptr);
+
+    // Column heads (read, added, matched), row heads (H, D, Scan), and the nine counts by row and
+    // column.
+    std::array<QLabel *, 3> ColumnHeads{};
+    std::array<QLabel *, 3> RowHeads{};
+    std::array<std::array<QLabel *, 3>, 3> Cells{};
+    QLabel *PanelBottom = nullptr;
+    QPushButton *ButtonClose = nullptr;
+
+    // The text of a cell: row 0 H, 1 D, 2 Scan; column 0 read, 1 added, 2 matched.
+    QString CellText(int row, int column) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};

@@ -1,0 +1,16 @@
+// Settings of the sanitizer runtime for the command tests (unused in a build without sanitizers).
+
+// The USB library's interface has no call that releases what its initialisation and bus search
+// allocate; those blocks stay until the process ends, in the real library and the simulated one.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:TLibUsb::LoadLibUsb\n"
+           "leak:TLibUsb::FindDevice\n";
+}
+
+// The full unwinder finds the callers above a library built without frame pointers, which the
+// suppressions above need.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}

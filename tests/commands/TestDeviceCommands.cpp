@@ -1,0 +1,325 @@
+#include "CommandsFixture.h"
+
+#include <QAction>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace commandstest;
+
+namespace
+{
+
+// One result of the simulated instrument's archive, as a scenario line and as the record it
+// arrives as.
+struct SimRecord {
+    char kind;
+    std::uint32_t number;
+    std::uint8_t hour, minute, second;
+    std::uint16_t diameter = 12;
+    float cover = 25.5f;
+    std::uint8_t rebar = 0;
+    std::uint8_t point = 0;
+
+    QByteArray Line() const
+    {
+        return QStringLiteral("record = %1 %2 15.03.21 %3:%4:%5 d=%6 h=%7 rebar=%8 point=%9\n")
+            .arg(QLatin1Char(kind))
+            .arg(number)
+            .arg(hour, 2, 10, QLatin1Char('0'))
+            .arg(minute, 2, 10, QLatin1Char('0'))
+            .arg(second, 2, 10, QLatin1Char('0'))
+            .arg(diameter)
+            .arg(double(cover))
+            .arg(rebar)
+            .arg(point)
+            .toLatin1();
+    }
+    ArchiveRecord Record() const
+    {
+        ArchiveRecord r;
+        r.SetNumber(number);
+        r.SetDate(15, 3, 21);
+        r.SetTime(hour, minute, second);
+        r.SetKind(kind == 'H' ? 0 : kind == 'D' ? 1 : 2);
+        r.SetRebar(rebar);
+        r.SetDiameter(diameter);
+        r.SetCover(cover);
+        r.SetPoint(point);
+        // What the instrument keeps in the bytes the program does not read.
+        r.Bytes[22] = 0xFF;
+        r.Bytes[24] = 0xFF;
+        r.Bytes[25] = 0xFF;
+        r.Seal();
+        return r;
+    }
+};
+
+// Three H and two D results and three scans (4, 3 and 2 points), in the instrument's order. The
+// last scan is one by its number but two in the scan index: the hour changes within it.
+const std::vector<SimRecord> Archive = {
+    {'H', 1, 10, 0, 1, 12, 25.5f},         {'D', 2, 10, 0, 2, 16, 31.25f, 1},
+    {'H', 3, 10, 0, 3, 12, 18.0f, 2},      {'S', 7, 13, 5, 0, 10, 20.5f, 2, 1},
+    {'S', 7, 13, 5, 9, 10, 22.0f, 2, 2},   {'S', 7, 13, 5, 18, 10, 23.5f, 2, 3},
+    {'S', 7, 13, 5, 27, 10, 21.0f, 2, 4},  {'H', 4, 10, 0, 4, 12, 30.0f, 3},
+    {'D', 5, 10, 0, 5, 20, 40.5f},         {'S', 8, 13, 20, 0, 12, 15.0f, 0, 1},
+    {'S', 8, 13, 20, 9, 12, 16.0f, 0, 2},  {'S', 8, 13, 20, 18, 12, 17.0f, 0, 3},
+    {'S', 9, 13, 59, 55, 12, 14.0f, 1, 1}, {'S', 9, 14, 0, 4, 12, 14.5f, 1, 2},
+};
+
+QByteArray ArchiveLines()
+{
+    QByteArray s;
+    for (const SimRecord &r : Archive)
+        s += r.Line();
+    return s;
+}
+
+std::vector<ArchiveRecord> OfKind(char kind)
+{
+    std::vector<ArchiveRecord> out;
+    for (const SimRecord &r : Archive)
+        if (r.kind == kind)
+            out.push_back(r.Record());
+    return out;
+}
+
+// A command that hangs would stop the whole test program: give up the wait after a while.
+void Watchdog(TForm1 &f)
+{
+    QTimer::singleShot(20000, &f, [&f] { f.CancelWaitingCommand(); });
+}
+
+} // namespace
+
+class TestDeviceCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readNewProjectTwice();
+    void readThatBreaksOffAndAbandonedWait();
+    void closingWhileWaitingExitsAfterTheCommand();
+    void clockSetting_data();
+    void clockSetting();
+    void memoryDumpAndScreen();
+    void readKeysWithoutProject();
+};
+
+void TestDeviceCommands::readNewProjectTwice()
+{
+    Program p;
+    TForm1 &f = p.Start({}, true, "generation = 2\n" + ArchiveLines());
+    p.NewProject(QStringLiteral("read.expl"));
+    Watchdog(f);
+
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(p.summaries, QStringList{QStringLiteral("3 3 0 / 2 2 0 / 3 3 0")});
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - read *"));
+    QVERIFY(!f.CommandWaiting());
+    QVERIFY(f.ActionSave->isEnabled());
+    QCOMPARE(f.frmStatus()->Lines().filter(QStringLiteral(": Read from instrument")).size(), 1);
+
+    // Rows in the instrument's order, each keeping its record's place.
+    const QString sep = QLocale().decimalPoint();
+    auto row = [&sep](const char *front, const char *fraction, const char *rebar) {
+        return QLatin1String(front) + sep + QLatin1String(fraction) + QLatin1Char('|') + QLatin1String(rebar);
+    };
+    QCOMPARE(Rows(f.StringGridH), (QStringList{row("15.03.21|10:00:01|01|12|25", "5", "Rod"),
+                                               row("15.03.21|10:00:03|03|12|18", "0", "Rope"),
+                                               row("15.03.21|10:00:04|04|12|30", "0", "Lock")}));
+    QCOMPARE(f.StringGridH->RecordPosition(3), std::optional<std::uint32_t>(2));
+    QCOMPARE(f.StringGridD->RowCount(), 3);
+    QCOMPARE(f.StringGridD->Cell(5, 1), QStringLiteral("Wire"));
+    // Table Scan follows the rebuilt index: the scan split by the hour has two rows.
+    QCOMPARE(f.Store().ScanCount(), 4u);
+    QCOMPARE(f.StringGridScan->RowCount(), 5);
+    QCOMPARE(f.StringGridScan->Cell(2, 1), QStringLiteral("07"));
+    QCOMPARE(f.StringGridScan->Cell(2, 2), QStringLiteral("08"));
+    QCOMPARE(f.StringGridScan->Cell(1, 3), QStringLiteral("13:59:55"));
+    QCOMPARE(f.StringGridScan->Cell(1, 4), QStringLiteral("14:00:04"));
+    QCOMPARE(f.StringGridScan->RecordPosition(4), std::optional<std::uint32_t>(3));
+    // The first scan is selected and its points shown; another row shows its own.
+    QCOMPARE(f.StringGridScan->SelectionTop(), 1);
+    QCOMPARE(f.StringGridScanDetail->RowCount(), 5);
+    f.StringGridScan->SelectRow(2);
+    QCOMPARE(f.StringGridScanDetail->RowCount(), 4);
+    QCOMPARE(f.StringGridScanDetail->Cell(0, 3), QStringLiteral("3"));
+
+    // The read can be undone.
+    QVERIFY(f.ActionUndo->isEnabled());
+    QCOMPARE(f.ActionUndo->toolTip(), QStringLiteral("Undo reading from the instrument"));
+
+    // The same archive again: everything matches, nothing is added.
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(p.summaries.value(1), QStringLiteral("3 0 3 / 2 0 2 / 3 0 3"));
+    QCOMPARE(f.StringGridH->RowCount(), 4);
+    QCOMPARE(f.StringGridD->RowCount(), 3);
+    QCOMPARE(f.StringGridScan->RowCount(), 5);
+
+    // The saved file holds the records byte for byte, grouped by kind.
+    f.ActionSave->trigger();
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - read"));
+    QCOMPARE(ReadAll(p.ProjectPath(QStringLiteral("read.expl"))),
+             ProjectBytes("", OfKind('H'), OfKind('D'), OfKind('S')));
+
+    // Undo twice brings back the empty project with empty tables.
+    f.ActionUndo->trigger();
+    f.ActionUndo->trigger();
+    QVERIFY(f.StringGridH->IsEmpty());
+    QVERIFY(f.StringGridScan->IsEmpty());
+    QCOMPARE(f.Store().CountH(), 0u);
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
+{
+    Program p;
+    // The instrument goes away while its third record comes: two are handed over.
+    TForm1 &f = p.Start({}, true, "generation = 2\nunplug_after = 14\n" + ArchiveLines());
+    p.NewProject(QStringLiteral("partial.expl"));
+    Watchdog(f);
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(p.summaries, QStringList{QStringLiteral("1 1 0 / 1 1 0 / 0 0 0")});
+    QCOMPARE(f.StringGridH->RowCount(), 2);
+    QCOMPARE(f.StringGridD->RowCount(), 2);
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - partial *"));
+
+    // Now the instrument is missing: the command waits, the project commands are held off, and
+    // the button in the status bar gives the wait up.
+    struct Seen {
+        bool waiting = false, saveEnabled = true, newEnabled = true, recentEnabled = true, undoEnabled = true,
+             cancelShown = false, memoReadOnly = false, readEnabled = true;
+    } seen;
+    QTimer::singleShot(150, &f, [&] {
+        seen.waiting = f.CommandWaiting();
+        seen.saveEnabled = f.ActionSave->isEnabled();
+        seen.newEnabled = f.ActionNewFile->isEnabled();
+        seen.recentEnabled = f.itmProject[0]->isEnabled();
+        seen.undoEnabled = f.ActionUndo->isEnabled();
+        seen.readEnabled = f.ActionGaugeRead->isEnabled();
+        seen.cancelShown = f.sbCancel->isVisibleTo(&f);
+        seen.memoReadOnly = f.MemoCommentH->isReadOnly();
+        // Commands called directly do nothing either.
+        f.ActionSaveExecute();
+        f.ActionCloseExecute();
+        f.sbCancel->click();
+    });
+    f.ActionGaugeRead->trigger();
+    QVERIFY(seen.waiting);
+    QVERIFY(!seen.saveEnabled);
+    QVERIFY(!seen.newEnabled);
+    QVERIFY(!seen.recentEnabled);
+    QVERIFY(!seen.undoEnabled);
+    QVERIFY(!seen.readEnabled);
+    QVERIFY(seen.cancelShown);
+    QVERIFY(seen.memoReadOnly);
+    QCOMPARE(p.Status(), QStringLiteral("Waiting for the instrument stopped"));
+    QCOMPARE(p.summaries.size(), 1); // nothing was read: no summary
+    QVERIFY(!f.CommandWaiting());
+    QVERIFY(f.ActionSave->isEnabled());
+    QVERIFY(f.ActionUndo->isEnabled());
+    QVERIFY(!f.sbCancel->isVisibleTo(&f));
+    QVERIFY(!f.MemoCommentH->isReadOnly());
+    QCOMPARE(f.Store().ProjectFileName(), p.ProjectPath(QStringLiteral("partial.expl")));
+    QCOMPARE(f.StringGridH->RowCount(), 2);
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestDeviceCommands::closingWhileWaitingExitsAfterTheCommand()
+{
+    Program p;
+    const QString absent = p.folder.filePath(QStringLiteral("unplugged"));
+    QVERIFY(p.WriteFile(absent, "x"));
+    TForm1 &f =
+        p.Start({}, true, "generation = 2\nunplug_file = " + absent.toLocal8Bit() + "\n" + ArchiveLines());
+    p.NewProject(QStringLiteral("exit.expl"));
+    Watchdog(f);
+    bool closed = true;
+    int endsWhileWaiting = -1;
+    QTimer::singleShot(100, &f, [&] {
+        closed = f.close();
+        endsWhileWaiting = p.endCalls;
+    });
+    f.ActionGaugeRead->trigger();
+    QVERIFY(!closed);
+    QCOMPARE(endsWhileWaiting, 0);
+    QVERIFY(p.summaries.isEmpty());
+    // The exit runs once the command has ended.
+    QTRY_COMPARE(p.endCalls, 1);
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestDeviceCommands::clockSetting_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("generation 0") << QByteArray("generation = 0\n")
+                                  << QStringLiteral("Time is not set, not supported by this device");
+    QTest::newRow("generation 2") << QByteArray("generation = 2\n") << QStringLiteral("Time is successful");
+    QTest::newRow("refused") << QByteArray("generation = 2\nclock = refuse\n")
+                             << QStringLiteral("Time not set, error");
+}
+
+void TestDeviceCommands::clockSetting()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QString, status);
+    Program p;
+    TForm1 &f = p.Start({}, true, scenario);
+    Watchdog(f);
+    // An outcome left over from an earlier request does not count.
+    f.Events()[SyncDateTimeError].Set();
+    f.ActionSyncDateTime->trigger();
+    QCOMPARE(p.Status(), status);
+    QVERIFY(!f.CommandWaiting());
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestDeviceCommands::memoryDumpAndScreen()
+{
+    Program p;
+    TForm1 &f = p.Start("[Debug]\nEEPROM=Y\n", true, "generation = 0\ndump = 256x8\n");
+    Watchdog(f);
+    QVERIFY(f.ActionEEPROMRead->isVisible());
+    f.ActionEEPROMRead->trigger();
+    QCOMPARE(p.Status(), QStringLiteral("Reading the contents of EEPROM is complete"));
+    QCOMPARE(QFileInfo(p.folder.filePath(QStringLiteral("EEPROM.bin"))).size(), 256 * 8);
+
+    f.ActionScreenshot->trigger();
+    QCOMPARE(p.Status(), QStringLiteral("Viewing the instrument's screen is not available yet"));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestDeviceCommands::readKeysWithoutProject()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+
+    p.dialogs.answers = {DialogButton::Ok, DialogButton::Ok};
+    QTest::keyClick(&f, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(p.dialogs.messages.size(), 1);
+    const MessageRequest &m = p.dialogs.messages[0];
+    QCOMPARE(m.text, QStringLiteral("To read data from the instrument, first create or open a project"));
+    QCOMPARE(m.icon, DialogIcon::None);
+    QCOMPARE(m.buttons, QList<DialogButton>{DialogButton::Ok});
+    QCOMPARE(m.caption, QStringLiteral("ZARNEX"));
+    QVERIFY(!f.Events()[DataRdEvent].Wait(0));
+
+    // Alt+R in a table runs the same command.
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    f.StringGridH->setFocus();
+    QTest::keyClick(f.StringGridH, Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(p.dialogs.messages.size(), 2);
+    QVERIFY(!f.Events()[DataRdEvent].Wait(0));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+QTEST_MAIN(TestDeviceCommands)
+#include "TestDeviceCommands.moc"
