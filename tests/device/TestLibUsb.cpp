@@ -1,3 +1,4 @@
+#include "EnvGuard.h"
 #include "usb/LibUsb.h"
 
 #include "RecordingUi.h"
@@ -14,28 +15,6 @@
 
 namespace
 {
-
-// Restores an environment variable when the test ends.
-class EnvGuard
-{
-public:
-    explicit EnvGuard(const char *name)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-    }
-    ~EnvGuard()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
 
 // A log switched on in a temporary folder.
 class LogFixture : public ::testing::Test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnvGuard.h"
 #include "RecordingUi.h"
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
@@ -14,28 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Restores an environment variable when it goes out of scope.
-class EnvGuard
-{
-public:
-    explicit EnvGuard(const char *name)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-    }
-    ~EnvGuard()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
 
 // A USB thread on the simulated instrument, with its sleeps shortened, the log on, and every
 // window call written down.
