@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -127,10 +128,13 @@ void TForm1::SetupProjectSide()
 
     connect(TabSheetScan, &ScanTab::ScanRowChosen, this, [this] { StringGridScanClick(); });
     // Rows are 18 pixels high and columns 50 wide unless the user widens them: a date or a time
-    // must fit in that.
+    // must fit in that. A narrow sans face (shipped with the program's packages) keeps
+    // "15.03.21" and "09:17:08" whole at 8 points; elsewhere the system's face at 8 points.
+    QFont narrow(QStringLiteral("Liberation Sans"));
+    const bool haveNarrow = QFontInfo(narrow).family().compare(narrow.family(), Qt::CaseInsensitive) == 0;
     for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail}) {
-        QFont font = grid->font();
-        if (font.pointSizeF() > 8)
+        QFont font = haveNarrow ? narrow : grid->font();
+        if (haveNarrow || font.pointSizeF() > 8)
             font.setPointSizeF(8);
         grid->setFont(font);
         grid->horizontalHeader()->setFont(font);
