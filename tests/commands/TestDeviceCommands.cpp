@@ -291,6 +291,8 @@ void TestDeviceCommands::memoryDumpAndScreen()
 
     f.ActionScreenshot->trigger();
     QCOMPARE(p.Status(), QStringLiteral("Viewing the instrument's screen is not available yet"));
+    f.ActionReport->trigger();
+    QCOMPARE(p.Status(), QStringLiteral("Printing reports is not available yet"));
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "FormMain.h"
 
 #include "About.h"
+#include "CommandTexts.h"
 #include "Dialogs.h"
 #include "Icons.h"
 #include "Language.h"
@@ -881,7 +882,11 @@ bool TForm1::ActionExitExecute()
 // ---------------------------------------------------------------------------------------------
 // Commands whose work comes with the report windows.
 
-void TForm1::ActionReportExecute() {}
+void TForm1::ActionReportExecute()
+{
+    // Until the report windows arrive the command says so instead of doing nothing.
+    SetStatusBarGeneral(CommandText::ReportNotYet.Text());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Calls of the USB thread
