@@ -12,14 +12,14 @@ using namespace commandstest;
 using tablestest::Damaged;
 using tablestest::MakeRecord;
 using tablestest::MakeScan;
-using tablestest::RecordSpec;
+using tablestest::RecordFields;
 
 namespace
 {
 
 ArchiveRecord H(std::uint32_t number, float cover = 25.5f)
 {
-    RecordSpec s;
+    RecordFields s;
     s.Number = number;
     s.Minute = std::uint8_t(number % 60);
     s.Cover = cover;
@@ -28,7 +28,7 @@ ArchiveRecord H(std::uint32_t number, float cover = 25.5f)
 
 ArchiveRecord D(std::uint32_t number)
 {
-    RecordSpec s;
+    RecordFields s;
     s.Number = number;
     s.Kind = 1;
     s.Minute = std::uint8_t(number % 60);
@@ -509,21 +509,20 @@ void TestProjectCommands::tableTexts()
     Program p;
     TForm1 &f = p.Start();
     const QString sep = QLocale().decimalPoint();
-    RecordSpec spec;
-    spec.Day = 5;
-    spec.Month = 3;
-    spec.Year = 21;
-    spec.Hour = 9;
-    spec.Minute = 5;
-    spec.Second = 7;
-    spec.Number = 7;
-    spec.Diameter = 12;
-    spec.Cover = 25.25f;
-    spec.Rebar = 1;
-    const ArchiveRecord h = MakeRecord(spec);
-    spec.Kind = 1;
-    spec.Number = 123;
-    const ArchiveRecord d = MakeRecord(spec);
+    RecordFields fields{.Number = 7,
+                        .Day = 5,
+                        .Month = 3,
+                        .Year = 21,
+                        .Hour = 9,
+                        .Minute = 5,
+                        .Second = 7,
+                        .Diameter = 12,
+                        .Cover = 25.25f,
+                        .Rebar = 1};
+    const ArchiveRecord h = MakeRecord(fields);
+    fields.Kind = 1;
+    fields.Number = 123;
+    const ArchiveRecord d = MakeRecord(fields);
     // A scan of 20 points: the detail shows 15.
     std::vector<ArchiveRecord> scan = MakeScan(40, 20, 9);
     const QString path = p.ProjectPath(QStringLiteral("texts.expl"));

@@ -14,7 +14,7 @@
 namespace tablestest
 {
 
-struct RecordSpec {
+struct RecordFields {
     std::uint32_t Number = 1;
     std::uint8_t Day = 1, Month = 1, Year = 24;
     std::uint8_t Hour = 10, Minute = 0, Second = 0;
@@ -25,7 +25,7 @@ struct RecordSpec {
     std::uint8_t Point = 0;
 };
 
-inline ArchiveRecord MakeRecord(const RecordSpec &s)
+inline ArchiveRecord MakeRecord(const RecordFields &s)
 {
     ArchiveRecord r;
     r.SetNumber(s.Number);
@@ -77,7 +77,7 @@ inline std::vector<ArchiveRecord> MakeScan(std::uint32_t number, int points, std
 {
     std::vector<ArchiveRecord> out;
     for (int k = 0; k < points; ++k) {
-        RecordSpec s;
+        RecordFields s;
         s.Number = number;
         s.Hour = hour;
         s.Minute = std::uint8_t(k);

@@ -13,7 +13,7 @@ namespace
 {
 ArchiveRecord Numbered(std::uint32_t number, std::uint8_t rebar = 0)
 {
-    RecordSpec s;
+    RecordFields s;
     s.Number = number;
     s.Rebar = rebar;
     return MakeRecord(s);
@@ -138,7 +138,7 @@ TEST(GridModel, LanguageSwitchRewritesHeadersButKeepsRowTexts)
 
 TEST(GridModel, DecimalSeparatorOfTheHColumn)
 {
-    RecordSpec s;
+    RecordFields s;
     s.Cover = 25.25f;
     GridModel grid(TableKind::H);
     grid.AddLine(MakeRecord(s), 0);

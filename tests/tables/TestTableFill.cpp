@@ -16,9 +16,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
-    static RecordSpec Numbered(std::uint32_t number)
+    static RecordFields Numbered(std::uint32_t number)
     {
-        RecordSpec s;
+        RecordFields s;
         s.Number = number;
         return s;
     }

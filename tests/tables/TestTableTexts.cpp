@@ -13,35 +13,21 @@ namespace
 
 struct RowCase {
     const char *Name;
-    RecordSpec Spec;
+    RecordFields Values;
     const char *Date, *Time, *Number, *Diameter, *CoverDot, *CoverComma;
 };
 
-RecordSpec Spec(std::uint32_t number, std::uint8_t d, std::uint8_t mo, std::uint8_t y, std::uint8_t h,
-                std::uint8_t mi, std::uint8_t s, std::uint16_t diameter, float cover)
-{
-    RecordSpec r;
-    r.Number = number;
-    r.Day = d;
-    r.Month = mo;
-    r.Year = y;
-    r.Hour = h;
-    r.Minute = mi;
-    r.Second = s;
-    r.Diameter = diameter;
-    r.Cover = cover;
-    return r;
-}
-
 const RowCase RowCases[] = {
-    {"example", Spec(7, 5, 3, 21, 9, 5, 7, 12, 25.25f), "05.03.21", "09:05:07", "07", "12", "25.3", "25,3"},
-    {"two digits", Spec(123, 15, 12, 99, 23, 59, 58, 8, 25.5f), "15.12.99", "23:59:58", "123", "8", "25.5",
-     "25,5"},
-    {"zero date", Spec(1, 0, 0, 0, 0, 0, 0, 0, 0.0f), "00.00.00", "00:00:00", "01", "0", "0.0", "0,0"},
-    {"wide values", Spec(0xFFFFFFFEu, 255, 100, 200, 255, 60, 99, 65535, 1000000.0f), "255.100.200",
+    {"example", RecordFields{7, 5, 3, 21, 9, 5, 7, 12, 25.25f}, "05.03.21", "09:05:07", "07", "12", "25.3",
+     "25,3"},
+    {"two digits", RecordFields{123, 15, 12, 99, 23, 59, 58, 8, 25.5f}, "15.12.99", "23:59:58", "123", "8",
+     "25.5", "25,5"},
+    {"zero date", RecordFields{1, 0, 0, 0, 0, 0, 0, 0, 0.0f}, "00.00.00", "00:00:00", "01", "0", "0.0",
+     "0,0"},
+    {"wide values", RecordFields{0xFFFFFFFEu, 255, 100, 200, 255, 60, 99, 65535, 1000000.0f}, "255.100.200",
      "255:60:99", "4294967294", "65535", "1000000.0", "1000000,0"},
-    {"number not tested", Spec(0, 1, 2, 3, 4, 5, 6, 40, 99.96f), "01.02.03", "04:05:06", "00", "40", "100.0",
-     "100,0"},
+    {"number not tested", RecordFields{0, 1, 2, 3, 4, 5, 6, 40, 99.96f}, "01.02.03", "04:05:06", "00", "40",
+     "100.0", "100,0"},
 };
 
 } // namespace
@@ -50,7 +36,7 @@ TEST(TableTexts, CellTextsOfARecord)
 {
     for (const RowCase &c : RowCases) {
         SCOPED_TRACE(c.Name);
-        const ArchiveRecord r = MakeRecord(c.Spec);
+        const ArchiveRecord r = MakeRecord(c.Values);
         EXPECT_EQ(DateText(r), QString::fromLatin1(c.Date));
         EXPECT_EQ(TimeText(r), QString::fromLatin1(c.Time));
         EXPECT_EQ(NumberText(r), QString::fromLatin1(c.Number));
@@ -81,7 +67,7 @@ TEST(TableTexts, CoverRoundsToOneDecimalHalvesAwayFromZero)
 
 TEST(TableTexts, RowTextsPerTableAndLanguage)
 {
-    RecordSpec s = Spec(7, 5, 3, 21, 9, 5, 7, 12, 25.25f);
+    RecordFields s{7, 5, 3, 21, 9, 5, 7, 12, 25.25f};
     s.Rebar = 1;
     s.Point = 4;
     const ArchiveRecord r = MakeRecord(s);

@@ -16,7 +16,7 @@ namespace
 {
 ArchiveRecord Numbered(std::uint32_t number)
 {
-    RecordSpec s;
+    RecordFields s;
     s.Number = number;
     return MakeRecord(s);
 }

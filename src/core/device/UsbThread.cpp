@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/TextPair.h"
+#include "device/ClockTexts.h"
 #include "device/DeviceCrc32.h"
 #include "device/DeviceState.h"
 #include "project/ArchiveRecord.h"
@@ -21,8 +22,6 @@ namespace
 const TextPair TextVersionRead{"Чтение версии", "Version Read"};
 const TextPair TextParametersRead{"Чтение параметров", "Parameters Read"};
 const TextPair TextLinkError{"Ошибка связи", "Link Error"};
-const TextPair TextClockNotSupported{"Время не установлено, не поддержиавется этим прибором",
-                                     "Time is not set, not supported by this device"};
 const TextPair TextOldProgram{"Чтение из прибора невозможно (возможно, устаревшая версия программы связи)",
                               "Wrong version of the protocol, possibly an older version of programm"};
 const TextPair TextNoNewData{"Нет новых данных для считывания", "No new data for reading"};
@@ -47,8 +46,6 @@ const TextPair TextCheckConnection{"Проверьте подключение", 
 const TextPair TextCantSave{"Программе не удалось сохранить файл ", "Can't save file "};
 const TextPair TextDumpSaved{"EEPROM-память прибора считана в файл \"EEPROM.bin\"",
                              "EEPROM-memory of the device is read to file \"EEPROM.bin\""};
-const TextPair TextClockSet{"Время установлено успешно", "Time is successful"};
-const TextPair TextClockNotSet{"Время не установлено, ошибка", "Time not set, error"};
 
 constexpr std::uint32_t NewDataMapSize = 15848;
 constexpr std::size_t NewDataMapWords = 120;
@@ -391,7 +388,7 @@ bool USBThread::StepReadingVersion()
         if (generation == 0) {
             Complete(SyncDateTimeNotSupp);
             linkState_.store(LinkState::Idle);
-            Show(TextClockNotSupported());
+            Show(ClockText::NotSupported());
             ui_.HideProgress();
             ui_.LinkGray();
         } else {
@@ -686,10 +683,10 @@ bool USBThread::StepSettingClock()
         return false;
     if (ack == ClockAccepted) {
         Complete(SyncDateTimeSuccess);
-        Show(TextClockSet());
+        Show(ClockText::Set());
     } else {
         Complete(SyncDateTimeError);
-        Show(TextClockNotSet());
+        Show(ClockText::NotSet());
     }
     linkState_.store(LinkState::Closing);
     ui_.LinkGray();

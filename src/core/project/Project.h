@@ -176,6 +176,8 @@ private:
     StageResult StageSnapshot(const QString &path, Staged &staged);
     void DiscardStaged();
     bool CommitStaged(const Staged &staged);
+    // Stages, keeps the current state in Redo00 and commits one snapshot; false when any step failed.
+    bool LoadSnapshot(const QString &path, Staged &staged);
     void RestoreFailed();
     std::optional<std::array<QString, 4>> SnapshotTexts(const QString &path);
     void ResyncFromFiles();

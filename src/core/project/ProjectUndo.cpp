@@ -373,6 +373,24 @@ void ProjectStore::RotateForRedo()
             io_.Replace(SnapshotPath(false, n), SnapshotPath(false, n - 1));
 }
 
+bool ProjectStore::LoadSnapshot(const QString &path, Staged &staged)
+{
+    ui_.FlushPendingComment();
+    const StageResult r = StageSnapshot(path, staged);
+    if (r != StageResult::Staged) {
+        DiscardStaged();
+        if (r == StageResult::CreateFailed)
+            RestoreFailed();
+        return false;
+    }
+    // The current state goes to Redo00 before it is replaced; without it the step is not taken.
+    if (!RefreshCurrentSnapshot()) {
+        DiscardStaged();
+        return false;
+    }
+    return CommitStaged(staged);
+}
+
 void ProjectStore::UndoStep()
 {
     if (workFolder_.isEmpty())
@@ -381,21 +399,8 @@ void ProjectStore::UndoStep()
         UpdateActions();
         return;
     }
-    ui_.FlushPendingComment();
     Staged staged;
-    const StageResult r = StageSnapshot(SnapshotPath(true, 1), staged);
-    if (r != StageResult::Staged) {
-        DiscardStaged();
-        if (r == StageResult::CreateFailed)
-            RestoreFailed();
-        return;
-    }
-    // The current state goes to Redo00 before it is replaced; without it the step is not taken.
-    if (!RefreshCurrentSnapshot()) {
-        DiscardStaged();
-        return;
-    }
-    if (!CommitStaged(staged))
+    if (!LoadSnapshot(SnapshotPath(true, 1), staged))
         return;
     ui_.StatusMessage(staged.Texts[0]);
     RotateAfterUndo();
@@ -414,20 +419,8 @@ void ProjectStore::RedoStep()
         UpdateActions();
         return;
     }
-    ui_.FlushPendingComment();
     Staged staged;
-    const StageResult r = StageSnapshot(SnapshotPath(false, 1), staged);
-    if (r != StageResult::Staged) {
-        DiscardStaged();
-        if (r == StageResult::CreateFailed)
-            RestoreFailed();
-        return;
-    }
-    if (!RefreshCurrentSnapshot()) {
-        DiscardStaged();
-        return;
-    }
-    if (!CommitStaged(staged))
+    if (!LoadSnapshot(SnapshotPath(false, 1), staged))
         return;
     RotateForRedo();
     ui_.SetTablesView(staged.View);

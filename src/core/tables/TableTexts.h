@@ -19,11 +19,6 @@ std::span<const ColumnField> TableColumns(TableKind kind);
 // The header texts of a table, one per column.
 std::span<const TextPair> TableHeaders(TableKind kind);
 
-// Captions of the three table tabs.
-inline constexpr TextPair TabCaptionH{"Толщина защитного слоя", "The thickness of the protective layer"};
-inline constexpr TextPair TabCaptionD{"Неизвестный диаметр", "Diameter"};
-inline constexpr TextPair TabCaptionScan{"Сканирование", "Scanning"};
-
 // A value of 0 to 99 as two digits with a leading zero; larger values in full.
 QString TwoDigitText(std::uint32_t value);
 

@@ -210,13 +210,5 @@ void TAboutBox::OpenSite()
 void TAboutBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    QRect r = frameGeometry();
-    if (QWidget *owner = parentWidget()) {
-        const QRect o = owner->frameGeometry();
-        r.moveTo(o.x() + (o.width() - r.width()) / 2, o.y() + (o.height() - r.height()) / 2);
-    }
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(KeepDialogOnScreen(r, screen->geometry().size()));
-    else
-        move(r.topLeft());
+    PlaceOverOwner(*this);
 }

@@ -30,10 +30,6 @@ inline constexpr TextPair ReadNeedsProject{
     "Для чтения данных из прибора сначала создайте или откройте проект",
     "To read data from the instrument, first create or open a project"};
 inline constexpr TextPair Reading{"Чтение из прибора", "Read from instrument"};
-inline constexpr TextPair ClockSet{"Время установлено успешно", "Time is successful"};
-inline constexpr TextPair ClockError{"Время не установлено, ошибка", "Time not set, error"};
-inline constexpr TextPair ClockNotSupported{"Время не установлено, не поддержиавется этим прибором",
-                                            "Time is not set, not supported by this device"};
 inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM завершено",
                                    "Reading the contents of EEPROM is complete"};
 inline constexpr TextPair ScreenNotYet{"Просмотр экрана прибора пока недоступен",

@@ -12,6 +12,7 @@
 
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
+#include "project/ProjectTexts.h"
 #include "tables/TableTabs.h"
 
 #include <QAction>
@@ -547,7 +548,7 @@ void TForm1::ChooseLastProjectDir()
     const QString folder = Paths().programFolder + QStringLiteral("/Project/");
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         Dialogs::Warning(this,
-                         ShellText::CantCreateFolder.Text() + QLatin1Char('"') + folder + QLatin1Char('"'));
+                         ProjectText::CantCreateFolder.Text() + QLatin1Char('"') + folder + QLatin1Char('"'));
     if (QFileInfo(folder).isDir()) {
         lastProjectDir_ = folder;
         ini_.Write(SecProjects, QStringLiteral("LastProjectDir"), folder);
@@ -641,10 +642,10 @@ void TForm1::MenuFill()
     ActionReport->setToolTip(Report());
     ActionExit->setText(Exit());
     ActionExit->setToolTip(Exit());
-    ActionUndo->setText(Undo());
-    ActionUndo->setToolTip(Undo());
-    ActionRedo->setText(Redo());
-    ActionRedo->setToolTip(Redo());
+    ActionUndo->setText(ProjectText::DefaultUndoHint());
+    ActionUndo->setToolTip(ProjectText::DefaultUndoHint());
+    ActionRedo->setText(ProjectText::DefaultRedoHint());
+    ActionRedo->setToolTip(ProjectText::DefaultRedoHint());
     itmDevice->setTitle(Device());
     ActionGaugeRead->setText(GaugeRead());
     ActionGaugeRead->setToolTip(GaugeRead());

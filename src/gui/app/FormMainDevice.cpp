@@ -5,6 +5,7 @@
 #include "FormMain.h"
 #include "StatusBar.h"
 #include "WindowProject.h"
+#include "device/ClockTexts.h"
 
 #include "tables/StringGrid.h"
 
@@ -166,9 +167,9 @@ void TForm1::ActionSyncDateTimeExecute()
         WaitForRequest({SyncDateTimeSuccess, SyncDateTimeError, SyncDateTimeNotSupp}, RequestClock, &which);
     if (end != WaitEnd::Completed)
         return;
-    const TextPair &text = which == 0   ? CommandText::ClockSet
-                           : which == 1 ? CommandText::ClockError
-                                        : CommandText::ClockNotSupported;
+    const TextPair &text = which == 0   ? ClockText::Set
+                           : which == 1 ? ClockText::NotSet
+                                        : ClockText::NotSupported;
     SetStatusBarGeneral(text.Text());
 }
 

@@ -17,8 +17,6 @@ inline constexpr TextPair Save{"Сохранить проект", "Save project"
 inline constexpr TextPair SaveAs{"Сохранить проект как...", "Save project as..."};
 inline constexpr TextPair Report{"Печать отчета...", "Print Report..."};
 inline constexpr TextPair Exit{"Выход", "Exit"};
-inline constexpr TextPair Undo{"Отмена последнего действия", "Undo the last action"};
-inline constexpr TextPair Redo{"Отмена отмены", "Redo"};
 inline constexpr TextPair Device{"Прибор", "Instrument"};
 inline constexpr TextPair GaugeRead{"Считать", "Read"};
 inline constexpr TextPair Screenshot{"Скриншот", "Screenshot"};
@@ -46,24 +44,13 @@ inline constexpr TextPair TabScan{"Сканирование", "Scanning"};
 inline constexpr TextPair StatusCaption{"История сообщений в статус-строке",
                                         "History of posts in the status bar"};
 
-// Table headers.
-inline constexpr TextPair ColDate{"Дата", "Date"};
-inline constexpr TextPair ColTime{"Время", "Time"};
-inline constexpr TextPair ColNumber{"Номер", "Number"};
-inline constexpr TextPair ColD{"D, мм", "D, mm"};
-inline constexpr TextPair ColH{"H, мм", "H, mm"};
-inline constexpr TextPair ColRebar{"Арматура", "Rebar"};
-
 // The language commands speak one language each.
 inline constexpr const char *RusSelected = "Выбран русский язык. Перезапустите программу";
 inline constexpr const char *EngSelected = "English is selected. Restart the program";
 
-inline constexpr TextPair CantCreateFolder{"Не могу создать папку ", "Can't create folder "};
 inline constexpr TextPair TooManyCopies{
     "Запущено слишком много копий программы (100). Закройте одну из них и попробуйте снова.",
     "Too many copies of the program are running (100). Close one of them and try again."};
-inline constexpr TextPair SaveQuestion{"Данные были изменены. Сохранить изменения?",
-                                       "Data has changed. Do you want to save changes?"};
 
 // Language dialog.
 inline constexpr const char *LanguageCaption = "Язык (Language)";

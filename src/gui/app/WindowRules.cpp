@@ -1,5 +1,9 @@
 #include "WindowRules.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <cstdlib>
 
 namespace
@@ -190,4 +194,17 @@ DockState PlaceHistoryForOpening(QRect *history, const QRect &m, int screenHeigh
         s = {true, DockSide::Above, true, true};
     }
     return s;
+}
+
+void PlaceOverOwner(QWidget &dialog)
+{
+    QRect r = dialog.frameGeometry();
+    if (QWidget *owner = dialog.parentWidget()) {
+        const QRect o = owner->frameGeometry();
+        r.moveTo(o.x() + (o.width() - r.width()) / 2, o.y() + (o.height() - r.height()) / 2);
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        dialog.move(KeepDialogOnScreen(r, screen->geometry().size()));
+    else
+        dialog.move(r.topLeft());
 }

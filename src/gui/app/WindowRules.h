@@ -31,6 +31,10 @@ QPoint KeepLanguageDialogOnScreen(const QPoint &pos, const QSize &screen);
 // The About box keeps itself wholly on the screen.
 QPoint KeepDialogOnScreen(const QRect &bounds, const QSize &screen);
 
+class QWidget;
+// Centres a dialog over its owner window and keeps it on the primary screen.
+void PlaceOverOwner(QWidget &dialog);
+
 // Height of the history window at creation from its stored text (read with the default "400"):
 // half the screen when not an integer, at most the screen height.
 int HistoryStartHeight(const QString &stored, int screenHeight);
