@@ -231,6 +231,21 @@ void TestProjectCommands::noInNewNeverSavesTheEmptiedFolder()
     QCOMPARE(f.Store().ProjectFileName(), path);
     QCOMPARE(f.StringGridH->RowCount(), 3);
     QCOMPARE(f.StringGridD->RowCount(), 2);
+
+    // Yes, but the save fails (the file is write-protected): New stops there, before it asks for
+    // a name, and the working data, the only copy of the changes, is kept.
+    f.Store().RecordHandOver(H(7));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    p.dialogs.answers = {DialogButton::No, DialogButton::Yes, DialogButton::Cancel};
+    const qsizetype asked = p.dialogs.fileRequests.size();
+    f.ActionNewFile->trigger();
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(p.dialogs.fileRequests.size(), asked);
+    QCOMPARE(f.Store().ProjectFileName(), path);
+    QCOMPARE(f.StringGridH->RowCount(), 4);
+    QVERIFY(f.Store().Modified());
+    QCOMPARE(ReadAll(path), bytes);
+    QVERIFY(p.dialogs.answers.empty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

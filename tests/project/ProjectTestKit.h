@@ -208,12 +208,25 @@ private:
 
 // ---- The disk, with one operation made to fail
 
-enum class Op { Open, Read, Write, Seek, Resize, Sync, Close, Remove, Replace, MakeDir, IsReplaceable };
+enum class Op {
+    Open,
+    Read,
+    Write,
+    Seek,
+    Resize,
+    Sync,
+    Close,
+    Remove,
+    Replace,
+    MakeDir,
+    IsReplaceable,
+    CopyMode
+};
 
 inline const char *OpName(Op op)
 {
-    static const char *names[] = {"Open",  "Read",   "Write",   "Seek",    "Resize",       "Sync",
-                                  "Close", "Remove", "Replace", "MakeDir", "IsReplaceable"};
+    static const char *names[] = {"Open",  "Read",   "Write",   "Seek",    "Resize",        "Sync",
+                                  "Close", "Remove", "Replace", "MakeDir", "IsReplaceable", "CopyMode"};
     return names[int(op)];
 }
 
@@ -238,9 +251,17 @@ public:
     Op FailedOp() const { return failedOp_; }
     QString FailedPath() const { return failedPath_; }
 
+    // Operations for which this returns true always fail (a full disk, say), uncounted.
+    std::function<bool(Op, const QString &)> Broken;
+    // Size reported for files whose path ends so (a huge archive without the disk space for one).
+    QString HugeSuffix;
+    std::int64_t HugeSize = std::int64_t(1) << 50;
+
     // True when this operation is to fail.
     bool Hit(Op op, const QString &path)
     {
+        if (Broken && Broken(op, path))
+            return true;
         if (Filter && !Filter(op, path))
             return false;
         ++count_;
@@ -265,6 +286,13 @@ public:
     {
         return !Hit(Op::IsReplaceable, path) && real_.IsReplaceable(path);
     }
+    bool CopyMode(const QString &from, const QString &to) override
+    {
+        return !Hit(Op::CopyMode, to) && real_.CopyMode(from, to);
+    }
+    // Free space reported for every folder when set (a full disk without filling one).
+    std::optional<std::int64_t> Free;
+    std::int64_t FreeSpace(const QString &dir) override { return Free ? *Free : real_.FreeSpace(dir); }
     MakeDirResult MakeDir(const QString &path, bool privateDir) override
     {
         if (Hit(Op::MakeDir, path))
@@ -291,7 +319,12 @@ public:
         : io_(io), real_(std::move(real)), path_(std::move(path))
     {
     }
-    std::int64_t Size() override { return real_->Size(); }
+    std::int64_t Size() override
+    {
+        if (!io_.HugeSuffix.isEmpty() && path_.endsWith(io_.HugeSuffix))
+            return io_.HugeSize;
+        return real_->Size();
+    }
     bool Seek(std::int64_t pos) override { return !io_.Hit(Op::Seek, path_) && real_->Seek(pos); }
     // A failing read delivers half of what was asked for; a failing write stores half and says so.
     std::int64_t Read(void *data, std::int64_t len) override

@@ -142,6 +142,9 @@ TEST_F(Faults, Open)
                     EXPECT_EQ(store->ProjectFileName(), other);
                     EXPECT_EQ(WorkImage().mid(24), otherImage.mid(24));
                     EXPECT_TRUE(store->Modified());
+                } else {
+                    for (const QString &f : {store->ArchHPath(), store->ArchDPath(), store->ArchScanPath()})
+                        EXPECT_FALSE(QFileInfo::exists(f)) << "no partial copy is left: " << f.toStdString();
                 }
             }
         });
@@ -175,6 +178,8 @@ TEST_F(Faults, Save)
                 EXPECT_FALSE(store->Modified());
             } else {
                 EXPECT_TRUE(failed);
+                EXPECT_TRUE(ui.ShowedStarting("Can't save file \"" + path + "\""))
+                    << "a failed save is reported";
                 EXPECT_EQ(ReadAll(path), image) << "a failed save leaves the old file as it was";
                 EXPECT_TRUE(store->Modified());
             }

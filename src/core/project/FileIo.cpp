@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <filesystem>
@@ -148,7 +149,31 @@ public:
         if (!info.exists())
             return true;
         // A write-protected file counts as protected also for the owner and the super-user.
-        return (QFile::permissions(path) & QFileDevice::WriteOwner) != 0;
+        if ((QFile::permissions(path) & QFileDevice::WriteOwner) == 0)
+            return false;
+#if defined(Q_OS_WIN)
+        return true;
+#else
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+#endif
+    }
+    bool CopyMode(const QString &from, const QString &to) override
+    {
+#if defined(Q_OS_WIN)
+        return QFile::setPermissions(to, QFile::permissions(from));
+#else
+        struct stat st;
+        if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+            return false;
+        return ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777) == 0;
+#endif
+    }
+    std::int64_t FreeSpace(const QString &dir) override
+    {
+        const QStorageInfo info(dir);
+        if (!info.isValid() || !info.isReady())
+            return -1;
+        return info.bytesAvailable();
     }
     MakeDirResult MakeDir(const QString &path, bool privateDir) override
     {

@@ -50,8 +50,13 @@ public:
     // Renames from over to in one step: to is replaced when it exists, and at every moment either
     // the old or the new file is there under the name to.
     virtual bool Replace(const QString &from, const QString &to) = 0;
-    // Whether the file may be replaced or deleted (false for a write-protected file).
+    // Whether the file may be written, replaced or deleted: false for a write-protected file (also
+    // for its owner and the super-user) and for a file this user may not write.
     virtual bool IsReplaceable(const QString &path) = 0;
+    // Gives to the file the permission bits of from, exactly.
+    virtual bool CopyMode(const QString &from, const QString &to) = 0;
+    // Bytes free for this user on the file system of the folder, or -1 when that is not known.
+    virtual std::int64_t FreeSpace(const QString &dir) = 0;
     // Makes a folder of the last level only. With privateDir the folder is made for the owner alone
     // (0700) and only when no entry of that name exists in any form, also not a link.
     virtual MakeDirResult MakeDir(const QString &path, bool privateDir) = 0;

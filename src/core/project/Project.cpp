@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 using namespace ProjectCopy;
 
@@ -16,6 +19,15 @@ namespace
 
 // Candidates Zarnex_0, Zarnex_1, ... tried for the working folder before giving up.
 constexpr int MaxWorkFolderCandidates = 1000000;
+
+// A size for the user: megabytes with one decimal, rounded up so that "needed" never looks smaller
+// than it is.
+QString SizeText(std::uint64_t bytes)
+{
+    const std::uint64_t tenths = (bytes / 1024 * 10 + 1023) / 1024;
+    return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) +
+           ProjectText::MegaBytes.Text();
+}
 
 // Groups Scan records read one after another into index entries, as BuildScanIndex does, without
 // holding the whole archive in memory.
@@ -263,8 +275,11 @@ ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bo
     std::unique_ptr<FileHandle> out;
     QString tmp;
     for (;;) {
+        // The file is replaced by a rename, which asks only the folder: a file that may not be
+        // written is refused here, as writing over it in place would be.
+        const bool writable = io_.IsReplaceable(target);
         // Another name is tried only when the one chosen is taken.
-        for (int attempt = 0; attempt < 8 && !out; ++attempt) {
+        for (int attempt = 0; writable && attempt < 8 && !out; ++attempt) {
             tmp = target + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 16) +
                   QStringLiteral(".tmp");
             out = io_.Open(tmp, FileMode::CreateNew);
@@ -278,8 +293,10 @@ ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bo
             MessageAnswer::Retry)
             return WriteResult::Cancelled;
     }
+    // The new file keeps the old one's permissions exactly. A file system without them (a memory
+    // stick, say) refuses the change; the save goes on.
     if (io_.Exists(target))
-        QFile::setPermissions(tmp, QFile::permissions(target));
+        io_.CopyMode(target, tmp);
 
     ProjectHeader h = header_;
     h.Version = {'1', '.', '0', '0'};
@@ -336,12 +353,13 @@ bool ProjectStore::CreateProject(const QString &path)
         Tell(ProjectText::NoWorkFolder.Text(), MessageIcon::None, true);
         return false;
     }
-    ClearUndoRedo();
     if (io_.Exists(path) && io_.FileSize(path) != 0) {
         if (Ask(ProjectText::FileExistsOverwrite.Text(), MessageIcon::Question, MessageButtons::YesNo,
                 MessageAnswer::No) != MessageAnswer::Yes)
             return false;
     }
+    // The history belongs to the project open until now; it goes only once that one is replaced.
+    ClearUndoRedo();
 
     header_ = ProjectHeader{};
     scanCount_ = 0;
@@ -377,7 +395,6 @@ bool ProjectStore::OpenProject(const QString &path)
         Tell(ProjectText::NoWorkFolder.Text(), MessageIcon::None, true);
         return false;
     }
-    ClearUndoRedo();
 
     std::unique_ptr<FileHandle> in = io_.Open(path, FileMode::Read);
     if (!in) {
@@ -398,6 +415,23 @@ bool ProjectStore::OpenProject(const QString &path)
         Tell(ProjectText::ProjectDamaged.Text(), MessageIcon::Question);
         return false;
     }
+    // A short file may declare far more data than it holds (a sparse file): the copy must not
+    // fill the file system of the working folder. The working files now there make room.
+    const std::int64_t free = io_.FreeSpace(workFolder_);
+    if (free >= 0) {
+        std::uint64_t room = std::uint64_t(free);
+        for (const QString &file : {pathComment_, pathH_, pathD_, pathScan_})
+            if (!file.isEmpty())
+                room += std::uint64_t(std::max<std::int64_t>(0, io_.FileSize(file)));
+        if (h.BodyLength() > room) {
+            Tell(ProjectText::NoSpaceForProject.Text().arg(SizeText(h.BodyLength()),
+                                                           SizeText(std::uint64_t(free)), workFolder_),
+                 MessageIcon::Warning);
+            return false;
+        }
+    }
+    // From here the project open until now is replaced, and its history with it.
+    ClearUndoRedo();
 
     header_ = h;
     header_.Modified = 0;
@@ -411,16 +445,19 @@ bool ProjectStore::OpenProject(const QString &path)
         {&pathD_, 32 * std::uint64_t(h.CountD)},
         {&pathScan_, 32 * std::uint64_t(h.CountScan)},
     };
+    // After a failure no project is open, and no partial copy is left to take up the space.
+    auto fail = [&](const TextPair &text) {
+        for (const auto &block : blocks)
+            io_.Remove(*block.first);
+        Tell(text.Text(), MessageIcon::Question);
+        return false;
+    };
     for (const auto &[file, len] : blocks) {
         std::unique_ptr<FileHandle> out = io_.Open(*file, FileMode::Create);
-        if (!out) {
-            Tell(ProjectText::CantCreateTempFile.Text(), MessageIcon::Question);
-            return false;
-        }
-        if (!CopyBlock(*in, *out, len) || !out->Close()) {
-            Tell(ProjectText::CantCopyProjectData.Text(), MessageIcon::Question);
-            return false;
-        }
+        if (!out)
+            return fail(ProjectText::CantCreateTempFile);
+        if (!CopyBlock(*in, *out, len) || !out->Close())
+            return fail(ProjectText::CantCopyProjectData);
     }
     in.reset();
 
@@ -447,6 +484,8 @@ ProjectStore::WriteResult ProjectStore::Save(const QString &path)
     projectFileName_ = path;
     ReleaseArchives();
     const WriteResult r = WriteProjectFile(path, true);
+    if (r == WriteResult::Failed)
+        Tell(ProjectText::CantSaveFile.Text() + Quoted(path), MessageIcon::Warning);
     if (r != WriteResult::Written)
         return r;
     header_.Modified = 0;
@@ -470,8 +509,6 @@ MessageAnswer ProjectStore::AskSaveProject()
     if (r == WriteResult::Written)
         return MessageAnswer::Yes;
     // The changes are not in the file: whatever was about to discard them must not go on.
-    if (r == WriteResult::Failed)
-        Tell(ProjectText::CantSaveFile.Text() + Quoted(projectFileName_), MessageIcon::Warning);
     return MessageAnswer::Cancel;
 }
 
@@ -541,12 +578,46 @@ void ProjectStore::ClearReadSummary()
     ReleaseArchives();
     summary_ = {};
     lastScanNumber_ = 0;
+    scanRowPending_ = false;
+    notStoredReported_ = false;
+}
+
+// Records that could not be stored are said once per read, not once per record.
+void ProjectStore::ReportNotStored(const TextPair &text)
+{
+    if (notStoredReported_)
+        return;
+    notStoredReported_ = true;
+    ui_.StatusMessage(text.Text());
 }
 
 void ProjectStore::RecordHandOver(const ArchiveRecord &record)
 {
     if (!IsValidRecord(record))
         return;
+    try {
+        MergeByKind(record);
+    } catch (const std::bad_alloc &) {
+        OutOfMemoryInMerge(record);
+    } catch (const std::length_error &) {
+        OutOfMemoryInMerge(record);
+    }
+}
+
+// The duplicate index of a huge archive may not fit in memory. The record is not stored (it could
+// not be told from a duplicate), the index is given up, and the read goes on.
+void ProjectStore::OutOfMemoryInMerge(const ArchiveRecord &record)
+{
+    if (record.Kind() < indexes_.size()) {
+        RecordIndex &idx = indexes_[record.Kind()];
+        idx.Set.Clear();
+        idx.Valid = false;
+    }
+    ReportNotStored(ProjectText::OutOfMemory);
+}
+
+void ProjectStore::MergeByKind(const ArchiveRecord &record)
+{
     switch (record.Kind()) {
     case std::uint8_t(RecordKind::H):
         MergeH(record);
@@ -644,8 +715,10 @@ bool ProjectStore::AppendRecord(RecordKind kind, const ArchiveRecord &record, st
 void ProjectStore::MergeRecord(RecordKind kind, const ArchiveRecord &record)
 {
     const Found found = FindRecord(kind, record);
-    if (found == Found::NotOpened)
+    if (found == Found::NotOpened) {
+        ReportNotStored(ProjectText::RecordsNotStored);
         return;
+    }
     const bool isH = kind == RecordKind::H;
     (isH ? summary_.ReadH : summary_.ReadD) += 1;
     if (found == Found::Yes) {
@@ -653,8 +726,10 @@ void ProjectStore::MergeRecord(RecordKind kind, const ArchiveRecord &record)
         return;
     }
     std::int64_t p = 0;
-    if (!AppendRecord(kind, record, &p))
+    if (!AppendRecord(kind, record, &p)) {
+        ReportNotStored(ProjectText::RecordsNotStored);
         return;
+    }
     ui_.AddTableLine(kind, record);
     (isH ? header_.CountH : header_.CountD) = std::uint32_t(p / 32 + 1);
     (isH ? summary_.AddedH : summary_.AddedD) += 1;
@@ -674,27 +749,31 @@ void ProjectStore::MergeD(const ArchiveRecord &record)
 void ProjectStore::MergeScan(const ArchiveRecord &record)
 {
     const Found found = FindRecord(RecordKind::Scan, record);
-    if (found == Found::NotOpened)
-        return;
-    const bool newScan = record.Number() != lastScanNumber_;
-    if (found == Found::Yes) {
-        if (newScan) {
-            summary_.ReadScans += 1;
-            summary_.MatchedScans += 1;
-        }
-        lastScanNumber_ = record.Number();
+    if (found == Found::NotOpened) {
+        ReportNotStored(ProjectText::RecordsNotStored);
         return;
     }
-    if (newScan)
+    // A scan is counted once, by its first point, whether or not its points can be stored.
+    if (record.Number() != lastScanNumber_) {
         summary_.ReadScans += 1;
-    std::int64_t p = 0;
-    if (!AppendRecord(RecordKind::Scan, record, &p))
+        if (found == Found::Yes)
+            summary_.MatchedScans += 1;
+        // A new scan gets its row with the first of its points that is stored.
+        scanRowPending_ = found == Found::No;
+        lastScanNumber_ = record.Number();
+    }
+    if (found == Found::Yes)
         return;
-    if (newScan) {
+    std::int64_t p = 0;
+    if (!AppendRecord(RecordKind::Scan, record, &p)) {
+        ReportNotStored(ProjectText::RecordsNotStored);
+        return;
+    }
+    if (scanRowPending_) {
         ui_.AddTableLine(RecordKind::Scan, record);
         summary_.AddedScans += 1;
+        scanRowPending_ = false;
     }
     header_.CountScan = std::uint32_t(p / 32 + 1);
-    lastScanNumber_ = record.Number();
     SetModified();
 }

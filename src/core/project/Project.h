@@ -171,6 +171,9 @@ private:
     Found FindRecord(RecordKind kind, const ArchiveRecord &record);
     bool AppendRecord(RecordKind kind, const ArchiveRecord &record, std::int64_t *position);
     void MergeRecord(RecordKind kind, const ArchiveRecord &record);
+    void MergeByKind(const ArchiveRecord &record);
+    void OutOfMemoryInMerge(const ArchiveRecord &record);
+    void ReportNotStored(const TextPair &text);
 
     enum class StageResult { Staged, Unreadable, CreateFailed, CopyFailed };
     StageResult StageSnapshot(const QString &path, Staged &staged);
@@ -200,5 +203,7 @@ private:
     QString pathComment_, pathH_, pathD_, pathScan_, pathScanInd_;
     ReadSummaryCounters summary_;
     std::uint32_t lastScanNumber_ = 0;
+    bool scanRowPending_ = false;    // the scan being read has no row yet
+    bool notStoredReported_ = false; // this read has said that records could not be stored
     std::array<RecordIndex, 3> indexes_;
 };

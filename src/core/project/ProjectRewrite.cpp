@@ -4,6 +4,8 @@
 
 #include "project/ProjectCopy.h"
 
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 using namespace ProjectCopy;
@@ -44,7 +46,19 @@ template <class Copy> int ProjectStore::RewriteArchive(const QString &path, Copy
         if (!retry(ProjectText::CantOpenFile.Text() + Quoted(tmp)))
             return RewriteWriteFailed;
 
-    int r = copy(*in, *out);
+    int r = RewriteReadFailed;
+    bool outOfMemory = false;
+    try {
+        r = copy(*in, *out);
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true; // a huge archive is copied through memory; the archive stays as it is
+    } catch (const std::length_error &) {
+        outOfMemory = true;
+    }
+    if (outOfMemory) {
+        Tell(ProjectText::OutOfMemory.Text(), MessageIcon::Warning);
+        r = RewriteReadFailed;
+    }
     const bool closed = out->Close();
     out.reset();
     in.reset();

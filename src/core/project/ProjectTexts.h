@@ -41,6 +41,18 @@ inline constexpr TextPair RenameTo{"\" в \"", "\" to \""};
 inline constexpr TextPair DefaultUndoHint{"Отмена последнего действия", "Undo the last action"};
 inline constexpr TextPair DefaultRedoHint{"Отмена отмены", "Redo"};
 
+inline constexpr TextPair MegaBytes{" МБ", " MB"};
+// %1 needed, %2 free, %3 the working folder.
+inline constexpr TextPair NoSpaceForProject{
+    "Проект не открыт: во временной папке \"%3\" недостаточно места (нужно %1, свободно %2).",
+    "The project is not opened: the temporary folder \"%3\" has too little free space (%1 needed, %2 free)."};
+inline constexpr TextPair RecordsNotStored{
+    "Не все измерения удалось сохранить: временная папка проекта переполнена или недоступна для записи.",
+    "Not every measurement could be stored: the project's temporary folder is full or cannot be written."};
+inline constexpr TextPair OutOfMemory{
+    "Недостаточно памяти для этой операции; данные проекта не изменены.",
+    "There is not enough memory for this operation; the project's data is unchanged."};
+
 } // namespace ProjectText
 
 // The four texts kept with an undo snapshot: the status message after the step is undone and after

@@ -197,7 +197,12 @@ void TForm1::ActionNewFileExecute()
         if (answer == DialogButton::Cancel)
             return;
         if (answer == DialogButton::Yes) {
-            store.SaveProject(store.ProjectFileName());
+            // A failed save has been reported; the working files still hold the only copy of the
+            // changes, so nothing may empty them.
+            if (!store.SaveProject(store.ProjectFileName())) {
+                NewApplicationTitle();
+                return;
+            }
         } else {
             store.ClearWorkFolder();
             discarded = true;
