@@ -1,0 +1,219 @@
+#include "Comments.h"
+
+#include "app/CodePage.h"
+#include "app/Profile.h"
+#include "project/Project.h"
+#include "project/ProjectCopy.h"
+
+namespace
+{
+
+const QString &SectionOf(CommentBox box)
+{
+    static const QString names[4] = {QStringLiteral("Note"), QStringLiteral("CommentH"),
+                                     QStringLiteral("CommentD"), QStringLiteral("CommentScan")};
+    return names[int(box)];
+}
+
+QString Two(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+// Splits the text into what Windows-1251 can hold and the distinct characters it cannot.
+QString Storable(const QString &text, QString *leftOut)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        bool lossy = false;
+        EncodeWindows1251(ch, &lossy);
+        if (lossy) {
+            if (!leftOut->contains(ch))
+                *leftOut += ch;
+        } else {
+            kept += ch;
+        }
+        i += len;
+    }
+    return kept;
+}
+
+} // namespace
+
+QString RecordCommentKeyOf(const ArchiveRecord &r)
+{
+    return QLatin1Char('N') + Two(r.Year()) + Two(r.Month()) + Two(r.Day()) + Two(r.Hour()) +
+           Two(r.Minute()) + Two(r.Second()) + QStringLiteral("%1").arg(r.Number(), 6, 10, QLatin1Char('0'));
+}
+
+QString EncodeCommentText(const QString &memo)
+{
+    QString v = memo;
+    v.replace(QLatin1Char('\n'), QChar(1));
+    v.remove(QLatin1Char('\r'));
+    return v;
+}
+
+QString DecodeCommentText(const QString &value)
+{
+    QString t = value;
+    t.replace(QChar(1), QStringLiteral("\r\n"));
+    return t;
+}
+
+QString CommentEditor::RecordCommentKey(CommentBox table, std::uint32_t position) const
+{
+    if (table == CommentBox::Description)
+        return {};
+    std::int64_t offset = 32 * std::int64_t(position);
+    QString archive = store_.ArchivePath(table == CommentBox::H   ? RecordKind::H
+                                         : table == CommentBox::D ? RecordKind::D
+                                                                  : RecordKind::Scan);
+    FileIo &io = DiskFileIo();
+    if (table == CommentBox::Scan) {
+        const std::unique_ptr<FileHandle> index = io.Open(store_.ArchScanIndPath(), FileMode::Read);
+        std::uint8_t entry[ScanIndexEntry::Size];
+        if (!index || !ProjectCopy::ReadAt(*index, 16 * std::int64_t(position), entry, sizeof entry))
+            return {};
+        offset = ScanIndexEntry::FromBytes(entry).Offset;
+    }
+    if (archive.isEmpty())
+        return {};
+    const std::unique_ptr<FileHandle> file = io.Open(archive, FileMode::Read);
+    ArchiveRecord record;
+    if (!file || !ProjectCopy::ReadAt(*file, offset, record.Bytes.data(), 32))
+        return {};
+    return RecordCommentKeyOf(record);
+}
+
+QString CommentEditor::KeyOfRow(CommentBox table, int row) const
+{
+    if (row < 1)
+        return {};
+    const std::optional<std::uint32_t> position = view_.RecordPosition(table, row);
+    return position ? RecordCommentKey(table, *position) : QString();
+}
+
+QString CommentEditor::ReadComment(CommentBox table, std::uint32_t position) const
+{
+    if (!store_.IsOpen())
+        return {};
+    const QString key = RecordCommentKey(table, position);
+    if (key.isEmpty())
+        return {};
+    const ProfileFile file(store_.CommentPath(), CodePage::Windows1251);
+    return DecodeCommentText(file.Read(SectionOf(table), key, {}, ReadBufferSize));
+}
+
+void CommentEditor::Load(CommentBox box, const QString &text)
+{
+    loading_ = true;
+    view_.SetBoxText(box, text);
+    loading_ = false;
+}
+
+void CommentEditor::BoxChanged(CommentBox box)
+{
+    if (loading_)
+        return;
+    pending_[std::size_t(box)] = true;
+    if (box != CommentBox::Description)
+        commentRow_[std::size_t(box)] = view_.CurrentRow(box);
+    // The write comes 5 s after the first change since the last write; later changes do not
+    // put it off.
+    if (!view_.TimerRunning())
+        view_.StartTimer(WriteDelayMs);
+    if (store_.IsOpen())
+        store_.SetModified();
+}
+
+bool CommentEditor::Store(CommentBox box)
+{
+    const QString key = box == CommentBox::Description ? QStringLiteral("Comment")
+                                                       : KeyOfRow(box, commentRow_[std::size_t(box)]);
+    if (key.isEmpty())
+        return true; // the row has no record: nothing to write
+    QString leftOut;
+    const QString value = Storable(EncodeCommentText(view_.BoxText(box)), &leftOut);
+    ProfileFile file(store_.CommentPath(), CodePage::Windows1251);
+    const ProfileResult r =
+        value.isEmpty() ? file.Delete(SectionOf(box), key) : file.Write(SectionOf(box), key, value);
+    if (r == ProfileResult::Failed)
+        return false;
+    if (!leftOut.isEmpty())
+        view_.StatusMessage(CommentText::CharsLeftOut.Text() + leftOut);
+    return true;
+}
+
+void CommentEditor::TimerWriteCommentTimer()
+{
+    view_.StopTimer();
+    if (!store_.IsOpen())
+        return;
+    bool failed = false;
+    for (const CommentBox box : {CommentBox::Description, CommentBox::H, CommentBox::D, CommentBox::Scan}) {
+        if (!pending_[std::size_t(box)])
+            continue;
+        pending_[std::size_t(box)] = false;
+        if (!Store(box)) {
+            // The edit stays pending and is tried again: with the next flush, or when the timer
+            // fires once more.
+            pending_[std::size_t(box)] = true;
+            failed = true;
+        }
+    }
+    if (failed) {
+        if (!failureReported_)
+            view_.StatusMessage(CommentText::NotStored.Text());
+        failureReported_ = true;
+        view_.StartTimer(WriteDelayMs);
+    } else {
+        failureReported_ = false;
+    }
+}
+
+void CommentEditor::FlushPending()
+{
+    if (view_.TimerRunning())
+        TimerWriteCommentTimer();
+}
+
+void CommentEditor::SelectCell(CommentBox table, int row)
+{
+    if (table == CommentBox::Description || row == commentRow_[std::size_t(table)] || !store_.IsOpen())
+        return;
+    // A pending edit belongs to the row it was typed for: it is written before the row changes.
+    FlushPending();
+    commentRow_[std::size_t(table)] = row;
+    const std::optional<std::uint32_t> position = row >= 1 ? view_.RecordPosition(table, row) : std::nullopt;
+    Load(table, position ? ReadComment(table, *position) : QString());
+}
+
+void CommentEditor::ShowRowComment(CommentBox table)
+{
+    const int row = view_.CurrentRow(table);
+    commentRow_[std::size_t(table)] = row;
+    const std::optional<std::uint32_t> position = row >= 1 ? view_.RecordPosition(table, row) : std::nullopt;
+    Load(table, position ? ReadComment(table, *position) : QString());
+}
+
+void CommentEditor::FillMemoComment()
+{
+    QString text;
+    if (store_.IsOpen()) {
+        const ProfileFile file(store_.CommentPath(), CodePage::Windows1251);
+        text = DecodeCommentText(
+            file.Read(SectionOf(CommentBox::Description), QStringLiteral("Comment"), {}, ReadBufferSize));
+    }
+    Load(CommentBox::Description, text);
+}
+
+void CommentEditor::ClearBoxes()
+{
+    for (const CommentBox box : {CommentBox::Description, CommentBox::H, CommentBox::D, CommentBox::Scan})
+        Load(box, {});
+    commentRow_ = {};
+}
