@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace kit
@@ -321,11 +322,21 @@ public:
     }
     std::int64_t Size() override
     {
-        if (!io_.HugeSuffix.isEmpty() && path_.endsWith(io_.HugeSuffix))
+        if (!io_.HugeSuffix.isEmpty() && path_.endsWith(io_.HugeSuffix)) {
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizer's allocator ends the process where the real one throws: the failure
+            // of the allocation that this size would cause is thrown here instead.
+            throw std::bad_alloc();
+#else
             return io_.HugeSize;
+#endif
+        }
         return real_->Size();
     }
-    bool Seek(std::int64_t pos) override { return !io_.Hit(Op::Seek, path_) && real_->Seek(pos); }
+    bool Seek(std::int64_t pos) override
+    {
+        return !io_.Hit(Op::Seek, path_) && real_->Seek(pos);
+    }
     // A failing read delivers half of what was asked for; a failing write stores half and says so.
     std::int64_t Read(void *data, std::int64_t len) override
     {
@@ -339,8 +350,14 @@ public:
             return len > 1 ? real_->Write(data, len / 2) : -1;
         return real_->Write(data, len);
     }
-    bool Resize(std::int64_t len) override { return !io_.Hit(Op::Resize, path_) && real_->Resize(len); }
-    bool Sync() override { return !io_.Hit(Op::Sync, path_) && real_->Sync(); }
+    bool Resize(std::int64_t len) override
+    {
+        return !io_.Hit(Op::Resize, path_) && real_->Resize(len);
+    }
+    bool Sync() override
+    {
+        return !io_.Hit(Op::Sync, path_) && real_->Sync();
+    }
     bool Close() override
     {
         const bool fail = io_.Hit(Op::Close, path_);
