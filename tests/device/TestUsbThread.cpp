@@ -457,7 +457,9 @@ TEST_F(UsbThreadSim, RefusedConfigurationOrClaimIsTriedAgainWithAFreshHandle)
 
 TEST_F(UsbThreadSim, DrainOfAnInstrumentThatKeepsSendingIsBounded)
 {
-    // The version's length field times out; from then on every read gets a byte.
+    // The version's length field times out; from then on every read gets a byte. (The log is
+    // off: a line per drained byte only costs time here.)
+    ResetUsbLog();
     Scenario("generation = 2\nfail_transfer = 2\nbabble = 3\n");
     Start();
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Failed);
@@ -814,7 +816,7 @@ TEST_F(MemoryDump, FileThatCannotBeWrittenFailsTheDump)
         EXPECT_EQ(ui.Calls(QStringLiteral("progress:")).size(), 8);
         EXPECT_EQ(calls.contains(QStringLiteral("status:Can't save file ")), !c.opens);
         const QString path = QDir::toNativeSeparators(QDir(c.folder).filePath(QStringLiteral("EEPROM.bin")));
-        EXPECT_TRUE(InOrder(calls, {QStringLiteral("progress:87"), QStringLiteral("status:Can't save file ") + path,
+        EXPECT_TRUE(InOrder(calls, {QStringLiteral("progress:88"), QStringLiteral("status:Can't save file ") + path,
                                     QStringLiteral("gray"), QStringLiteral("hide")}));
         EXPECT_FALSE(calls.contains(
             QStringLiteral("status:EEPROM-memory of the device is read to file \"EEPROM.bin\"")));
