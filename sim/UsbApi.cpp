@@ -404,7 +404,8 @@ ZSIM_API int usb_claim_interface(usb_dev_handle *dev, int interface)
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
     int rc = Check(st, dev, "usb_claim_interface");
-    if (rc == 0 && dev->instrument && st.scenario.claimError && Due(st.failedClaims, st.scenario.claimFailures))
+    if (rc == 0 && dev->instrument && st.scenario.claimError &&
+        Due(st.failedClaims, st.scenario.claimFailures))
         rc = dev->claimError = st.scenario.claimError;
     if (rc == 0 && interface != 0)
         rc = -EINVAL;

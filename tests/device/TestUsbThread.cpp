@@ -360,7 +360,8 @@ TEST_F(UsbThreadSim, WithoutTheLibraryRequestsWaitUntilCancelled)
     Launch();
     events[DataRdEvent].Set();
     // Several passes try to bind the library; none takes the request.
-    ASSERT_TRUE(WaitFor([&] { return LogLines().count(QStringLiteral("=    Initialize LibUsb      =")) >= 3; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return LogLines().count(QStringLiteral("=    Initialize LibUsb      =")) >= 3; }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::Binding);
     EXPECT_TRUE(ui.Calls().isEmpty());
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
@@ -375,8 +376,9 @@ TEST_F(UsbThreadSim, ARequestWaitsForTheInstrumentToBePluggedIn)
     Scenario("generation = 2\nunplug_file = " + unplugged.toLocal8Bit() + "\n" + TwelveRecords());
     Start();
     events[DataRdEvent].Set();
-    ASSERT_TRUE(WaitFor(
-        [&] { return ui.Calls(QStringLiteral("error:Прибор не подключен к шине USB или выключен.")).size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return ui.Calls(QStringLiteral("error:Прибор не подключен к шине USB или выключен.")).size() >= 2;
+    }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::Connecting);
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
     ASSERT_TRUE(QFile::remove(unplugged));
@@ -464,8 +466,8 @@ TEST_F(UsbThreadSim, DrainOfAnInstrumentThatKeepsSendingIsBounded)
     Start();
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Failed);
     Settle();
-    EXPECT_TRUE(InOrder(ui.Calls(), {QStringLiteral("status:Link Error"), QStringLiteral("red"),
-                                     QStringLiteral("hide")}));
+    EXPECT_TRUE(InOrder(
+        ui.Calls(), {QStringLiteral("status:Link Error"), QStringLiteral("red"), QStringLiteral("hide")}));
     int drained = 0;
     for (const QString &line : Trace())
         if (line.startsWith(QLatin1String("R ")) && line.endsWith(QLatin1String(" 1 1")))
@@ -795,8 +797,9 @@ TEST_F(MemoryDump, FileThatCannotBeWrittenFailsTheDump)
     const QString full = dir.filePath(QStringLiteral("full"));
     ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/EEPROM.bin"))); // a folder in its place
     ASSERT_TRUE(QDir().mkpath(full));
-    const bool haveFullDevice = QFile::exists(QStringLiteral("/dev/full")) &&
-                                QFile::link(QStringLiteral("/dev/full"), full + QStringLiteral("/EEPROM.bin"));
+    const bool haveFullDevice =
+        QFile::exists(QStringLiteral("/dev/full")) &&
+        QFile::link(QStringLiteral("/dev/full"), full + QStringLiteral("/EEPROM.bin"));
     const struct {
         QString folder;
         bool opens; // the file is created, its writes fail
@@ -816,8 +819,9 @@ TEST_F(MemoryDump, FileThatCannotBeWrittenFailsTheDump)
         EXPECT_EQ(ui.Calls(QStringLiteral("progress:")).size(), 8);
         EXPECT_EQ(calls.contains(QStringLiteral("status:Can't save file ")), !c.opens);
         const QString path = QDir::toNativeSeparators(QDir(c.folder).filePath(QStringLiteral("EEPROM.bin")));
-        EXPECT_TRUE(InOrder(calls, {QStringLiteral("progress:88"), QStringLiteral("status:Can't save file ") + path,
-                                    QStringLiteral("gray"), QStringLiteral("hide")}));
+        EXPECT_TRUE(
+            InOrder(calls, {QStringLiteral("progress:88"), QStringLiteral("status:Can't save file ") + path,
+                            QStringLiteral("gray"), QStringLiteral("hide")}));
         EXPECT_FALSE(calls.contains(
             QStringLiteral("status:EEPROM-memory of the device is read to file \"EEPROM.bin\"")));
         EXPECT_FALSE(calls.contains(QStringLiteral("autoclock")));

@@ -47,7 +47,7 @@ TEST_F(SimLink, HandleChecksAndSetupErrors)
     EXPECT_EQ(Sim().bulkWrite(handle_, 0x81, "\x01\xFE", 2, 1000), 2);  // the library clears the IN bit
     char buf[4];
     EXPECT_EQ(Sim().bulkRead(handle_, 0x02, buf, 4, 1000), 4); // and sets it for reads
-    EXPECT_STRNE(Sim().strerror(), ""); // tells the endpoint error above
+    EXPECT_STRNE(Sim().strerror(), "");                        // tells the endpoint error above
     EXPECT_EQ(Sim().close(handle_), 0);
     handle_ = nullptr;
 
