@@ -66,6 +66,8 @@ struct State {
     };
     usb_config_descriptor hubConfig{}, config{};
 
+    FILE *traceFile = nullptr; // opened at the first line after the scenario was read
+
     std::vector<std::unique_ptr<usb_dev_handle>> handles;
     std::unordered_set<usb_dev_handle *> open;
     char lastError[256] = "";
@@ -78,14 +80,18 @@ State &St()
     return *state;
 }
 
+// The trace file stays open from one usb_init to the next (a drain of a babbling instrument
+// writes a line per byte); every line is flushed, so a reader sees it at once.
 void Trace(State &st, const std::string &line)
 {
     if (st.scenario.trace.empty())
         return;
-    if (FILE *f = std::fopen(st.scenario.trace.c_str(), "a")) {
-        std::fputs(line.c_str(), f);
-        std::fputc('\n', f);
-        std::fclose(f);
+    if (st.traceFile == nullptr)
+        st.traceFile = std::fopen(st.scenario.trace.c_str(), "a");
+    if (st.traceFile != nullptr) {
+        std::fputs(line.c_str(), st.traceFile);
+        std::fputc('\n', st.traceFile);
+        std::fflush(st.traceFile);
     }
 }
 
@@ -173,6 +179,11 @@ void LoadScenario(State &st)
         text = buf.str();
     }
     st.instrument.reset();
+    if (st.traceFile != nullptr) {
+        // The next scenario may name another trace, or the host may have removed this one.
+        std::fclose(st.traceFile);
+        st.traceFile = nullptr;
+    }
     st.scenario = ParseScenario(text, errors);
     st.instrument = std::make_unique<Instrument>(st.scenario);
     for (const std::string &e : errors) {

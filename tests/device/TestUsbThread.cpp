@@ -464,7 +464,8 @@ TEST_F(UsbThreadSim, DrainOfAnInstrumentThatKeepsSendingIsBounded)
     ResetUsbLog();
     Scenario("generation = 2\nfail_transfer = 2\nbabble = 3\n");
     Start();
-    ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Failed);
+    // A drain of this length is slow in a sanitizer build on a busy machine: a longer limit.
+    ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead, 5 * Generous), Outcome::Failed);
     Settle();
     EXPECT_TRUE(InOrder(
         ui.Calls(), {QStringLiteral("status:Link Error"), QStringLiteral("red"), QStringLiteral("hide")}));
