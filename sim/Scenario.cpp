@@ -584,14 +584,32 @@ Scenario ParseScenario(const std::string &text, std::vector<std::string> &errors
                 s.unplugAfter = long(n);
         } else if (key == "unplug_file") {
             s.unplugFile = value;
-        } else if (key == "config_error") {
-            ok = ParseIntIn(value, -100000, -1, n);
-            if (ok)
+        } else if (key == "open_fail") {
+            const std::size_t colon = value.find(':');
+            long long code = -13;
+            ok = ParseIntIn(value.substr(0, colon), 1, 1ll << 40, n) &&
+                 (colon == std::string::npos || ParseIntIn(value.substr(colon + 1), -100000, -1, code));
+            if (ok) {
+                s.openFailures = long(n);
+                s.openError = int(code);
+            }
+        } else if (key == "config_error" || key == "claim_error") {
+            // CODE, or CODE:N for the first N calls only.
+            const std::size_t colon = value.find(':');
+            m = 0;
+            ok = ParseIntIn(value.substr(0, colon), -100000, -1, n) &&
+                 (colon == std::string::npos || ParseIntIn(value.substr(colon + 1), 1, 1ll << 40, m));
+            if (ok && key == "config_error") {
                 s.configError = int(n);
-        } else if (key == "claim_error") {
-            ok = ParseIntIn(value, -100000, -1, n);
-            if (ok)
+                s.configFailures = long(m);
+            } else if (ok) {
                 s.claimError = int(n);
+                s.claimFailures = long(m);
+            }
+        } else if (key == "babble") {
+            ok = ParseIntIn(value, 1, 1ll << 40, n);
+            if (ok)
+                s.babbleFrom = long(n);
         } else if (key == "trace") {
             s.trace = value;
         } else if (key == "timeout_wait") {

@@ -56,8 +56,13 @@ struct Scenario {
     std::map<long, int> failTransfers; // transfer number (from 1) -> result code
     long unplugAfter = 0;              // 0: never
     std::string unplugFile;
+    long openFailures = 0; // the first N opens of the instrument on the bus give NULL
+    int openError = -13;   // what usb_strerror then tells
     int configError = 0;
+    long configFailures = 0; // how many calls fail with configError; 0: every call
     int claimError = 0;
+    long claimFailures = 0; // how many calls fail with claimError; 0: every call
+    long babbleFrom = 0;    // from this bulk transfer on every read gets one byte; 0: never
     std::string trace;
     int timeoutWaitMs = 0;
 };

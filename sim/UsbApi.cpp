@@ -47,6 +47,7 @@ struct State {
     Scenario scenario;
     std::unique_ptr<Instrument> instrument;
     long transfers = 0;
+    long failedOpens = 0, failedConfigs = 0, failedClaims = 0; // faults of the scenario used up
     bool unpluggedByCount = false;
     bool present = false;
     int plugGeneration = 0;
@@ -65,6 +66,8 @@ struct State {
     };
     usb_config_descriptor hubConfig{}, config{};
 
+    FILE *traceFile = nullptr; // opened at the first line after the scenario was read
+
     std::vector<std::unique_ptr<usb_dev_handle>> handles;
     std::unordered_set<usb_dev_handle *> open;
     char lastError[256] = "";
@@ -77,14 +80,18 @@ State &St()
     return *state;
 }
 
+// The trace file stays open from one usb_init to the next (a drain of a babbling instrument
+// writes a line per byte); every line is flushed, so a reader sees it at once.
 void Trace(State &st, const std::string &line)
 {
     if (st.scenario.trace.empty())
         return;
-    if (FILE *f = std::fopen(st.scenario.trace.c_str(), "a")) {
-        std::fputs(line.c_str(), f);
-        std::fputc('\n', f);
-        std::fclose(f);
+    if (st.traceFile == nullptr)
+        st.traceFile = std::fopen(st.scenario.trace.c_str(), "a");
+    if (st.traceFile != nullptr) {
+        std::fputs(line.c_str(), st.traceFile);
+        std::fputc('\n', st.traceFile);
+        std::fflush(st.traceFile);
     }
 }
 
@@ -172,6 +179,11 @@ void LoadScenario(State &st)
         text = buf.str();
     }
     st.instrument.reset();
+    if (st.traceFile != nullptr) {
+        // The next scenario may name another trace, or the host may have removed this one.
+        std::fclose(st.traceFile);
+        st.traceFile = nullptr;
+    }
     st.scenario = ParseScenario(text, errors);
     st.instrument = std::make_unique<Instrument>(st.scenario);
     for (const std::string &e : errors) {
@@ -224,16 +236,35 @@ void Relink(State &st)
     st.bus.root_dev = st.hubListed ? &st.hub : nullptr;
 }
 
-// 0, or the error a call on this handle gets.
-int Check(State &st, usb_dev_handle *h)
+// The real library does not check its handles: a null one is dereferenced and a closed one has
+// been freed, and the host dies of it. So does the host here, loudly, instead of going on.
+[[noreturn]] void Misuse(State &st, const char *where, const char *what)
+{
+    Trace(st, std::string("ABORT ") + where + " " + what);
+    std::fprintf(stderr, "zarnexsim: %s called with %s; the real library crashes here\n", where, what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// 0, or the error a call on this handle gets. A null or closed handle ends the process.
+int Check(State &st, usb_dev_handle *h, const char *where)
 {
     if (h == nullptr)
-        return -EINVAL;
+        Misuse(st, where, "a null handle");
     if (st.open.count(h) == 0)
-        return -EBADF;
+        Misuse(st, where, "a closed handle");
     if (h->instrument && (!Present(st) || h->plugGeneration != st.plugGeneration))
         return -ENODEV;
     return 0;
+}
+
+// Whether a fault limited to its first `limit` calls (0: every call) applies to this call.
+bool Due(long &used, long limit)
+{
+    if (limit != 0 && used >= limit)
+        return false;
+    ++used;
+    return true;
 }
 
 void WaitForTimeout(int waitMs, int timeout)
@@ -255,6 +286,7 @@ ZSIM_API void usb_init(void)
     st.initialised = true;
     LoadScenario(st);
     st.transfers = 0;
+    st.failedOpens = st.failedConfigs = st.failedClaims = 0;
     st.unpluggedByCount = false;
     st.present = false;
     st.busListed = st.hubListed = false;
@@ -317,12 +349,20 @@ ZSIM_API usb_dev_handle *usb_open(struct usb_device *dev)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
+    if (dev == nullptr)
+        Misuse(st, "usb_open", "a null device");
     auto h = std::make_unique<usb_dev_handle>();
     h->device = dev;
     if (dev == &st.device) {
         if (!Present(st) || st.listedGeneration != st.plugGeneration) {
             SetError(st, "usb_open", -ENODEV);
             Trace(st, "OPEN -19");
+            return nullptr;
+        }
+        if (st.scenario.openFailures != 0 && Due(st.failedOpens, st.scenario.openFailures)) {
+            // On the bus, yet its device node cannot be opened (no permission, say).
+            SetError(st, "usb_open", st.scenario.openError);
+            Trace(st, "OPEN " + std::to_string(st.scenario.openError));
             return nullptr;
         }
         h->instrument = true;
@@ -342,8 +382,7 @@ ZSIM_API int usb_close(usb_dev_handle *dev)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    if (dev == nullptr || st.open.count(dev) == 0)
-        return SetError(st, "usb_close", dev ? -EBADF : -EINVAL);
+    Check(st, dev, "usb_close");
     st.open.erase(dev);
     Trace(st, "CLOSE");
     return 0;
@@ -353,15 +392,17 @@ ZSIM_API struct usb_device *usb_device(usb_dev_handle *dev)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    return dev != nullptr && st.open.count(dev) ? dev->device : nullptr;
+    Check(st, dev, "usb_device");
+    return dev->device;
 }
 
 ZSIM_API int usb_set_configuration(usb_dev_handle *dev, int configuration)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    int rc = Check(st, dev);
-    if (rc == 0 && dev->instrument && st.scenario.configError)
+    int rc = Check(st, dev, "usb_set_configuration");
+    if (rc == 0 && dev->instrument && st.scenario.configError &&
+        Due(st.failedConfigs, st.scenario.configFailures))
         rc = st.scenario.configError;
     if (rc == 0 && configuration != 1)
         rc = -EINVAL;
@@ -373,8 +414,9 @@ ZSIM_API int usb_claim_interface(usb_dev_handle *dev, int interface)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    int rc = Check(st, dev);
-    if (rc == 0 && dev->instrument && st.scenario.claimError)
+    int rc = Check(st, dev, "usb_claim_interface");
+    if (rc == 0 && dev->instrument && st.scenario.claimError &&
+        Due(st.failedClaims, st.scenario.claimFailures))
         rc = dev->claimError = st.scenario.claimError;
     if (rc == 0 && interface != 0)
         rc = -EINVAL;
@@ -386,7 +428,7 @@ ZSIM_API int usb_release_interface(usb_dev_handle *dev, int interface)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    int rc = Check(st, dev);
+    int rc = Check(st, dev, "usb_release_interface");
     if (rc == 0 && interface != 0)
         rc = -EINVAL;
     return rc ? SetError(st, "usb_release_interface", rc) : 0;
@@ -396,7 +438,7 @@ ZSIM_API int usb_set_altinterface(usb_dev_handle *dev, int alternate)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    int rc = Check(st, dev);
+    int rc = Check(st, dev, "usb_set_altinterface");
     if (rc == 0 && alternate != 0)
         rc = -EINVAL;
     return rc ? SetError(st, "usb_set_altinterface", rc) : 0;
@@ -411,8 +453,8 @@ int Transfer(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout, bo
     {
         std::unique_lock lock(St().mutex);
         State &st = Ready(lock);
+        rc = Check(st, dev, write ? "usb_bulk_write" : "usb_bulk_read");
         const long n = ++st.transfers;
-        rc = Check(st, dev);
         if (rc == 0 && (size < 0 || (size > 0 && bytes == nullptr)))
             rc = -EINVAL;
         // The library forces the direction bit: writes go to OUT, reads to IN endpoints.
@@ -430,6 +472,11 @@ int Transfer(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout, bo
         if (rc == 0 && write) {
             st.instrument->Receive(data, std::size_t(size));
             rc = size;
+        } else if (rc == 0 && st.scenario.babbleFrom != 0 && n >= st.scenario.babbleFrom) {
+            // Stuck sending: one byte for every read, whatever was asked.
+            if (size > 0)
+                data[0] = 0xA5;
+            rc = size > 0 ? 1 : 0;
         } else if (rc == 0) {
             const long got = st.instrument->Send(data, std::size_t(size));
             rc = got < 0 ? -ETIMEDOUT : int(got);
@@ -468,7 +515,7 @@ int NoSuchEndpoint(usb_dev_handle *dev, const char *where)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    const int rc = Check(st, dev);
+    const int rc = Check(st, dev, where);
     return SetError(st, where, rc ? rc : -ENOENT);
 }
 
@@ -476,7 +523,7 @@ int Stall(usb_dev_handle *dev, const char *where)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    const int rc = Check(st, dev);
+    const int rc = Check(st, dev, where);
     return SetError(st, where, rc ? rc : -EPIPE);
 }
 
@@ -484,7 +531,7 @@ int Fine(usb_dev_handle *dev, const char *where)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    const int rc = Check(st, dev);
+    const int rc = Check(st, dev, where);
     return rc ? SetError(st, where, rc) : 0;
 }
 } // namespace
@@ -518,7 +565,7 @@ ZSIM_API int usb_get_descriptor(usb_dev_handle *udev, unsigned char type, unsign
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    int rc = Check(st, udev);
+    int rc = Check(st, udev, "usb_get_descriptor");
     if (rc == 0 && (type != USB_DT_DEVICE || size < 0 || (size > 0 && buf == nullptr)))
         rc = -EPIPE;
     if (rc)
@@ -551,7 +598,7 @@ ZSIM_API int usb_get_driver_np(usb_dev_handle *dev, int, char *, unsigned int)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    const int rc = Check(st, dev);
+    const int rc = Check(st, dev, "usb_get_driver_np");
     return SetError(st, "usb_get_driver_np", rc ? rc : -ENODATA);
 }
 
@@ -559,7 +606,7 @@ ZSIM_API int usb_detach_kernel_driver_np(usb_dev_handle *dev, int)
 {
     std::unique_lock lock(St().mutex);
     State &st = Ready(lock);
-    const int rc = Check(st, dev);
+    const int rc = Check(st, dev, "usb_detach_kernel_driver_np");
     return SetError(st, "usb_detach_kernel_driver_np", rc ? rc : -ENODATA);
 }
 

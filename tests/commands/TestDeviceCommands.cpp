@@ -85,10 +85,11 @@ std::vector<ArchiveRecord> OfKind(char kind)
     return out;
 }
 
-// A command that hangs would stop the whole test program: give up the wait after a while.
+// A command that hangs would stop the whole test program: give up the wait after a while (long
+// enough for a sanitizer build on a busy machine).
 void Watchdog(TForm1 &f)
 {
-    QTimer::singleShot(20000, &f, [&f] { f.CancelWaitingCommand(); });
+    QTimer::singleShot(120000, &f, [&f] { f.CancelWaitingCommand(); });
 }
 
 } // namespace
@@ -249,7 +250,7 @@ void TestDeviceCommands::closingWhileWaitingExitsAfterTheCommand()
     QCOMPARE(endsWhileWaiting, 0);
     QVERIFY(p.summaries.isEmpty());
     // The exit runs once the command has ended.
-    QTRY_COMPARE(p.endCalls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(p.endCalls, 1, 120000);
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -188,3 +188,24 @@ TEST_F(LibUsbBinding, SystemLibraryLoadsAndFindsNoInstrument)
     EXPECT_EQ(Lines(), expected);
 }
 #endif
+
+#ifdef ZARNEX_SIM_LIBRARY
+TEST_F(LibUsbBinding, TransfersWithoutAnOpenDeviceNeverReachTheLibrary)
+{
+    // The simulated library, like the real one, would end the process on the null handle.
+    EnvGuard env("ZARNEX_LIBUSB");
+    qputenv("ZARNEX_LIBUSB", ZARNEX_SIM_LIBRARY);
+    ASSERT_EQ(LibUSB.LoadLibUsb(), LibUsbBound);
+    ASSERT_FALSE(LibUSB.IsOpen());
+    const std::uint8_t oldLang = LangIndex.load();
+    LangIndex = LangEng;
+    std::uint8_t bytes[2] = {0x01, 0xFE};
+    EXPECT_EQ(LibUSB.WriteData(bytes, 2), -ENODEV);
+    EXPECT_EQ(LibUSB.ReadData(bytes, 2), -ENODEV);
+    LangIndex = oldLang;
+    const QStringList lines = Lines();
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("LibUsb WriteData(), 2 byte(s), ERROR LibUsb: No such device")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("LibUsb ReadData(), 2 byte(s), ERROR LibUsb: No such device")));
+}
+#endif

@@ -223,13 +223,12 @@ TEST_F(UsbThreadSim, UnplugInTheMiddleOfTheRecords)
     // The next request looks for the instrument again and keeps waiting for it.
     ui.Clear();
     events[DataRdEvent].Set();
-    ASSERT_TRUE(WaitState(LinkState::Connecting, 2000));
-    QThread::msleep(50);
-    EXPECT_GE(ui.Calls(QStringLiteral("error:Прибор не подключен")).size(), 2);
+    ASSERT_TRUE(WaitFor([&] { return ui.Calls(QStringLiteral("error:Прибор не подключен")).size() >= 2; }));
+    EXPECT_EQ(thread->CurrentLinkState(), LinkState::Connecting);
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
     thread->CancelRequest();
-    EXPECT_EQ(Await(DataReadedEvent, RequestRead, 2000), Outcome::Failed);
-    EXPECT_TRUE(WaitState(LinkState::Idle, 2000));
+    EXPECT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Failed);
+    EXPECT_TRUE(WaitState(LinkState::Idle));
 }
 
 TEST_F(UsbThreadSim, TransferErrorsAreLoggedWithTheirTexts)
@@ -347,7 +346,7 @@ TEST_F(UsbThreadSim, OnlyTheLastOfSeveralPendingRequestsIsServed)
     events[SyncDateTime].Set();
     Launch();
     EXPECT_EQ(Await(SyncDateTimeSuccess, RequestClock), Outcome::Completed);
-    ASSERT_TRUE(WaitState(LinkState::Idle, 5000));
+    ASSERT_TRUE(WaitState(LinkState::Idle));
     EXPECT_TRUE(events.Failed(RequestRead).Wait(0)); // the dropped read is told
     EXPECT_FALSE(events[DataReadedEvent].Wait(0));
     EXPECT_TRUE(ui.Records().empty());
@@ -360,13 +359,14 @@ TEST_F(UsbThreadSim, WithoutTheLibraryRequestsWaitUntilCancelled)
     qputenv("ZARNEX_LIBUSB", dir.filePath(QStringLiteral("absent.so")).toLocal8Bit());
     Launch();
     events[DataRdEvent].Set();
-    QThread::msleep(200);
+    // Several passes try to bind the library; none takes the request.
+    ASSERT_TRUE(
+        WaitFor([&] { return LogLines().count(QStringLiteral("=    Initialize LibUsb      =")) >= 3; }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::Binding);
     EXPECT_TRUE(ui.Calls().isEmpty());
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
     thread->CancelRequest();
-    EXPECT_EQ(Await(DataReadedEvent, RequestRead, 2000), Outcome::Failed);
-    EXPECT_GE(LogLines().count(QStringLiteral("=    Initialize LibUsb      =")), 2);
+    EXPECT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Failed);
 }
 
 TEST_F(UsbThreadSim, ARequestWaitsForTheInstrumentToBePluggedIn)
@@ -376,13 +376,104 @@ TEST_F(UsbThreadSim, ARequestWaitsForTheInstrumentToBePluggedIn)
     Scenario("generation = 2\nunplug_file = " + unplugged.toLocal8Bit() + "\n" + TwelveRecords());
     Start();
     events[DataRdEvent].Set();
-    QThread::msleep(100);
+    ASSERT_TRUE(WaitFor([&] {
+        return ui.Calls(QStringLiteral("error:Прибор не подключен к шине USB или выключен.")).size() >= 2;
+    }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::Connecting);
-    EXPECT_GE(ui.Calls(QStringLiteral("error:Прибор не подключен к шине USB или выключен.")).size(), 2);
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
     ASSERT_TRUE(QFile::remove(unplugged));
     EXPECT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Completed);
     EXPECT_EQ(ui.Records().size(), 12u);
+}
+
+TEST_F(UsbThreadSim, NullHandleFromTheLibraryIsNotFound)
+{
+    // The instrument is listed but cannot be opened three times: the read waits, then runs.
+    Scenario("generation = 2\nopen_fail = 3\n" + TwelveRecords());
+    Start();
+    ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
+    Settle();
+    EXPECT_EQ(ui.Records().size(), 12u);
+    EXPECT_GE(ui.Calls(QStringLiteral("error:Прибор не подключен")).size(), 3);
+    QStringList setup;
+    for (const QString &line : Trace())
+        if (line.startsWith(QLatin1String("OPEN")) || line.startsWith(QLatin1String("CONFIG")) ||
+            line.startsWith(QLatin1String("CLAIM")))
+            setup << line;
+    // Nothing was called on the missing handles.
+    EXPECT_EQ(setup, (QStringList{QStringLiteral("OPEN -13"), QStringLiteral("OPEN -13"),
+                                  QStringLiteral("OPEN -13"), QStringLiteral("OPEN 0"),
+                                  QStringLiteral("CONFIG 1 0"), QStringLiteral("CLAIM 0 0")}));
+    EXPECT_EQ(LogLines().count(QStringLiteral("Device NOT opened!")), 3);
+    Stop();
+
+    // It never opens: the request keeps waiting until the window gives up.
+    ui.Clear();
+    Scenario("generation = 2\nopen_fail = 1000000\n" + TwelveRecords());
+    Start();
+    events[DataRdEvent].Set();
+    ASSERT_TRUE(WaitFor([&] { return TraceCount(QStringLiteral("OPEN")) >= 3; }));
+    EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
+    thread->CancelRequest();
+    EXPECT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Failed);
+    EXPECT_TRUE(WaitState(LinkState::Idle));
+    EXPECT_TRUE(ui.Records().empty());
+}
+
+TEST_F(UsbThreadSim, RefusedConfigurationOrClaimIsTriedAgainWithAFreshHandle)
+{
+    const struct {
+        const char *scenario;
+        const char *refused; // trace line of a refusal
+        int refusals;
+        const char *text;
+    } cases[] = {
+        {"claim_error = -13:2", "CLAIM 0 -13", 2, "LibUsb: Permission denied"},
+        {"claim_error = -16:1", "CLAIM 0 -16", 1, "LibUsb: strerror reports \"Resource device\""},
+        {"config_error = -1:1", "CONFIG 1 -1", 1, "LibUsb: Operation not permitted"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ui.Clear();
+        Scenario(QByteArray("generation = 2\n") + c.scenario + "\n" + TwelveRecords());
+        Start();
+        ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
+        Settle();
+        EXPECT_EQ(ui.Records().size(), 12u);
+        EXPECT_EQ(ui.Calls(QStringLiteral("error:") + QString::fromLatin1(c.text)).size(), c.refusals);
+        EXPECT_FALSE(ui.Calls().contains(QStringLiteral("red")));
+        // Each refused handle was closed before the next open; the read's own end closes the last.
+        QStringList opens;
+        for (const QString &line : Trace())
+            if (line.startsWith(QLatin1String("OPEN")) || line == QLatin1String("CLOSE") ||
+                line == QLatin1String(c.refused))
+                opens << line;
+        QStringList expected;
+        for (int i = 0; i < c.refusals; ++i)
+            expected << QStringLiteral("OPEN 0") << QString::fromLatin1(c.refused) << QStringLiteral("CLOSE");
+        expected << QStringLiteral("OPEN 0") << QStringLiteral("CLOSE");
+        EXPECT_EQ(opens, expected);
+        Stop();
+    }
+}
+
+TEST_F(UsbThreadSim, DrainOfAnInstrumentThatKeepsSendingIsBounded)
+{
+    // The version's length field times out; from then on every read gets a byte. (The log is
+    // off: a line per drained byte only costs time here.)
+    ResetUsbLog();
+    Scenario("generation = 2\nfail_transfer = 2\nbabble = 3\n");
+    Start();
+    // A drain of this length is slow in a sanitizer build on a busy machine: a longer limit.
+    ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead, 5 * Generous), Outcome::Failed);
+    Settle();
+    EXPECT_TRUE(InOrder(
+        ui.Calls(), {QStringLiteral("status:Link Error"), QStringLiteral("red"), QStringLiteral("hide")}));
+    int drained = 0;
+    for (const QString &line : Trace())
+        if (line.startsWith(QLatin1String("R ")) && line.endsWith(QLatin1String(" 1 1")))
+            ++drained;
+    EXPECT_EQ(drained, int(USBThread::DrainLimit));
 }
 
 TEST_F(UsbThreadSim, ExitWhileIdleEndsWithinAPass)
@@ -390,11 +481,11 @@ TEST_F(UsbThreadSim, ExitWhileIdleEndsWithinAPass)
     timeScale = 1.0;
     Scenario("generation = 2\n");
     Start();
-    QElapsedTimer t;
-    t.start();
+    // The pass that sees the flag is the last one, whatever the machine's load.
+    const std::uint64_t before = thread->Passes();
     thread->Terminate();
-    ASSERT_TRUE(thread->wait(2000));
-    EXPECT_LT(t.elapsed(), 500);
+    ASSERT_TRUE(thread->wait(Generous));
+    EXPECT_LE(thread->Passes(), before + 1);
     thread.reset();
     const QStringList log = LogLines();
     ASSERT_GE(log.size(), 3);
@@ -629,9 +720,9 @@ TEST_F(ScreenImage, InstrumentPluggedOutAndInIsOpenedAfresh)
     Settle();
     // Gone while the handle is still open; a read waits for it, then it comes back.
     QFile(unplugged).open(QIODevice::WriteOnly);
+    ui.Clear();
     events[DataRdEvent].Set();
-    ASSERT_TRUE(WaitState(LinkState::Connecting, 2000));
-    QThread::msleep(20);
+    ASSERT_TRUE(WaitFor([&] { return !ui.Calls(QStringLiteral("error:Прибор не подключен")).isEmpty(); }));
     ASSERT_TRUE(QFile::remove(unplugged));
     ASSERT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();
@@ -700,16 +791,45 @@ TEST_F(MemoryDump, BlocksGoToTheFile)
     }
 }
 
-TEST_F(MemoryDump, UnwritableFileStillReadsEveryBlock)
+TEST_F(MemoryDump, FileThatCannotBeWrittenFailsTheDump)
 {
-    programFolder = dir.filePath(QStringLiteral("missing/folder"));
-    Scenario("generation = 2\ndump = 64x8\n");
-    Start();
-    ASSERT_EQ(Request(EEPROMRdEvent, EEPROMReadedEvent, RequestDump), Outcome::Completed);
-    Settle();
-    EXPECT_TRUE(ui.Calls().contains(QStringLiteral("status:Can't save file ")));
-    EXPECT_EQ(ui.Calls(QStringLiteral("progress:")).size(), 8);
-    EXPECT_EQ(DumpFile(), QByteArray("<none>"));
+    const QString missing = dir.filePath(QStringLiteral("missing/folder"));
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    const QString full = dir.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/EEPROM.bin"))); // a folder in its place
+    ASSERT_TRUE(QDir().mkpath(full));
+    const bool haveFullDevice =
+        QFile::exists(QStringLiteral("/dev/full")) &&
+        QFile::link(QStringLiteral("/dev/full"), full + QStringLiteral("/EEPROM.bin"));
+    const struct {
+        QString folder;
+        bool opens; // the file is created, its writes fail
+    } cases[] = {{missing, false}, {blocked, false}, {full, true}};
+    for (const auto &c : cases) {
+        if (c.folder == full && !haveFullDevice)
+            continue;
+        SCOPED_TRACE(c.folder.toStdString());
+        ui.Clear();
+        programFolder = c.folder;
+        Scenario("generation = 2\ndump = 64x8\n");
+        Start();
+        ASSERT_EQ(Request(EEPROMRdEvent, EEPROMReadedEvent, RequestDump), Outcome::Failed);
+        Settle();
+        const QStringList calls = ui.Calls();
+        // Every block is still taken off the wire, then the failure is told, with the file's name.
+        EXPECT_EQ(ui.Calls(QStringLiteral("progress:")).size(), 8);
+        EXPECT_EQ(calls.contains(QStringLiteral("status:Can't save file ")), !c.opens);
+        const QString path = QDir::toNativeSeparators(QDir(c.folder).filePath(QStringLiteral("EEPROM.bin")));
+        EXPECT_TRUE(
+            InOrder(calls, {QStringLiteral("progress:88"), QStringLiteral("status:Can't save file ") + path,
+                            QStringLiteral("gray"), QStringLiteral("hide")}));
+        EXPECT_FALSE(calls.contains(
+            QStringLiteral("status:EEPROM-memory of the device is read to file \"EEPROM.bin\"")));
+        EXPECT_FALSE(calls.contains(QStringLiteral("autoclock")));
+        EXPECT_FALSE(calls.contains(QStringLiteral("red")));
+        EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 1);
+        Stop();
+    }
 }
 
 TEST_F(MemoryDump, WaitsForTheInstrumentAndCanBeCancelled)
@@ -719,10 +839,11 @@ TEST_F(MemoryDump, WaitsForTheInstrumentAndCanBeCancelled)
     Scenario("generation = 2\ndump = 32x2\nunplug_file = " + unplugged.toLocal8Bit() + "\n");
     Start();
     events[EEPROMRdEvent].Set();
-    QThread::msleep(100);
+    ASSERT_TRUE(WaitFor([&] {
+        return ui.Calls(QStringLiteral("status:Check Connection")).size() >= 2 &&
+               ui.Calls().count(QStringLiteral("yellow")) >= 2;
+    }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::DumpingMemory);
-    EXPECT_GE(ui.Calls(QStringLiteral("status:Check Connection")).size(), 2);
-    EXPECT_GE(ui.Calls().count(QStringLiteral("yellow")), 2);
     ASSERT_TRUE(QFile::remove(unplugged));
     EXPECT_EQ(Await(EEPROMReadedEvent, RequestDump), Outcome::Completed);
     EXPECT_EQ(DumpFile().size(), 64);
@@ -730,12 +851,12 @@ TEST_F(MemoryDump, WaitsForTheInstrumentAndCanBeCancelled)
 
     // Gone again: this time the window gives up.
     QFile(unplugged).open(QIODevice::WriteOnly);
+    ui.Clear();
     events[EEPROMRdEvent].Set();
-    ASSERT_TRUE(WaitState(LinkState::DumpingMemory, 2000));
-    QThread::msleep(30);
+    ASSERT_TRUE(WaitFor([&] { return !ui.Calls(QStringLiteral("status:Check Connection")).isEmpty(); }));
     thread->CancelRequest();
-    EXPECT_EQ(Await(EEPROMReadedEvent, RequestDump, 2000), Outcome::Failed);
-    EXPECT_TRUE(WaitState(LinkState::Idle, 2000));
+    EXPECT_EQ(Await(EEPROMReadedEvent, RequestDump), Outcome::Failed);
+    EXPECT_TRUE(WaitState(LinkState::Idle));
 }
 
 #endif

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A USB thread on the simulated instrument, with its sleeps shortened, the log on, and every
@@ -31,6 +32,10 @@ protected:
     QString programFolder = dir.path();
     QDateTime clockNow{QDate(2021, 3, 5), QTime(14, 7, 9, 500)};
     double timeScale = 0.02;
+
+    // Every wait of these tests ends on its condition; the limit only keeps a broken build from
+    // hanging, and is far beyond what a loaded machine needs.
+    static constexpr int Generous = 120000;
 
     std::uint8_t oldLang = 0;
 
@@ -101,7 +106,7 @@ protected:
     void Start()
     {
         Launch();
-        ASSERT_TRUE(WaitState(LinkState::Idle, 5000)) << "thread never reached Idle";
+        ASSERT_TRUE(WaitState(LinkState::Idle)) << "thread never reached Idle";
     }
     void Launch()
     {
@@ -115,30 +120,35 @@ protected:
         if (!thread)
             return;
         thread->Terminate();
-        EXPECT_TRUE(thread->wait(10000));
+        EXPECT_TRUE(thread->wait(Generous));
         thread.reset();
     }
 
-    bool WaitState(LinkState state, int timeoutMs)
+    // Waits until condition holds (true) or the limit has passed (false).
+    static bool WaitFor(const std::function<bool()> &condition, int timeoutMs = Generous)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < timeoutMs) {
-            if (thread->CurrentLinkState() == state)
-                return true;
+        while (!condition()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
             QThread::msleep(1);
         }
-        return false;
+        return true;
+    }
+    bool WaitState(LinkState state, int timeoutMs = Generous)
+    {
+        return WaitFor([&] { return thread->CurrentLinkState() == state; }, timeoutMs);
     }
 
     enum class Outcome { Completed, Failed, Timeout };
     // Posts a request and waits for its completion event or its failure event, as the window does.
-    Outcome Request(UsbEventId command, UsbEventId done, UsbRequestId request, int timeoutMs = 20000)
+    Outcome Request(UsbEventId command, UsbEventId done, UsbRequestId request, int timeoutMs = Generous)
     {
         events[command].Set();
         return Await(done, request, timeoutMs);
     }
-    Outcome Await(UsbEventId done, UsbRequestId request, int timeoutMs = 20000)
+    Outcome Await(UsbEventId done, UsbRequestId request, int timeoutMs = Generous)
     {
         QElapsedTimer t;
         t.start();
@@ -150,10 +160,13 @@ protected:
         }
         return Outcome::Timeout;
     }
-    // After a request: waits until the thread idles again.
+    // After a request: waits until the thread idles again and the pass that got it there, with
+    // every window call of it, is over.
     void Settle()
     {
-        ASSERT_TRUE(WaitState(LinkState::Idle, 5000));
+        ASSERT_TRUE(WaitState(LinkState::Idle));
+        const std::uint64_t seen = thread->Passes();
+        ASSERT_TRUE(WaitFor([&] { return thread->Passes() >= seen + 2; }));
     }
 
     QStringList LogLines() const

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -46,10 +47,8 @@ TEST_F(SimLink, HandleChecksAndSetupErrors)
     EXPECT_EQ(Sim().bulkWrite(handle_, 0x81, "\x01\xFE", 2, 1000), 2);  // the library clears the IN bit
     char buf[4];
     EXPECT_EQ(Sim().bulkRead(handle_, 0x02, buf, 4, 1000), 4); // and sets it for reads
-    EXPECT_EQ(Sim().bulkRead(nullptr, 0x82, buf, 4, 1000), -22);
+    EXPECT_STRNE(Sim().strerror(), "");                        // tells the endpoint error above
     EXPECT_EQ(Sim().close(handle_), 0);
-    EXPECT_EQ(Sim().bulkRead(handle_, 0x82, buf, 4, 1000), -9); // closed
-    EXPECT_STRNE(Sim().strerror(), "");
     handle_ = nullptr;
 
     struct Case {
@@ -68,6 +67,85 @@ TEST_F(SimLink, HandleChecksAndSetupErrors)
         EXPECT_EQ(Sim().claimInterface(handle_, 0), c.claim);
         EXPECT_EQ(Command(0x01), c.transfer);
     }
+}
+
+TEST_F(SimLink, SetupFaultsForTheFirstCallsOnly)
+{
+    // No permission for the first two opens, then for one configuration and one claim.
+    Load("generation = 2\nopen_fail = 2\nconfig_error = -1:1\nclaim_error = -13:1\n");
+    struct usb_device *dev = FindInstrument();
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(Sim().open(dev), nullptr);
+    EXPECT_NE(std::string(Sim().strerror()).find("Permission denied"), std::string::npos) << Sim().strerror();
+    EXPECT_EQ(Sim().open(dev), nullptr);
+    handle_ = Sim().open(dev);
+    ASSERT_NE(handle_, nullptr);
+    EXPECT_EQ(Sim().setConfiguration(handle_, 1), -1);
+    EXPECT_EQ(Sim().setConfiguration(handle_, 1), 0);
+    EXPECT_EQ(Sim().claimInterface(handle_, 0), -13);
+    EXPECT_EQ(Command(0x01), -13); // the handle whose claim failed stays unusable
+    EXPECT_EQ(Sim().close(handle_), 0);
+    handle_ = Sim().open(dev);
+    ASSERT_NE(handle_, nullptr);
+    EXPECT_EQ(Sim().claimInterface(handle_, 0), 0);
+    EXPECT_EQ(Command(0x01), 2);
+    EXPECT_EQ(TraceLines("OPEN"), (std::vector<std::string>{"OPEN -13", "OPEN -13", "OPEN 0", "OPEN 0"}));
+
+    // usb_init starts the counts again; an explicit code is told by usb_strerror.
+    Load("open_fail = 1:-1\nclaim_error = -16\n");
+    EXPECT_EQ(Sim().open(FindInstrument()), nullptr);
+    EXPECT_NE(std::string(Sim().strerror()).find("Operation not permitted"), std::string::npos);
+    handle_ = Sim().open(FindInstrument());
+    ASSERT_NE(handle_, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Sim().claimInterface(handle_, 0), -16); // without a count: every call
+}
+
+TEST_F(SimLink, BabblingInstrumentAnswersEveryReadWithOneByte)
+{
+    Connect("generation = 2\nbabble = 3\n");
+    EXPECT_EQ(Command(0x01), 2);
+    EXPECT_EQ(Le32(Read(4)), 24u); // transfer 2 is still the real answer
+    for (int i = 0; i < 1000; ++i) {
+        int rc = 0;
+        const Bytes got = Read(64, &rc);
+        ASSERT_EQ(rc, 1) << i;
+        ASSERT_EQ(got[0], 0xA5);
+    }
+    EXPECT_EQ(Command(0x0A), 2); // a new command does not stop it
+    EXPECT_EQ(ReadResult(4), 1);
+}
+
+using SimLinkDeathTest = SimHost;
+
+// The real library dereferences whatever handle it is given; the simulated one must not let a
+// host get away with a null or closed handle either.
+TEST_F(SimLinkDeathTest, NullOrClosedHandleEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Connect("generation = 2\n");
+    usb_dev_handle *closed = Sim().open(FindInstrument());
+    ASSERT_NE(closed, nullptr);
+    ASSERT_EQ(Sim().close(closed), 0);
+    char buf[4] = {};
+    const struct {
+        const char *name;
+        std::function<void(usb_dev_handle *)> call;
+    } calls[] = {
+        {"usb_bulk_read", [&](usb_dev_handle *h) { Sim().bulkRead(h, 0x82, buf, 4, 1000); }},
+        {"usb_bulk_write", [&](usb_dev_handle *h) { Sim().bulkWrite(h, 0x01, "\x01\xFE", 2, 1000); }},
+        {"usb_set_configuration", [&](usb_dev_handle *h) { Sim().setConfiguration(h, 1); }},
+        {"usb_claim_interface", [&](usb_dev_handle *h) { Sim().claimInterface(h, 0); }},
+        {"usb_close", [&](usb_dev_handle *h) { Sim().close(h); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.call(nullptr), std::string(c.name) + " called with a null handle");
+        EXPECT_DEATH(c.call(closed), std::string(c.name) + " called with a closed handle");
+    }
+    EXPECT_DEATH(Sim().open(nullptr), "usb_open called with a null device");
+    // This process goes on: its open handle still works.
+    EXPECT_EQ(Command(0x01), 2);
 }
 
 TEST_F(SimLink, TransferFaultsByNumber)

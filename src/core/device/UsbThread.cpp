@@ -162,6 +162,7 @@ void USBThread::Execute()
         HandleCancel();
         Step();
         EndRequestIfIdle();
+        passes_.fetch_add(1);
     }
     // A request still waiting for the instrument will not be served any more.
     if (currentRequest_ >= 0 && !completed_)
@@ -307,8 +308,10 @@ void USBThread::FailedExchange()
     linkState_.store(LinkState::Idle);
     Show(TextLinkError());
     ui_.LinkRed();
+    // An instrument that keeps sending would hold the thread for ever: no more is drained than
+    // the longest answer of the protocol.
     std::uint8_t byte = 0;
-    while (LibUSB.ReadData(&byte, 1) == 1) {
+    for (std::uint32_t n = 0; n < DrainLimit && LibUSB.ReadData(&byte, 1) == 1; ++n) {
     }
     Sleep(DrainPauseMs);
     ui_.HideProgress();
@@ -641,24 +644,34 @@ bool USBThread::StepDumpingMemory()
     const std::uint16_t blockCount = GetLE16(&head[2]);
 
     QFile file(QDir(programFolder_).filePath(QStringLiteral("EEPROM.bin")));
-    const bool writable = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!writable)
+    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!saved)
         Show(TextCantSave());
     // Blocks larger than the usual 512 bytes get a buffer of their own size.
     std::vector<std::uint8_t> block(std::max<std::size_t>(DumpBlockBuffer, blockSize), 0);
     for (int n = blockCount; n >= 1; --n) {
         if (LibUSB.ReadData(block.data(), blockSize) < 0)
             return false;
-        if (writable)
-            file.write(reinterpret_cast<const char *>(block.data()), blockSize);
+        // The blocks are still taken off the wire after the file has failed.
+        if (saved)
+            saved = file.write(reinterpret_cast<const char *>(block.data()), blockSize) == blockSize;
         Progress = 100 - n * 100 / blockCount;
         ui_.ShowProgress(Progress);
     }
     LibUSB.CloseDevice();
-    file.close();
-    Show(TextDumpSaved());
-    Complete(EEPROMReadedEvent);
-    ui_.RequestAutoClock();
+    if (file.isOpen()) {
+        saved = saved && file.flush();
+        file.close();
+        saved = saved && file.error() == QFileDevice::NoError;
+    }
+    if (saved) {
+        Show(TextDumpSaved());
+        Complete(EEPROMReadedEvent);
+        ui_.RequestAutoClock();
+    } else {
+        // A dump that did not reach its file is no success: the request ends without its event.
+        Show(TextCantSave() + QDir::toNativeSeparators(file.fileName()));
+    }
     linkState_.store(LinkState::Idle);
     ui_.LinkGray();
     ui_.HideProgress();

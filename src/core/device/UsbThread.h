@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/DeviceState.h"
 #include "device/UsbEvents.h"
 #include "device/UsbThreadUi.h"
 
@@ -55,12 +56,18 @@ public:
 
     // The state, readable from any thread (for tests and diagnostics).
     LinkState CurrentLinkState() const { return linkState_.load(); }
+    // Passes of the loop completed so far, readable from any thread: every call of a pass has
+    // been made once the count has gone past it.
+    std::uint64_t Passes() const { return passes_.load(); }
 
     static constexpr int StartDelayMs = 1000;
     static constexpr int PassSleepMs = 50;
     static constexpr int PollWaitMs = 5;
     static constexpr int SettleMs = 300;
     static constexpr int DrainPauseMs = 100;
+    // Most bytes drained after a failed exchange: the longest answer of the protocol, the colour
+    // screen image of the first generation after its 4-byte length.
+    static constexpr std::uint32_t DrainLimit = ScreenBufferSize + 4;
 
 protected:
     void run() override;
@@ -100,6 +107,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> cancel_{false};
     std::atomic<LinkState> linkState_{LinkState::Binding};
+    std::atomic<std::uint64_t> passes_{0};
 
     PendingCommand pendingCommand_ = PendingCommand::ArchiveRead;
     int currentRequest_ = -1; // UsbRequestId being served, -1 none

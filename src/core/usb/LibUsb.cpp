@@ -297,14 +297,30 @@ int TLibUsb::FindDevice(UsbThreadUi *ui)
                 DeviceHandle = nullptr;
             }
             DeviceHandle = reinterpret_cast<OpenFn>(Functions[fn_usb_open])(dev);
+            if (!DeviceHandle) {
+                // Listed but not opened: gone again since the search, or no permission for its
+                // device node. Searched again on the next pass, like an absent instrument.
+                Log("Device NOT opened!");
+                if (ui)
+                    ui->PrintErrorToStatusBar(NotConnectedText.Text());
+                return 1;
+            }
             const int config = reinterpret_cast<HandleIntFn>(Functions[fn_usb_set_configuration])(
                 DeviceHandle, InstrumentConfiguration);
-            if (config < 0 && ui)
-                ui->PrintErrorToStatusBar(LibUsbErrorText(config));
-            const int claim = reinterpret_cast<HandleIntFn>(Functions[fn_usb_claim_interface])(
-                DeviceHandle, InstrumentInterface);
-            if (claim < 0 && ui)
-                ui->PrintErrorToStatusBar(LibUsbErrorText(claim));
+            const int claim = config < 0 ? 0
+                                         : reinterpret_cast<HandleIntFn>(Functions[fn_usb_claim_interface])(
+                                               DeviceHandle, InstrumentInterface);
+            if (config < 0 || claim < 0) {
+                // A handle that is not configured and claimed is of no use, and kept open it would
+                // be reused until the instrument is plugged in again: let it go, so that the next
+                // pass opens the instrument afresh.
+                if (ui)
+                    ui->PrintErrorToStatusBar(LibUsbErrorText(config < 0 ? config : claim));
+                Log("Device NOT claimed!");
+                reinterpret_cast<CloseFn>(Functions[fn_usb_close])(DeviceHandle);
+                DeviceHandle = nullptr;
+                return 1;
+            }
             Log("Device found!");
             return 0;
         }
@@ -363,8 +379,9 @@ void TLibUsb::FreeLibUsb(bool log)
 
 std::int32_t TLibUsb::WriteData(const void *bytes, int length)
 {
+    // The library does not check its handle: without an open device nothing is passed to it.
     int result = -ENODEV;
-    if (Functions[fn_usb_bulk_write])
+    if (Functions[fn_usb_bulk_write] && DeviceHandle)
         result = reinterpret_cast<BulkFn>(Functions[fn_usb_bulk_write])(
             DeviceHandle, EndpointOut, static_cast<char *>(const_cast<void *>(bytes)), length,
             TransferTimeoutMs);
@@ -375,7 +392,7 @@ std::int32_t TLibUsb::WriteData(const void *bytes, int length)
 std::int32_t TLibUsb::ReadData(void *buffer, int length)
 {
     int result = -ENODEV;
-    if (Functions[fn_usb_bulk_read])
+    if (Functions[fn_usb_bulk_read] && DeviceHandle)
         result = reinterpret_cast<BulkFn>(Functions[fn_usb_bulk_read])(
             DeviceHandle, EndpointIn, static_cast<char *>(buffer), length, TransferTimeoutMs);
     LogTransfer("LibUsb ReadData(), ", buffer, length, result);

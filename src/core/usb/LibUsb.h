@@ -138,13 +138,16 @@ public:
     // 0 bound (also when it already was), 1 the library could not be loaded, 2 a required name is
     // missing. Names the library lacks that the program never calls are left unresolved.
     int LoadLibUsb();
-    // 0 the instrument is open and claimed (or already was), 1 not found. Errors of configuration
-    // and claim, and the not-found message, go to ui->PrintErrorToStatusBar when ui is given.
+    // 0 the instrument is open and claimed (or already was), 1 not found: absent, not opened, or
+    // refused its configuration or interface (its handle is closed again, so the next call opens
+    // it afresh). Errors of configuration and claim, and the not-found message, go to
+    // ui->PrintErrorToStatusBar when ui is given.
     int FindDevice(UsbThreadUi *ui);
     void CloseDevice();
     void FreeLibUsb();
 
-    // One bulk transfer each, logged; the library's result unchanged.
+    // One bulk transfer each, logged; the library's result unchanged. Without an open device the
+    // library is not called and the result is -ENODEV.
     std::int32_t WriteData(const void *bytes, int length);
     std::int32_t ReadData(void *buffer, int length);
 
