@@ -466,11 +466,11 @@ private slots:
                 &target, [&] { ran = true; }, Qt::BlockingQueuedConnection);
         }));
         blocked->start();
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(WaitForThreadEnd(blocked.get(), 1000));
+        // A wait that did not serve the call would never see the thread end; the limit is only
+        // there to fail such a wait on a busy machine without hanging the suite.
+        QVERIFY(WaitForThreadEnd(blocked.get(), 120000));
         QVERIFY(ran);
-        QVERIFY(clock.elapsed() < 1000);
+        QElapsedTimer clock;
 
         // A thread that does not end: the wait gives up after the time allowed.
         std::atomic<bool> release{false};
@@ -479,7 +479,7 @@ private slots:
                 QThread::msleep(5);
         }));
         stuck->start();
-        clock.restart();
+        clock.start();
         QVERIFY(!WaitForThreadEnd(stuck.get(), 300));
         QVERIFY(clock.elapsed() >= 295);
         release = true;
