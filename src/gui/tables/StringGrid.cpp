@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -133,6 +134,39 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTableView::mousePressEvent(event);
+}
+
+void StringGrid::AskContextMenuAtCurrentCell()
+{
+    QModelIndex current = currentIndex();
+    if (!current.isValid())
+        current = model_.index(0, 0);
+    QRect cell = visualRect(current);
+    if (!cell.isValid() || !viewport()->rect().intersects(cell))
+        cell = QRect(QPoint(0, 0), QSize(1, 1));
+    const QPoint gridPoint = viewport()->mapTo(this, cell.center());
+    Pressed(gridPoint);
+    emit ContextMenuAsked(mapToGlobal(gridPoint));
+}
+
+void StringGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse)
+        emit ContextMenuAsked(event->globalPos());
+    else
+        AskContextMenuAtCurrentCell();
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 || (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)) {
+        event->accept();
+        AskContextMenuAtCurrentCell();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent *event)
