@@ -16,8 +16,10 @@ void TForm1::SetupTableCommands()
     w.GridScan = StringGridScan;
     w.ActiveGrid = [this]() -> StringGrid * {
         QWidget *page = PageControl1->currentWidget();
-        return page == TabSheetH ? StringGridH : page == TabSheetD ? StringGridD : page == TabSheetScan ? StringGridScan
-                                                                                                       : nullptr;
+        return page == TabSheetH      ? StringGridH
+               : page == TabSheetD    ? StringGridD
+               : page == TabSheetScan ? StringGridScan
+                                      : nullptr;
     };
     w.StatusGeneral = [this](const QString &text) { SetStatusBarGeneral(text); };
     w.StatusPanel = [this](const QString &text) {

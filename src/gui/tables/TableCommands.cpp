@@ -45,7 +45,8 @@ TableCommands::TableCommands(const TableWindow &window, const Actions &actions, 
 
         StringGrid *grid = grids[k];
         grid->setContextMenuPolicy(Qt::DefaultContextMenu);
-        connect(grid, &StringGrid::ContextMenuAsked, this, [this, grid](const QPoint &at) { Popup(grid, at); });
+        connect(grid, &StringGrid::ContextMenuAsked, this,
+                [this, grid](const QPoint &at) { Popup(grid, at); });
         connect(actions_.CopyAll[k], &QAction::triggered, this, [this, grid] { CopyAll(grid); });
         connect(actions_.CopySelect[k], &QAction::triggered, this, [this, grid] { CopySelect(grid); });
         connect(actions_.DeleteSelect[k], &QAction::triggered, this, [this, grid] { DeleteSelect(grid); });
@@ -56,8 +57,10 @@ TableCommands::TableCommands(const TableWindow &window, const Actions &actions, 
 
 QMenu *TableCommands::MenuOf(const StringGrid *grid) const
 {
-    return grid == window_.GridH ? menus_[0] : grid == window_.GridD ? menus_[1] : grid == window_.GridScan ? menus_[2]
-                                                                                                           : nullptr;
+    return grid == window_.GridH      ? menus_[0]
+           : grid == window_.GridD    ? menus_[1]
+           : grid == window_.GridScan ? menus_[2]
+                                      : nullptr;
 }
 
 void TableCommands::PreparePopup(const StringGrid *grid)
@@ -80,7 +83,9 @@ void TableCommands::Popup(StringGrid *grid, const QPoint &globalPos)
 QString TableCommands::ArchivePath(const StringGrid *grid) const
 {
     ProjectStore &store = window_.Store();
-    return grid == window_.GridH ? store.ArchHPath() : grid == window_.GridD ? store.ArchDPath() : store.ArchScanPath();
+    return grid == window_.GridH   ? store.ArchHPath()
+           : grid == window_.GridD ? store.ArchDPath()
+                                   : store.ArchScanPath();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,20 +137,21 @@ void TableCommands::SortTable(StringGrid *grid, QAction *sender)
         // Input waits until the sort is over; the window repaints and shows the progress.
         BusyFlag busy(busy_);
         int shown = -1;
-        order = ExchangeSortOrder(model.Rows(), model.DecimalPoint(), c, s, e,
-                                  ascending ? SortDirection::Ascending : SortDirection::Descending,
-                                  [&](int percent) {
-                                      if (percent == shown)
-                                          return;
-                                      shown = percent;
-                                      window_.StatusPanel(prefix.Text() + QString::number(percent) +
-                                                          QLatin1Char('%'));
-                                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                  });
+        order = ExchangeSortOrder(
+            model.Rows(), model.DecimalPoint(), c, s, e,
+            ascending ? SortDirection::Ascending : SortDirection::Descending, [&](int percent) {
+                if (percent == shown)
+                    return;
+                shown = percent;
+                window_.StatusPanel(prefix.Text() + QString::number(percent) + QLatin1Char('%'));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
     }
 
     const bool scan = grid == window_.GridScan;
-    const std::uint32_t count = scan ? store.ScanCount() : grid == window_.GridH ? store.CountH() : store.CountD();
+    const std::uint32_t count = scan                    ? store.ScanCount()
+                                : grid == window_.GridH ? store.CountH()
+                                                        : store.CountD();
     const std::vector<std::uint32_t> before = model.RowPositions();
     const std::vector<std::int32_t> p = StoredOrder(before, order, count);
     int result = RewriteReadFailed;
@@ -168,8 +174,8 @@ void TableCommands::SortTable(StringGrid *grid, QAction *sender)
     if (scan)
         window_.StringGridScanClick();
     if (c < grid->ColCount())
-        window_.StatusGeneral((block ? SortText::SortedBlock : SortText::SortedTable).Text() + grid->Cell(c, 0) +
-                              QLatin1Char('"'));
+        window_.StatusGeneral((block ? SortText::SortedBlock : SortText::SortedTable).Text() +
+                              grid->Cell(c, 0) + QLatin1Char('"'));
     else
         window_.StatusGeneral(SortText::SortedCombined.Text());
 }
