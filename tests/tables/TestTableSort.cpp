@@ -335,7 +335,8 @@ TEST(TableSort, MatchesTheExchangeSequenceOnRandomTables)
                                : round % 3 == 1 ? TableKind::H
                                                 : TableKind::D;
         std::vector<ArchiveRecord> records;
-        const int n = pick(2, 120);
+        // Mostly small tables; every tenth is long enough for long runs of equal keys.
+        const int n = round % 10 == 9 ? pick(300, 400) : pick(2, 120);
         for (int i = 0; i < n; ++i)
             records.push_back(
                 Rec(std::uint8_t(pick(30, 31)), std::uint8_t(pick(11, 12)), std::uint8_t(pick(0, 1) ? 99 : 0),

@@ -93,6 +93,129 @@ void RunExchange(std::vector<Key> &keys, std::vector<std::int32_t> &order, int s
     }
 }
 
+// Presence of the slots 0 to n - 1, with counting and selection in logarithmic time.
+class SlotSet
+{
+public:
+    explicit SlotSet(std::size_t n) : tree_(n + 1, 0), n_(n)
+    {
+        for (std::size_t i = 1; i <= n; ++i) {
+            tree_[i] += 1;
+            const std::size_t up = i + (i & (~i + 1));
+            if (up <= n)
+                tree_[up] += tree_[i];
+        }
+        top_ = 1;
+        while (top_ * 2 <= n)
+            top_ *= 2;
+    }
+    // Present slots below slot.
+    std::int32_t CountBelow(std::size_t slot) const
+    {
+        std::int32_t sum = 0;
+        for (std::size_t i = slot; i > 0; i -= i & (~i + 1))
+            sum += tree_[i];
+        return sum;
+    }
+    // The present slot with k present slots below it.
+    std::size_t Select(std::int32_t k) const
+    {
+        std::size_t pos = 0;
+        for (std::size_t step = top_; step > 0; step /= 2)
+            if (pos + step <= n_ && tree_[pos + step] <= k) {
+                pos += step;
+                k -= tree_[pos];
+            }
+        return pos;
+    }
+    void Remove(std::size_t slot)
+    {
+        for (std::size_t i = slot + 1; i <= n_; i += i & (~i + 1))
+            tree_[i] -= 1;
+    }
+    void Add(std::size_t slot)
+    {
+        for (std::size_t i = slot + 1; i <= n_; i += i & (~i + 1))
+            tree_[i] += 1;
+    }
+
+private:
+    std::vector<std::int32_t> tree_;
+    std::size_t n_;
+    std::size_t top_ = 1;
+};
+
+// The exchange sequence on ranks (ascending: an exchange whenever the outer rank is greater),
+// without running it. At every outer step the least rank left comes to the front, so the ranks
+// end up ascending; only the order within each group of equal ranks needs working out.
+//
+// For a rank v, the rows of ranks below and equal to v evolve as if the rest were not there, and
+// a row of rank v moves only when it stands at the front: it then jumps to the place of the first
+// lesser row. Read in the first order, this is a queue: each row of rank v joins its end, and
+// each lesser row met while the queue is not empty sends the queue's front to its end. The queue
+// at the end is the final order of the group. The lesser rows between two rows of the group are
+// counted with a tree over the places; the queue's final order follows from the rotations worked
+// backwards, also with a tree.
+std::vector<std::int32_t> ExchangeRankOrder(const std::vector<std::int32_t> &ranks, std::int32_t rankCount,
+                                            const SortProgress &progress)
+{
+    const std::size_t n = ranks.size();
+    // Places of each rank, in their first order.
+    std::vector<std::int32_t> start(std::size_t(rankCount) + 1, 0);
+    for (const std::int32_t r : ranks)
+        ++start[std::size_t(r) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    std::vector<std::int32_t> places(n);
+    {
+        std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            places[std::size_t(fill[std::size_t(ranks[i])]++)] = std::int32_t(i);
+    }
+
+    SlotSet lesser(n); // places of the rows of lower ranks
+    for (std::size_t i = 0; i < n; ++i)
+        lesser.Remove(i);
+    std::vector<std::int32_t> order;
+    order.reserve(n);
+    std::vector<std::int32_t> turns;
+    std::vector<std::int32_t> groupOrder;
+    for (std::int32_t r = 0; r < rankCount; ++r) {
+        const std::int32_t *group = places.data() + start[std::size_t(r)];
+        const std::size_t c = std::size_t(start[std::size_t(r) + 1] - start[std::size_t(r)]);
+        if (c == 0)
+            continue;
+        if (progress && order.size() + 1 < n)
+            progress(SortPercent(int(order.size()), 0, int(n) - 1));
+        // turns[k]: rotations of the queue after its (k + 1)th row joined, modulo its length.
+        turns.assign(c, 0);
+        for (std::size_t k = 0; k < c; ++k) {
+            const std::size_t from = std::size_t(group[k]) + 1;
+            const std::size_t to = k + 1 < c ? std::size_t(group[k + 1]) : n;
+            const std::int32_t between = lesser.CountBelow(to) - lesser.CountBelow(from);
+            turns[k] = between % std::int32_t(k + 1);
+        }
+        // Backwards from the final queue (slots 0 to c - 1 from its front): undo each rotation and
+        // take out the row that joined last. The queue's rows keep their cyclic order throughout.
+        groupOrder.assign(c, 0);
+        SlotSet queue(c);
+        std::size_t head = 0;
+        for (std::size_t m = c; m >= 1; --m) {
+            const std::int32_t len = std::int32_t(m), turn = turns[m - 1];
+            const std::int32_t headRank = queue.CountBelow(head);
+            const std::size_t joined = queue.Select((headRank + (len - 1 - turn + len) % len) % len);
+            const std::size_t newHead = queue.Select((headRank + (len - turn) % len) % len);
+            groupOrder[joined] = group[m - 1];
+            queue.Remove(joined);
+            head = newHead;
+        }
+        order.insert(order.end(), groupOrder.begin(), groupOrder.end());
+        for (std::size_t k = 0; k < c; ++k)
+            lesser.Add(std::size_t(group[k]));
+    }
+    return order;
+}
+
 } // namespace
 
 SortKeyKind KeyKindOf(TableKind kind, int c)
@@ -239,25 +362,29 @@ std::vector<std::int32_t> ExchangeSortOrder(const TableRows &rows, const QString
         return order;
     }
 
-    // Every pair compares alike: the keys become ranks (equal keys share one), and the sequence runs
-    // on whole numbers. Descending order runs ascending on negated ranks.
+    // Every pair compares alike: the keys become ranks (equal keys share one), and the order of the
+    // sequence follows from the ranks. Descending order is ascending order of reversed ranks.
     std::vector<std::int32_t> byKey(static_cast<std::size_t>(count));
     std::iota(byKey.begin(), byKey.end(), s);
     auto less = [&](std::int32_t a, std::int32_t b) {
         return CompareKeys(kind, keys[std::size_t(a)], keys[std::size_t(b)]) == KeyLess;
     };
     std::sort(byKey.begin(), byKey.end(), less);
-    std::vector<std::int32_t> ranks(std::size_t(n), 0);
+    std::vector<std::int32_t> ranks(static_cast<std::size_t>(count), 0);
     std::int32_t rank = 0;
     for (int k = 0; k < count; ++k) {
         if (k > 0 && less(byKey[std::size_t(k - 1)], byKey[std::size_t(k)]))
             ++rank;
-        ranks[std::size_t(byKey[std::size_t(k)])] = direction == SortDirection::Ascending ? rank : -rank;
+        ranks[std::size_t(byKey[std::size_t(k)] - s)] = rank;
     }
+    if (direction == SortDirection::Descending)
+        for (std::int32_t &r : ranks)
+            r = rank - r;
     keys.clear();
     keys.shrink_to_fit();
-    RunExchange(
-        ranks, order, s, e, [](std::int32_t a, std::int32_t b) { return a > b; }, progress);
+    const std::vector<std::int32_t> local = ExchangeRankOrder(ranks, rank + 1, progress);
+    for (std::size_t j = 0; j < local.size(); ++j)
+        order[std::size_t(s) + j] = s + local[j];
     return order;
 }
 
