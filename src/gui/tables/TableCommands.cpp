@@ -247,7 +247,9 @@ void TableCommands::DeleteSelect(StringGrid *grid)
     }
 
     window_.RefillGrid(grid);
-    grid->SelectRow(std::min(t, grid->RowCount() - 1));
+    const int row = std::min(t, grid->RowCount() - 1);
+    grid->SelectRow(row);
+    grid->scrollTo(grid->Model().index(row - 1, 0));
     if (grid == window_.GridScan)
         window_.StringGridScanClick();
     window_.ShowRowComment(grid);
