@@ -110,6 +110,7 @@ private slots:
     void copyWholeTableAndSelection();
     void deleteInEachTableWithUndo();
     void deleteAndSortSkipDamagedRecords();
+    void deleteThatCannotReadKeepsTheTable();
 };
 
 void TestTableMenus::menusItemsCaptionsAndBlockRule()
@@ -399,6 +400,27 @@ void TestTableMenus::deleteAndSortSkipDamagedRecords()
     QCOMPARE(store.CountH(), 3u);
     QCOMPARE(f.StringGridH->SelectionTop(), 1);
     QCOMPARE(o.p.Status(), QStringLiteral("The selected results deleted"));
+}
+
+void TestTableMenus::deleteThatCannotReadKeepsTheTable()
+{
+    Opened o({}, Numbers({1, 2, 3}, 1), {});
+    TForm1 &f = *o.f;
+    const QString path = o.Store().ArchDPath();
+    QVERIFY(QFile::remove(path));
+    f.StringGridD->SelectRow(2);
+    o.p.dialogs.messages.clear();
+    o.p.dialogs.answers = {DialogButton::Cancel, DialogButton::Ok};
+    f.SetStatusBarGeneral(QStringLiteral("marker"));
+    f.ActionDeleteSelectD->trigger();
+    QCOMPARE(o.p.dialogs.messages.size(), 2);
+    QVERIFY(o.p.dialogs.messages[0].text.startsWith(QStringLiteral("Can not open file \"")));
+    QCOMPARE(o.p.dialogs.messages[1].text, QStringLiteral("Read error"));
+    QCOMPARE(o.p.dialogs.messages[1].icon, DialogIcon::Warning);
+    QCOMPARE(Column(f.StringGridD, 2), (QStringList{"01", "02", "03"}));
+    QCOMPARE(f.StringGridD->SelectionTop(), 2);
+    QCOMPARE(o.p.Status(), QStringLiteral("marker"));
+    QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 
 QTEST_MAIN(TestTableMenus)
