@@ -162,6 +162,17 @@ void TestTableMenus::rightClickAndKeyboardOpenTheMenu()
     f.PopupMenuH()->close();
     QTRY_VERIFY(!f.PopupMenuH()->isVisible());
 
+    // On the header too, the column under the press chooses the sort.
+    QWidget *header = grid->horizontalHeader()->viewport();
+    const QPoint onHeader(grid->horizontalHeader()->sectionViewportPosition(1) + 5, 5);
+    QTest::mousePress(header, Qt::RightButton, {}, onHeader);
+    QCOMPARE(grid->ColumnAtPoint(StringGrid::GridPressPoint()), 1);
+    QContextMenuEvent headerMenu(QContextMenuEvent::Mouse, onHeader, header->mapToGlobal(onHeader));
+    QCoreApplication::sendEvent(header, &headerMenu);
+    QTRY_VERIFY(f.PopupMenuH()->isVisible());
+    f.PopupMenuH()->close();
+    QTRY_VERIFY(!f.PopupMenuH()->isVisible());
+
     // Shift+F10 over the current cell: the press point moves to it.
     grid->setFocus();
     grid->setCurrentIndex(grid->Model().index(1, 2));

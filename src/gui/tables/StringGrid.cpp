@@ -182,6 +182,10 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             Pressed(horizontalHeader()->viewport()->mapTo(this, mouse->position().toPoint()));
+        } else if (event->type() == QEvent::ContextMenu) {
+            // A right click on the header opens the table's menu too.
+            emit ContextMenuAsked(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             // A column border dragged in the header has its new width by now.
             SaveColumnWidths();
