@@ -17,7 +17,9 @@
 // e - 1, for m = i + 1 to e, rows i and m are exchanged when row i's key compares as w with row
 // m's (w = greater for ascending, less for descending). Equal keys are never exchanged, and the
 // sequence of exchanges decides where they end up, so the stored order depends on it. Each row's
-// key is computed once; the sequence then runs on keys and positions, and the rows move once.
+// key is computed once and becomes a rank; the order that the sequence gives is worked out from the
+// ranks in n log n steps (the sequence itself runs on the keys only when some number texts do not
+// convert), and the rows move once.
 
 namespace SortText
 {
