@@ -164,6 +164,36 @@ void GridModel::SwapRows(int rowA, int rowB)
     emit dataChanged(index(rowB - 1, 0), index(rowB - 1, last));
 }
 
+bool GridModel::ReorderRows(const std::vector<std::int32_t> &order,
+                            const std::vector<std::uint32_t> &positions)
+{
+    const std::size_t n = rows_.Size();
+    if (order.size() != n || positions.size() != n)
+        return false;
+    std::vector<bool> seen(n, false);
+    for (const std::int32_t from : order) {
+        if (from < 0 || std::size_t(from) >= n || seen[std::size_t(from)])
+            return false;
+        seen[std::size_t(from)] = true;
+    }
+    if (n == 0)
+        return true;
+    // The rows stay; what they show changes. Selection and current row keep their rows.
+    rows_.Reorder(order);
+    for (std::size_t i = 0; i < n; ++i)
+        rows_.SetPosition(i, positions[i]);
+    emit dataChanged(index(0, 0), index(int(n) - 1, ColumnCount() - 1));
+    return true;
+}
+
+std::vector<std::uint32_t> GridModel::RowPositions() const
+{
+    std::vector<std::uint32_t> positions(rows_.Size());
+    for (std::size_t i = 0; i < rows_.Size(); ++i)
+        positions[i] = rows_.At(i).Position;
+    return positions;
+}
+
 void GridModel::SetLanguage(std::uint8_t lang)
 {
     lang_ = lang;

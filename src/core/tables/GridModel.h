@@ -55,6 +55,12 @@ public:
     std::optional<std::uint32_t> RecordPosition(int row) const;
     // Exchanges two data rows whole (record, position and texts).
     void SwapRows(int rowA, int rowB);
+    // Data row i (0-based) becomes the one that stood at order[i], with the stored position
+    // positions[i]; both cover every data row. False, and nothing changes, when order is no
+    // permutation of the data rows or the sizes differ.
+    bool ReorderRows(const std::vector<std::int32_t> &order, const std::vector<std::uint32_t> &positions);
+    // The stored positions of the data rows, in row order.
+    std::vector<std::uint32_t> RowPositions() const;
 
     // The language of the header texts and of the rebar texts of rows appended from now on.
     void SetLanguage(std::uint8_t lang);

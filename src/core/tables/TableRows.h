@@ -48,6 +48,15 @@ public:
     }
     void Swap(std::size_t a, std::size_t b) { std::swap(rows_[a], rows_[b]); }
     void SetPosition(std::size_t i, std::uint32_t position) { rows_[i].Position = position; }
+    // Row i becomes the row that stood at order[i]; order is a permutation of the rows.
+    void Reorder(const std::vector<std::int32_t> &order)
+    {
+        std::vector<TableRow> moved;
+        moved.reserve(rows_.size());
+        for (const std::int32_t from : order)
+            moved.push_back(rows_[std::size_t(from)]);
+        rows_.swap(moved);
+    }
 
     // The text of column col of data row i (0-based); empty for a column the table does not have.
     QString CellText(int col, std::size_t i, const QString &decimalPoint) const;

@@ -13,6 +13,7 @@
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
 #include "project/ProjectTexts.h"
+#include "tables/TableCommands.h"
 #include "tables/TableTabs.h"
 
 #include <QAction>
@@ -97,6 +98,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     BuildPages();
     BuildStatusBar();
     SetupProjectSide();
+    SetupTableCommands();
 }
 
 TForm1::~TForm1()
@@ -805,6 +807,10 @@ void TForm1::AClockSynchroExecute()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (tableCommands_ && tableCommands_->Busy()) {
+        event->ignore(); // a sort is storing its order
+        return;
+    }
     if (exiting_ || ActionExitExecute())
         event->accept();
     else

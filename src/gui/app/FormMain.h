@@ -34,6 +34,7 @@ class MeasureTab;
 class ProjectStore;
 class ScanTab;
 class StringGrid;
+class TableCommands;
 class WindowProject;
 struct ArchiveRecord;
 
@@ -157,6 +158,16 @@ public:
     // Empties the four comment boxes and the four tables.
     void ClearProjectView();
 
+    // ---- Context menus of the tables (FormMainTables.cpp)
+    TableCommands *TableMenus() const { return tableCommands_; }
+    QMenu *PopupMenuH() const;
+    QMenu *PopupMenuD() const;
+    QMenu *PopupMenuScan() const;
+    void ActionSortExecute(QAction *sender);
+    // Comment hooks: write a pending comment edit now; show the comment of a table's current row.
+    void TimerWriteCommentTimer();
+    void ShowRowComment(StringGrid *grid);
+
     // ---- Device commands (FormMainDevice.cpp)
     // True while a command waits for the USB thread; the commands that read or change the project
     // are disabled meanwhile.
@@ -241,6 +252,7 @@ private:
     void RefillTables();
     // Table Scan from the scan index again, keeping the selected row where it can.
     void RefillScanTable();
+    void SetupTableCommands();
 
     // The wait of the device commands (FormMainDevice.cpp).
     enum class WaitEnd { Completed, Failed, Abandoned };
@@ -290,4 +302,5 @@ private:
     bool cancelAsked_ = false;
     bool exitAfterWait_ = false;
     bool undoEnabled_ = false, redoEnabled_ = false;
+    TableCommands *tableCommands_ = nullptr;
 };

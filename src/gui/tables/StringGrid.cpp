@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -135,6 +136,39 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
+void StringGrid::AskContextMenuAtCurrentCell()
+{
+    QModelIndex current = currentIndex();
+    if (!current.isValid())
+        current = model_.index(0, 0);
+    QRect cell = visualRect(current);
+    if (!cell.isValid() || !viewport()->rect().intersects(cell))
+        cell = QRect(QPoint(0, 0), QSize(1, 1));
+    const QPoint gridPoint = viewport()->mapTo(this, cell.center());
+    Pressed(gridPoint);
+    emit ContextMenuAsked(mapToGlobal(gridPoint));
+}
+
+void StringGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse)
+        emit ContextMenuAsked(event->globalPos());
+    else
+        AskContextMenuAtCurrentCell();
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 || (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)) {
+        event->accept();
+        AskContextMenuAtCurrentCell();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void StringGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
@@ -148,6 +182,10 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             Pressed(horizontalHeader()->viewport()->mapTo(this, mouse->position().toPoint()));
+        } else if (event->type() == QEvent::ContextMenu) {
+            // A right click on the header opens the table's menu too.
+            emit ContextMenuAsked(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             // A column border dragged in the header has its new width by now.
             SaveColumnWidths();

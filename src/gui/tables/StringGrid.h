@@ -71,14 +71,21 @@ public:
 signals:
     // The top row of the selection changed (mouse or keyboard); row in grid terms.
     void RowSelected(int row);
+    // The context menu is asked for, at a point of the screen: by the right button (the press
+    // point is stored by then), or by the context-menu key or Shift+F10, which store the middle of
+    // the current cell as the press point.
+    void ContextMenuAsked(const QPoint &globalPos);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Pressed(const QPoint &gridPoint);
+    void AskContextMenuAtCurrentCell();
 
     GridModel model_;
     ProfileFile profile_;

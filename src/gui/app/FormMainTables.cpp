@@ -1,0 +1,81 @@
+// The tables' context menus: wiring of the table commands into the main window.
+
+#include "FormMain.h"
+
+#include "tables/TableCommands.h"
+
+#include <QTabWidget>
+
+void TForm1::SetupTableCommands()
+{
+    TableWindow w;
+    w.Window = this;
+    w.Store = [this]() -> ProjectStore & { return Store(); };
+    w.GridH = StringGridH;
+    w.GridD = StringGridD;
+    w.GridScan = StringGridScan;
+    w.ActiveGrid = [this]() -> StringGrid * {
+        QWidget *page = PageControl1->currentWidget();
+        return page == TabSheetH      ? StringGridH
+               : page == TabSheetD    ? StringGridD
+               : page == TabSheetScan ? StringGridScan
+                                      : nullptr;
+    };
+    w.StatusGeneral = [this](const QString &text) { SetStatusBarGeneral(text); };
+    w.StatusPanel = [this](const QString &text) {
+        StatusBar1->SetPanelText(0, text);
+        StatusBar1->repaint();
+    };
+    w.TimerWriteCommentTimer = [this] { TimerWriteCommentTimer(); };
+    w.ShowRowComment = [this](StringGrid *grid) { ShowRowComment(grid); };
+    w.StringGridScanClick = [this] { StringGridScanClick(); };
+    w.RefillGrid = [this](StringGrid *grid) {
+        ClearStringGrid(grid);
+        if (grid == StringGridH)
+            FillStringGridH();
+        else if (grid == StringGridD)
+            FillStringGridD();
+        else
+            FillStringGridScan();
+    };
+
+    TableCommands::Actions a{{ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan},
+                             {ActionCopySelectH, ActionCopySelectD, ActionCopySelectScan},
+                             ActionSortUp,
+                             ActionSortDn,
+                             ActionSortBlockUp,
+                             ActionSortBlockDn,
+                             {ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan}};
+    tableCommands_ = new TableCommands(w, a, this);
+}
+
+QMenu *TForm1::PopupMenuH() const
+{
+    return tableCommands_->PopupMenuH();
+}
+
+QMenu *TForm1::PopupMenuD() const
+{
+    return tableCommands_->PopupMenuD();
+}
+
+QMenu *TForm1::PopupMenuScan() const
+{
+    return tableCommands_->PopupMenuScan();
+}
+
+void TForm1::ActionSortExecute(QAction *sender)
+{
+    tableCommands_->ActionSortExecute(sender);
+}
+
+void TForm1::TimerWriteCommentTimer()
+{
+    // Comment edits are not kept yet: none is ever pending.
+}
+
+void TForm1::ShowRowComment(StringGrid *grid)
+{
+    // The comment boxes show nothing of their own yet.
+    (void)grid;
+}
