@@ -710,6 +710,9 @@ QString TForm1::NewApplicationTitle()
     }
     setWindowTitle(title);
     Dialogs::SetApplicationTitle(title);
+    // The title follows every opening, closing and change of the project, and so do the boxes.
+    if (comments_)
+        UpdateCommentBoxes();
     return name;
 }
 

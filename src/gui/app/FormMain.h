@@ -35,6 +35,7 @@ class ProjectStore;
 class ScanTab;
 class StringGrid;
 class TableCommands;
+class CommentBoxes;
 class WindowProject;
 struct ArchiveRecord;
 
@@ -160,6 +161,11 @@ public:
 
     // ---- Context menus of the tables (FormMainTables.cpp)
     TableCommands *TableMenus() const { return tableCommands_; }
+    // The comment boxes with their write timer (TimerWriteComment).
+    CommentBoxes &Comments() const { return *comments_; }
+    // The comment boxes take typing only while a project that may be changed is open and no
+    // command waits.
+    void UpdateCommentBoxes();
     QMenu *PopupMenuH() const;
     QMenu *PopupMenuD() const;
     QMenu *PopupMenuScan() const;
@@ -303,4 +309,5 @@ private:
     bool exitAfterWait_ = false;
     bool undoEnabled_ = false, redoEnabled_ = false;
     TableCommands *tableCommands_ = nullptr;
+    CommentBoxes *comments_ = nullptr;
 };

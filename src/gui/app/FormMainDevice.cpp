@@ -91,8 +91,7 @@ void TForm1::SetCommandsBusy(bool busy)
         a->setEnabled(!busy);
     ActionUndo->setEnabled(!busy && undoEnabled_);
     ActionRedo->setEnabled(!busy && redoEnabled_);
-    for (QPlainTextEdit *memo : {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan})
-        memo->setReadOnly(busy);
+    UpdateCommentBoxes();
 
     ActionCancelWait->setText(CommandText::CancelWait.Text());
     ActionCancelWait->setToolTip(CommandText::CancelWaitHint.Text());

@@ -7,6 +7,7 @@
 #include "WindowProject.h"
 
 #include "project/Info.h"
+#include "tables/CommentBoxes.h"
 #include "tables/TableOps.h"
 #include "tables/TableTabs.h"
 
@@ -119,6 +120,11 @@ void TForm1::SetupProjectSide()
 {
     windowProject_.reset(new WindowProject(*this, options_.projectTempRoot));
     project_ = windowProject_.get();
+    comments_ = new CommentBoxes(
+        Store(), {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan},
+        {StringGridH, StringGridD, StringGridScan},
+        [this](const QString &text) { SetStatusBarGeneral(text); }, this);
+    UpdateCommentBoxes();
 
     // Nothing to undo or redo before the first bulk change.
     SetUndoState(false, Store().UndoHintText());
@@ -537,8 +543,8 @@ void TForm1::StringGridScanClick()
 
 void TForm1::ClearProjectView()
 {
-    for (QPlainTextEdit *memo : {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan})
-        memo->clear();
+    // The program empties the boxes: that is no edit.
+    comments_->Editor().ClearBoxes();
     for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail})
         ClearStringGrid(grid);
 }

@@ -2,6 +2,8 @@
 
 #include "FormMain.h"
 
+#include "project/Project.h"
+#include "tables/CommentBoxes.h"
 #include "tables/TableCommands.h"
 
 #include <QTabWidget>
@@ -71,11 +73,20 @@ void TForm1::ActionSortExecute(QAction *sender)
 
 void TForm1::TimerWriteCommentTimer()
 {
-    // Comment edits are not kept yet: none is ever pending.
+    comments_->Editor().FlushPending();
 }
 
 void TForm1::ShowRowComment(StringGrid *grid)
 {
-    // The comment boxes show nothing of their own yet.
-    (void)grid;
+    if (grid == StringGridH)
+        comments_->Editor().ShowRowComment(CommentBox::H);
+    else if (grid == StringGridD)
+        comments_->Editor().ShowRowComment(CommentBox::D);
+    else if (grid == StringGridScan)
+        comments_->Editor().ShowRowComment(CommentBox::Scan);
+}
+
+void TForm1::UpdateCommentBoxes()
+{
+    comments_->SetEditable(!commandWaiting_ && Store().IsOpen());
 }

@@ -2,6 +2,7 @@
 
 #include "FormMain.h"
 
+#include "tables/CommentBoxes.h"
 #include "tables/StringGrid.h"
 
 #include <QPlainTextEdit>
@@ -189,16 +190,20 @@ void WindowProject::SelectFirstRows()
 {
     for (StringGrid *grid : {form_.StringGridH, form_.StringGridD, form_.StringGridScan})
         grid->SelectRow(1);
+    // Row 1 shows its comment, also when the selection was on row 1 before.
+    for (const CommentBox table : {CommentBox::H, CommentBox::D, CommentBox::Scan})
+        form_.Comments().Editor().SelectCell(table, 1);
 }
 
 void WindowProject::FillMemoComment()
 {
-    // The description box belongs to the comments, which load it themselves.
+    form_.Comments().Editor().FillMemoComment();
 }
 
 void WindowProject::ShowRowComments()
 {
-    // Shown by the comments once they are there; nothing to do for the tables.
+    for (const CommentBox table : {CommentBox::H, CommentBox::D, CommentBox::Scan})
+        form_.Comments().Editor().ShowRowComment(table);
 }
 
 TablesView WindowProject::GetTablesView()
@@ -242,5 +247,5 @@ void WindowProject::SetRedoAction(bool enabled, const QString &hint)
 
 void WindowProject::FlushPendingComment()
 {
-    // Comment edits are written by the comments themselves; none is pending without them.
+    form_.Comments().Editor().FlushPending();
 }
