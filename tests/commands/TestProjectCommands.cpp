@@ -299,7 +299,7 @@ void TestProjectCommands::openGoodDamagedAndMissing()
     f.ActionOpen->trigger();
     QCOMPARE(p.dialogs.messages.size(), 1);
     QCOMPARE(p.dialogs.messages[0].text,
-             QStringLiteral("Project file is damaged.\nContinue is not impossible."));
+             QStringLiteral("Project file is damaged.\nThe program cannot continue."));
     QCOMPARE(p.dialogs.messages[0].caption, QStringLiteral("ZARNEX - good"));
     QCOMPARE(f.RecentProject(1), good);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - good"));
