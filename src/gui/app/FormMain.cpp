@@ -584,11 +584,15 @@ void TForm1::SetProject(ShellProject *project)
 
 void TForm1::ActionLangRusExecute()
 {
+    if (commandWaiting_)
+        return;
     SetLanguage(LangRus);
 }
 
 void TForm1::ActionLangEngExecute()
 {
+    if (commandWaiting_)
+        return;
     SetLanguage(LangEng);
 }
 

@@ -78,14 +78,16 @@ void TForm1::SetCommandsBusy(bool busy)
 {
     commandWaiting_ = busy;
     // The commands that read or change the project, and the other instrument commands, whose
-    // requests would only queue behind this one.
+    // requests would only queue behind this one. The language commands rebuild the title from
+    // the project's state, which the USB thread changes during a read.
     for (QAction *a :
          {ActionNewFile,        ActionOpen,          ActionSave,          ActionSaveAs,
           ActionClose,          ActionDeleteProject, ActionReport,        ActionGaugeRead,
           ActionScreenshot,     ActionSyncDateTime,  ActionEEPROMRead,    ActionCopyAllH,
           ActionCopyAllD,       ActionCopyAllScan,   ActionCopySelectH,   ActionCopySelectD,
           ActionCopySelectScan, ActionSortUp,        ActionSortDn,        ActionSortBlockUp,
-          ActionSortBlockDn,    ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
+          ActionSortBlockDn,    ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan,
+          ActionLangRus,        ActionLangEng})
         a->setEnabled(!busy);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);
