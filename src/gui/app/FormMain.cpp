@@ -12,6 +12,7 @@
 
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectTexts.h"
 #include "tables/TableTabs.h"
 
@@ -489,6 +490,9 @@ bool TForm1::FormCreate()
         return false;
     }
 
+    // Working folders that earlier runs left behind when they ended without cleaning up.
+    RemoveOrphanWorkFolders(options_.projectTempRoot.isEmpty() ? QDir::tempPath() : options_.projectTempRoot);
+
     // 12. The USB thread.
     StartUsbThread();
     return true;
@@ -709,6 +713,8 @@ QString TForm1::NewApplicationTitle()
         title += QStringLiteral(" - ") + name;
         if (project_->Modified())
             title += QStringLiteral(" *");
+        if (project_->ReadOnly())
+            title += CommandText::ReadOnlyMark.Text();
     }
     setWindowTitle(title);
     Dialogs::SetApplicationTitle(title);
