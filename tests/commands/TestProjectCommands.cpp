@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -676,7 +677,7 @@ void TestProjectCommands::secondCopyOnALockedProject()
              QStringLiteral("The project file \"%1\" is already open: %2.\nIt cannot be replaced while it is open.")
                  .arg(QDir::toNativeSeparators(shared), DescribeOwner(ProjectLock::Me(), LangEng)));
     QCOMPARE(ReadAll(shared), saved);
-    QVERIFY(f.Store().ReadOnly()) << "the read-only project stays open";
+    QVERIFY2(f.Store().ReadOnly(), "the read-only project stays open");
 
     // Closing the read-only copy leaves the first copy's lock alone; once the first copy closes,
     // the file opens normally.
