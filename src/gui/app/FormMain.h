@@ -11,6 +11,7 @@
 #include "tables/TableTabs.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QSize>
 #include <QTranslator>
 
@@ -223,6 +224,8 @@ private:
     void ApplyTableHeaders();
     void ApplyColumnWidths();
     void RestoreGeometry();
+    // The window's frame around its client area (title bar, borders), or an estimate before it is shown.
+    QMargins FrameMargins() const;
     void ChooseLastProjectDir();
     void PageControl1Change(int index);
     void KeepPaneSizes(QSplitter *splitter);
