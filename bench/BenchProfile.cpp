@@ -25,8 +25,8 @@ QList<QPair<QString, QString>> StartupKeys()
         keys.append({QStringLiteral("Config"), QString::fromLatin1(k)});
     for (const char *k : {"EEPROM", "LogUSB"})
         keys.append({QStringLiteral("Debug"), QString::fromLatin1(k)});
-    for (const char *k : {"Width", "Height", "Left", "Top", "Maximized", "HeightStringGridH", "HeightStringGridD",
-                          "HeightMemoCommentScan", "WidthStringGridScan", "OpenTab"})
+    for (const char *k : {"Width", "Height", "Left", "Top", "Maximized", "HeightStringGridH",
+                          "HeightStringGridD", "HeightMemoCommentScan", "WidthStringGridScan", "OpenTab"})
         keys.append({QStringLiteral("FormMain"), QString::fromLatin1(k)});
     for (int c = 0; c < 6; ++c) {
         keys.append({QStringLiteral("FormMain"), QStringLiteral("WidthStringGridH_%1").arg(c)});

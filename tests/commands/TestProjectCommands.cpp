@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <sys/wait.h>
@@ -638,8 +638,9 @@ void TestProjectCommands::secondCopyOnALockedProject()
     // The second copy is told who has the file open (the dialogs go to the copy made last).
     Program second;
     TForm1 &f = second.Start();
-    const QString told = QStringLiteral("The project file \"%1\" is already open: %2.\nOpen it read-only?")
-                             .arg(QDir::toNativeSeparators(shared), DescribeOwner(ProjectLock::Me(), LangEng));
+    const QString told =
+        QStringLiteral("The project file \"%1\" is already open: %2.\nOpen it read-only?")
+            .arg(QDir::toNativeSeparators(shared), DescribeOwner(ProjectLock::Me(), LangEng));
     // No: not opened at all.
     second.dialogs.answers = {DialogButton::No};
     second.dialogs.files.push_back(shared);
@@ -674,7 +675,8 @@ void TestProjectCommands::secondCopyOnALockedProject()
     second.dialogs.answers = {DialogButton::Ok};
     f.ActionNewFile->trigger();
     QCOMPARE(second.dialogs.messages.last().text,
-             QStringLiteral("The project file \"%1\" is already open: %2.\nIt cannot be replaced while it is open.")
+             QStringLiteral(
+                 "The project file \"%1\" is already open: %2.\nIt cannot be replaced while it is open.")
                  .arg(QDir::toNativeSeparators(shared), DescribeOwner(ProjectLock::Me(), LangEng)));
     QCOMPARE(ReadAll(shared), saved);
     QVERIFY2(f.Store().ReadOnly(), "the read-only project stays open");
@@ -711,8 +713,8 @@ void TestProjectCommands::lockOfAnEndedCopyIsTakenOver()
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    QVERIFY(p.WriteFile(path + QStringLiteral(".lock"),
-                        "host=" + ProjectLock::Me().Host.toUtf8() + "\nuser=x\npid=" + QByteArray::number(ended)));
+    QVERIFY(p.WriteFile(path + QStringLiteral(".lock"), "host=" + ProjectLock::Me().Host.toUtf8() +
+                                                            "\nuser=x\npid=" + QByteArray::number(ended)));
     QVERIFY(p.WriteFile(path + QStringLiteral(".12ab.tmp"), "half"));
     p.Open(path);
     QVERIFY(p.dialogs.messages.isEmpty());

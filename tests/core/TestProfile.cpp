@@ -259,7 +259,8 @@ TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead)
              copy.Write(a, k, "two");
          },
          "two"},
-        {"written through another object", [&](ProfileFile &) { ProfileFile(path).Write(a, k, "two"); }, "two"},
+        {"written through another object", [&](ProfileFile &) { ProfileFile(path).Write(a, k, "two"); },
+         "two"},
         {"deleted through another object", [&](ProfileFile &) { ProfileFile(path).Delete(a, k); }, "def"},
         {"rewritten in place, same size, at once", [&](ProfileFile &) { Put("[A]\nK=two\n"); }, "two"},
         {"rewritten in place, same size and times",
@@ -268,7 +269,8 @@ TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead)
              setTimes(3600);
          },
          "two"},
-        {"replaced by another file", [&](ProfileFile &) {
+        {"replaced by another file",
+         [&](ProfileFile &) {
              QFile::remove(path);
              Put("[A]\nK=new\n");
          },
@@ -286,7 +288,8 @@ TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead)
             ASSERT_EQ(ini.Read(a, k, "def"), QStringLiteral("one"));
             c.change(ini);
             EXPECT_EQ(ini.Read(a, k, "def"), QString::fromLatin1(c.expect));
-            EXPECT_EQ(ini.ReadSection(a).value(0).second, QString::fromLatin1(c.expect == QByteArray("def") ? "" : c.expect));
+            EXPECT_EQ(ini.ReadSection(a).value(0).second,
+                      QString::fromLatin1(c.expect == QByteArray("def") ? "" : c.expect));
         }
     }
 }

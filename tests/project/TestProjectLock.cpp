@@ -85,19 +85,32 @@ TEST_F(Leftovers, SecondCopyOnALockedProject)
     const std::int64_t ended = EndedProcess();
     struct Case {
         const char *name;
-        QByteArray text;  // written to the lock file (when no live lock holds it)
-        bool liveHolder;  // a lock of this process holds the project
-        int ageSecs;      // how old the lock file is
+        QByteArray text; // written to the lock file (when no live lock holds it)
+        bool liveHolder; // a lock of this process holds the project
+        int ageSecs;     // how old the lock file is
         ProjectLock::Result result;
-        LockOwner told;   // who the user is told of
+        LockOwner told; // who the user is told of
     };
     const std::vector<Case> cases = {
         {"a running copy holds it", {}, true, 0, ProjectLock::Result::HeldByOther, ProjectLock::Me()},
-        {"its copy on this host has ended", LockText(host, "ann", ended), false, 0, ProjectLock::Result::Taken, {}},
-        {"a copy on another host", LockText("elsewhere", "bob", ended), false, 0,
-         ProjectLock::Result::HeldByOther, {"elsewhere", "bob", ended}},
-        {"a live process without the system lock", LockText(host, "cid", ::getpid()), false, 0,
-         ProjectLock::Result::HeldByOther, {host, "cid", ::getpid()}},
+        {"its copy on this host has ended",
+         LockText(host, "ann", ended),
+         false,
+         0,
+         ProjectLock::Result::Taken,
+         {}},
+        {"a copy on another host",
+         LockText("elsewhere", "bob", ended),
+         false,
+         0,
+         ProjectLock::Result::HeldByOther,
+         {"elsewhere", "bob", ended}},
+        {"a live process without the system lock",
+         LockText(host, "cid", ::getpid()),
+         false,
+         0,
+         ProjectLock::Result::HeldByOther,
+         {host, "cid", ::getpid()}},
         {"names nobody, just written", "garbage", false, 0, ProjectLock::Result::HeldByOther, {}},
         {"names nobody, long ago", "garbage", false, 3600, ProjectLock::Result::Taken, {}},
     };
@@ -133,7 +146,8 @@ TEST_F(Leftovers, SecondCopyOnALockedProject)
 
 TEST_F(Leftovers, OwnerDescriptionIsPlainText)
 {
-    EXPECT_EQ(DescribeOwner({"pc7", "ann", 42}, LangEng), QStringLiteral("user ann on computer pc7, process 42"));
+    EXPECT_EQ(DescribeOwner({"pc7", "ann", 42}, LangEng),
+              QStringLiteral("user ann on computer pc7, process 42"));
     EXPECT_EQ(DescribeOwner({"pc7", "ann", 42}, LangRus),
               QStringLiteral("пользователь ann на компьютере pc7, процесс 42"));
     EXPECT_EQ(DescribeOwner({"<b>x</b>\x01", QString(300, 'u'), 7}, LangEng),
@@ -165,9 +179,9 @@ TEST_F(Leftovers, StaleSaveFilesBesideTheProject)
         bool removed;
     };
     const std::vector<Entry> entries = {
-        {"p.expl.1a2b3c4d.tmp", true}, {"p.expl.0.tmp", true},       {"p.expl.tmp", false},
-        {"p.expl.1A2B.tmp", false},    {"p.expl.xyz.tmp", false},    {"p.expl.123456789.tmp", false},
-        {"p.expl.1a2b.tmp.bak", false}, {"q.expl.1a2b.tmp", false},  {"p.expl.lock", false},
+        {"p.expl.1a2b3c4d.tmp", true},  {"p.expl.0.tmp", true},     {"p.expl.tmp", false},
+        {"p.expl.1A2B.tmp", false},     {"p.expl.xyz.tmp", false},  {"p.expl.123456789.tmp", false},
+        {"p.expl.1a2b.tmp.bak", false}, {"q.expl.1a2b.tmp", false}, {"p.expl.lock", false},
     };
     for (const Entry &e : entries)
         WriteAll(Project(e.name), "old");
@@ -233,13 +247,14 @@ TEST_F(Leftovers, OrphanWorkFolders)
     for (const char *name : {"Zarnex_04", "Zarnex_x", "Zarnex_", "Other_5"})
         ASSERT_TRUE(QDir().mkpath(base + "/" + name));
     ASSERT_TRUE(QFile::link(outside, base + "/Zarnex_3"));
-    for (const char *name : {"Zarnex_0/sub", "Zarnex_0", "Zarnex_1", "Zarnex_04", "Zarnex_x", "Zarnex_",
-                             "Other_5", "Zarnex_3"})
+    for (const char *name :
+         {"Zarnex_0/sub", "Zarnex_0", "Zarnex_1", "Zarnex_04", "Zarnex_x", "Zarnex_", "Other_5", "Zarnex_3"})
         Age(base + "/" + name, 3600);
 
     EXPECT_EQ(RemoveOrphanWorkFolders(base), 1);
-    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              (QStringList{"Other_5", "Zarnex_", "Zarnex_04", "Zarnex_1", "Zarnex_2", "Zarnex_3", "Zarnex_x"}));
+    EXPECT_EQ(
+        QDir(base).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList{"Other_5", "Zarnex_", "Zarnex_04", "Zarnex_1", "Zarnex_2", "Zarnex_3", "Zarnex_x"}));
     EXPECT_EQ(ReadAll(outside + "/keep"), QByteArray("keep")) << "no link was followed";
 
     // Once its copy has ended, the claimed folder goes too.

@@ -11,11 +11,11 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QUrlQuery>
-#include <QPlainTextEdit>
 
 #include <functional>
 #include <thread>
@@ -426,11 +426,11 @@ private slots:
         QTest::addColumn<QRect>("bounds");
         const QMargins none, titled(4, 30, 4, 4);
         QTest::newRow("fits") << QStringList{"10", "20", "600", "400"} << none << QRect(10, 20, 600, 400);
-        QTest::newRow("fits with its frame") << QStringList{"10", "20", "600", "400"} << titled
-                                             << QRect(10, 20, 600, 400);
+        QTest::newRow("fits with its frame")
+            << QStringList{"10", "20", "600", "400"} << titled << QRect(10, 20, 600, 400);
         QTest::newRow("huge") << QStringList{"0", "0", "99999", "99999"} << none << QRect(0, 0, 1280, 800);
-        QTest::newRow("huge, framed") << QStringList{"0", "0", "99999", "99999"} << titled
-                                      << QRect(0, 0, 1272, 766);
+        QTest::newRow("huge, framed")
+            << QStringList{"0", "0", "99999", "99999"} << titled << QRect(0, 0, 1272, 766);
         QTest::newRow("screen-sized client, framed")
             << QStringList{"0", "0", "1280", "800"} << titled << QRect(0, 0, 1272, 766);
         QTest::newRow("bottom below the screen, framed")
@@ -490,9 +490,9 @@ private slots:
     void storedPaneSizesKeepPanesVisible()
     {
         ProgramCopy copy;
-        Start(copy,
-              "[Config]\nLangId=Eng\n[FormMain]\nWidth=700\nHeight=500\nHeightStringGridH=100000\n"
-              "HeightStringGridD=-7\nHeightMemoCommentScan=99999\nWidthStringGridScan=-1\n[frmStatus]\nHeight=-30\n");
+        Start(copy, "[Config]\nLangId=Eng\n[FormMain]\nWidth=700\nHeight=500\nHeightStringGridH=100000\n"
+                    "HeightStringGridD=-7\nHeightMemoCommentScan=99999\nWidthStringGridScan=-1\n[frmStatus]"
+                    "\nHeight=-30\n");
         TForm1 &f = *copy.form;
         f.ShowAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&f));

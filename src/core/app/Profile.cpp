@@ -157,7 +157,8 @@ FileStamp StampOf(const QString &path)
 {
     FileStamp s;
 #ifdef Q_OS_UNIX
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return s;
     s.exists = true;

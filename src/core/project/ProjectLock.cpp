@@ -26,7 +26,8 @@
 namespace
 {
 
-constexpr TextPair OwnerText{"пользователь %1 на компьютере %2, процесс %3", "user %1 on computer %2, process %3"};
+constexpr TextPair OwnerText{"пользователь %1 на компьютере %2, процесс %3",
+                             "user %1 on computer %2, process %3"};
 constexpr TextPair UnknownOwner{"неизвестно кем", "by someone unknown"};
 
 // A lock file that names nobody is taken for one being written just now for this long.
@@ -46,7 +47,8 @@ QFileInfo RealFile(const QString &projectPath)
     if (info.exists())
         return QFileInfo(info.canonicalFilePath());
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QFileInfo(folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName());
+    return QFileInfo(folder.isEmpty() ? info.absoluteFilePath()
+                                      : folder + QLatin1Char('/') + info.fileName());
 }
 
 QByteArray OwnerBytes(const LockOwner &o)
@@ -133,7 +135,8 @@ bool ProcessGone(std::int64_t pid)
 
 bool SameFile(int fd, const QByteArray &path)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::lstat(path.constData(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -156,13 +159,15 @@ bool EmptyFolderAt(int dirFd, int depth)
         const char *name = e->d_name;
         if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
             continue;
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             ok = false;
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            const int sub = depth > 0 ? ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            const int sub =
+                depth > 0 ? ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
             const bool emptied = sub >= 0 && EmptyFolderAt(sub, depth - 1);
             if (sub >= 0)
                 ::close(sub);
@@ -218,7 +223,8 @@ LockOwner ProjectLock::Me()
         me.Host = QStringLiteral("localhost");
 #ifdef Q_OS_UNIX
     me.Pid = ::getpid();
-    struct passwd pw {};
+    struct passwd pw {
+    };
     struct passwd *found = nullptr;
     char buf[1024];
     if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
@@ -238,7 +244,8 @@ LockOwner ProjectLock::ReadOwner(const QString &lockPath)
     const int fd = ::open(Native(lockPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
-    struct stat st {};
+    struct stat st {
+    };
     const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const LockOwner o = plain ? ParseOwner(ReadFd(fd)) : LockOwner{};
     ::close(fd);
@@ -281,11 +288,12 @@ ProjectLock::Result ProjectLock::Take(const QString &projectPath, LockOwner *hol
         fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             if (errno == ENOENT)
-                continue; // released meanwhile
+                continue;                // released meanwhile
             other = ReadOwner(lockPath); // another user's file, or something that is no lock file
             break;
         }
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             break;
@@ -373,7 +381,8 @@ int RemoveStaleSaveFiles(const QString &projectPath)
         if (!digits)
             continue;
         const QByteArray path = Native(dir.filePath(name));
-        struct stat st {};
+        struct stat st {
+        };
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         if (::unlink(path.constData()) == 0)
@@ -440,10 +449,9 @@ int RemoveOrphanWorkFolders(const QString &base, int minAgeSecs)
     const int baseFd = ::open(Native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0)
         return 0;
-    const QStringList names = QDir(base).entryList({QStringLiteral("Zarnex_*")},
-                                                   QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                       QDir::NoDotAndDotDot,
-                                                   QDir::NoSort);
+    const QStringList names = QDir(base).entryList(
+        {QStringLiteral("Zarnex_*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDir::NoSort);
     for (const QString &name : names) {
         // Only the names this program makes: Zarnex_ and a number without leading zeros.
         const QString number = name.mid(7);
@@ -453,15 +461,18 @@ int RemoveOrphanWorkFolders(const QString &base, int minAgeSecs)
             !number.front().isDigit())
             continue;
         const QByteArray entry = Native(name);
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstatat(baseFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::geteuid())
             continue;
         const int fd = ::openat(baseFd, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened {};
-        const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+        struct stat opened {
+        };
+        const bool same =
+            ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
         // A running copy holds its folder; a young folder may not be claimed yet.
         if (!same || !OlderThan(opened, minAgeSecs) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);

@@ -21,9 +21,9 @@ class ProjectLock
 {
 public:
     enum class Result {
-        Taken,        // this object holds the project now
-        HeldByOther,  // another copy of the program has it open (see holder)
-        NotPossible,  // no lock file can be made beside the project (a read-only folder)
+        Taken,       // this object holds the project now
+        HeldByOther, // another copy of the program has it open (see holder)
+        NotPossible, // no lock file can be made beside the project (a read-only folder)
     };
 
     ProjectLock() = default;

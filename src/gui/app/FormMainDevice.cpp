@@ -80,15 +80,16 @@ void TForm1::SetCommandsBusy(bool busy)
     // The commands that read or change the project, and the other instrument commands, whose
     // requests would only queue behind this one. The language commands rebuild the title from
     // the project's state, which the USB thread changes during a read.
-    for (QAction *a : {ActionNewFile, ActionOpen, ActionClose, ActionReport, ActionScreenshot, ActionSyncDateTime,
-                       ActionEEPROMRead, ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH,
-                       ActionCopySelectD, ActionCopySelectScan, ActionLangRus, ActionLangEng})
+    for (QAction *a :
+         {ActionNewFile, ActionOpen, ActionClose, ActionReport, ActionScreenshot, ActionSyncDateTime,
+          ActionEEPROMRead, ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH,
+          ActionCopySelectD, ActionCopySelectScan, ActionLangRus, ActionLangEng})
         a->setEnabled(!busy);
     // Those that change the project or its file stay off, too, while it is open read-only.
     const bool readOnly = Store().ReadOnly();
-    for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject, ActionGaugeRead, ActionSortUp, ActionSortDn,
-                       ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelectH, ActionDeleteSelectD,
-                       ActionDeleteSelectScan})
+    for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject, ActionGaugeRead, ActionSortUp,
+                       ActionSortDn, ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelectH,
+                       ActionDeleteSelectD, ActionDeleteSelectScan})
         a->setEnabled(!busy && !readOnly);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);

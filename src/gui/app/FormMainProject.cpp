@@ -191,14 +191,14 @@ bool TForm1::LockProjectFile(const QString &path, ProjectLock &lock, bool forOpe
     // Where no lock file can be made (a folder we may not write to) the project goes without one.
     if (lock.Take(path, &holder) != ProjectLock::Result::HeldByOther)
         return true;
-    const QString inUse = CommandText::ProjectInUse.Text().arg(
-        QDir::toNativeSeparators(path), DescribeOwner(holder, LangIndex.load()));
+    const QString inUse = CommandText::ProjectInUse.Text().arg(QDir::toNativeSeparators(path),
+                                                               DescribeOwner(holder, LangIndex.load()));
     if (!forOpen) {
         Dialogs::Warning(this, inUse + CommandText::CannotReplaceInUse.Text());
         return false;
     }
-    if (Dialogs::YesNo(this, inUse + CommandText::OpenReadOnly.Text(), DialogIcon::Question, DialogButton::No) !=
-        DialogButton::Yes)
+    if (Dialogs::YesNo(this, inUse + CommandText::OpenReadOnly.Text(), DialogIcon::Question,
+                       DialogButton::No) != DialogButton::Yes)
         return false;
     *readOnly = true;
     return true;

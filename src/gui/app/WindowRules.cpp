@@ -80,8 +80,8 @@ QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSi
     return {QPoint(left, top), size};
 }
 
-StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen, const QSize &minimum,
-                                   const QMargins &frame)
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum, const QMargins &frame)
 {
     const QSize size =
         ClampedSize(QSize(IntOr(stored.width, 500), IntOr(stored.height, 400)), screen, minimum, frame);

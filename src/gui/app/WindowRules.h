@@ -23,8 +23,8 @@ struct StartGeometry {
 // height clamped to the screen and raised to the minimum, left and top defaulting to centred and
 // clamped, all with the window's frame around the client area. A value that is not an integer
 // counts as missing.
-StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen, const QSize &minimum,
-                                   const QMargins &frame = {});
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum, const QMargins &frame = {});
 
 // The clamps of the start applied to bounds (frame position, client size): the whole window with
 // its frame, and so its status bar, on the screen, at least the minimum size. A window too far
