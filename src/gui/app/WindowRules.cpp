@@ -29,11 +29,6 @@ int Bottom(const QRect &r)
     return r.y() + r.height();
 }
 
-} // namespace
-
-namespace
-{
-
 QSize ClampedSize(const QSize &wanted, const QSize &screen, const QSize &minimum, const QMargins &frame)
 {
     int width = wanted.width();
@@ -49,18 +44,16 @@ QSize ClampedSize(const QSize &wanted, const QSize &screen, const QSize &minimum
     return {width, height};
 }
 
-} // namespace
-
-QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSize &minimum,
-                             const QMargins &frame)
+// Position and size apart: a stored position far off may not fit into a rectangle.
+QRect KeepOnScreen(int left, int top, const QSize &wanted, const QSize &screen, const QSize &minimum,
+                   const QMargins &frame)
 {
-    const QSize size = ClampedSize(bounds.size(), screen, minimum, frame);
+    const QSize size = ClampedSize(wanted, screen, minimum, frame);
     const int outerWidth = size.width() + frame.left() + frame.right();
     const int outerHeight = size.height() + frame.top() + frame.bottom();
     const int sw = screen.width();
     const int sh = screen.height();
 
-    int left = bounds.x();
     if (left > sw - outerWidth)
         left = sw - outerWidth;
     else if (left < 0)
@@ -69,7 +62,6 @@ QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSi
     if (left < 0)
         left = 0;
 
-    int top = bounds.y();
     if (top > sh - outerHeight)
         top = sh - outerHeight - 25; // leaves room for a task bar at the bottom
     else if (top < 0)
@@ -78,6 +70,14 @@ QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSi
     if (top < 0)
         top = 0;
     return {QPoint(left, top), size};
+}
+
+} // namespace
+
+QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSize &minimum,
+                             const QMargins &frame)
+{
+    return KeepOnScreen(bounds.x(), bounds.y(), bounds.size(), screen, minimum, frame);
 }
 
 StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
@@ -91,7 +91,7 @@ StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize
     const int top = IntOr(stored.top, (screen.height() - outerHeight) / 2);
 
     StartGeometry g;
-    g.bounds = KeepMainWindowOnScreen(QRect(QPoint(left, top), size), screen, minimum, frame);
+    g.bounds = KeepOnScreen(left, top, size, screen, minimum, frame);
     g.maximized = stored.maximized.startsWith(QLatin1Char('1'));
     return g;
 }
