@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -193,7 +194,8 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
     // the button in the status bar gives the wait up.
     struct Seen {
         bool waiting = false, saveEnabled = true, newEnabled = true, recentEnabled = true, undoEnabled = true,
-             cancelShown = false, memoReadOnly = false, readEnabled = true;
+             cancelShown = false, memoReadOnly = false, readEnabled = true, langEnabled = true;
+        QString title;
     } seen;
     QTimer::singleShot(150, &f, [&] {
         seen.waiting = f.CommandWaiting();
@@ -204,9 +206,13 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
         seen.readEnabled = f.ActionGaugeRead->isEnabled();
         seen.cancelShown = f.sbCancel->isVisibleTo(&f);
         seen.memoReadOnly = f.MemoCommentH->isReadOnly();
+        // The language commands rebuild the title from the project's state: held off too.
+        seen.langEnabled = f.ActionLangRus->isEnabled() || f.ActionLangEng->isEnabled();
         // Commands called directly do nothing either.
         f.ActionSaveExecute();
         f.ActionCloseExecute();
+        f.ActionLangRusExecute();
+        seen.title = f.itmFile->title();
         f.sbCancel->click();
     });
     f.ActionGaugeRead->trigger();
@@ -218,6 +224,8 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
     QVERIFY(!seen.readEnabled);
     QVERIFY(seen.cancelShown);
     QVERIFY(seen.memoReadOnly);
+    QVERIFY(!seen.langEnabled);
+    QCOMPARE(seen.title, QStringLiteral("File"));
     QCOMPARE(p.Status(), QStringLiteral("Waiting for the instrument stopped"));
     QCOMPARE(p.summaries.size(), 1); // nothing was read: no summary
     QVERIFY(!f.CommandWaiting());
@@ -225,6 +233,7 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
     QVERIFY(f.ActionUndo->isEnabled());
     QVERIFY(!f.sbCancel->isVisibleTo(&f));
     QVERIFY(!f.MemoCommentH->isReadOnly());
+    QVERIFY(f.ActionLangRus->isEnabled() && f.ActionLangEng->isEnabled());
     QCOMPARE(f.Store().ProjectFileName(), p.ProjectPath(QStringLiteral("partial.expl")));
     QCOMPARE(f.StringGridH->RowCount(), 2);
     QCOMPARE(p.dialogs.unexpected, 0);

@@ -1,12 +1,19 @@
 #include "CommandsFixture.h"
 
+#include "project/ProjectLock.h"
+
 #include "app/CommandTexts.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace commandstest;
 using tablestest::Damaged;
@@ -62,6 +69,8 @@ private slots:
     void tableTexts();
     void projectOfTheCommandLine();
     void summaryDialogLayout();
+    void secondCopyOnALockedProject();
+    void lockOfAnEndedCopyIsTakenOver();
 };
 
 void TestProjectCommands::countText_data()
@@ -314,7 +323,7 @@ void TestProjectCommands::openGoodDamagedAndMissing()
     f.ActionOpen->trigger();
     QCOMPARE(p.dialogs.messages.size(), 1);
     QCOMPARE(p.dialogs.messages[0].text,
-             QStringLiteral("Project file is damaged.\nContinue is not impossible."));
+             QStringLiteral("Project file is damaged.\nThe program cannot continue."));
     QCOMPARE(p.dialogs.messages[0].caption, QStringLiteral("ZARNEX - good"));
     QCOMPARE(f.RecentProject(1), good);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - good"));
@@ -630,4 +639,105 @@ void TestProjectCommands::summaryDialogLayout()
 }
 
 QTEST_MAIN(TestProjectCommands)
+void TestProjectCommands::secondCopyOnALockedProject()
+{
+    Program first;
+    first.Start();
+    first.NewProject(QStringLiteral("shared.expl"));
+    const QString shared = first.ProjectPath(QStringLiteral("shared.expl"));
+    first.form->Store().RecordHandOver(H(5));
+    first.form->ActionSave->trigger();
+    const QByteArray saved = ReadAll(shared);
+    QVERIFY(QFileInfo::exists(shared + QStringLiteral(".lock")));
+
+    // The second copy is told who has the file open (the dialogs go to the copy made last).
+    Program second;
+    TForm1 &f = second.Start();
+    const QString told =
+        QStringLiteral("The project file \"%1\" is already open: %2.\nOpen it read-only?")
+            .arg(QDir::toNativeSeparators(shared), DescribeOwner(ProjectLock::Me(), LangEng));
+    // No: not opened at all.
+    second.dialogs.answers = {DialogButton::No};
+    second.dialogs.files.push_back(shared);
+    f.ActionOpen->trigger();
+    QCOMPARE(second.dialogs.messages.size(), 1);
+    QCOMPARE(second.dialogs.messages[0].text, told);
+    QCOMPARE(second.dialogs.messages[0].defaultButton, DialogButton::No);
+    QVERIFY(!f.Store().IsOpen());
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX"));
+
+    // Yes: opened read-only. Nothing that would change it or its file can run.
+    second.dialogs.answers = {DialogButton::Yes};
+    second.Open(shared);
+    QCOMPARE(second.summaries.size(), 1);
+    QVERIFY(f.Store().ReadOnly());
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - shared (read-only)"));
+    QCOMPARE(f.StringGridH->RowCount(), 2);
+    for (QAction *a : {f.ActionSave, f.ActionSaveAs, f.ActionDeleteProject, f.ActionGaugeRead, f.ActionUndo})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(f.MemoCommentH->isReadOnly());
+    QVERIFY(f.ActionClose->isEnabled());
+    f.ActionSaveExecute();
+    f.ActionDeleteProjectExecute();
+    f.ActionGaugeReadExecute();
+    QCOMPARE(second.Status(), QStringLiteral("The project is open read-only"));
+    QVERIFY(!f.Store().SaveProject(shared));
+    QCOMPARE(ReadAll(shared), saved);
+    QCOMPARE(ProjectLock::ReadOwner(shared + QStringLiteral(".lock")), ProjectLock::Me());
+
+    // A new project over the file is refused with the same news.
+    second.dialogs.files.push_back(shared);
+    second.dialogs.answers = {DialogButton::Ok};
+    f.ActionNewFile->trigger();
+    QCOMPARE(second.dialogs.messages.last().text,
+             QStringLiteral(
+                 "The project file \"%1\" is already open: %2.\nIt cannot be replaced while it is open.")
+                 .arg(QDir::toNativeSeparators(shared), DescribeOwner(ProjectLock::Me(), LangEng)));
+    QCOMPARE(ReadAll(shared), saved);
+    QVERIFY2(f.Store().ReadOnly(), "the read-only project stays open");
+
+    // Closing the read-only copy leaves the first copy's lock alone; once the first copy closes,
+    // the file opens normally.
+    f.ActionClose->trigger();
+    QVERIFY(QFileInfo::exists(shared + QStringLiteral(".lock")));
+    QVERIFY(f.ActionSave->isEnabled());
+    first.form->ActionCloseExecute();
+    QVERIFY(!QFileInfo::exists(shared + QStringLiteral(".lock")));
+    const qsizetype asked = second.dialogs.messages.size();
+    second.Open(shared);
+    QCOMPARE(second.dialogs.messages.size(), asked);
+    QVERIFY(f.Store().IsOpen());
+    QVERIFY(!f.Store().ReadOnly());
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - shared"));
+    QVERIFY(f.ActionSave->isEnabled());
+
+    // At exit the lock goes.
+    QVERIFY(f.ActionExitExecute());
+    QVERIFY(!QFileInfo::exists(shared + QStringLiteral(".lock")));
+    QCOMPARE(second.dialogs.unexpected, 0);
+}
+
+void TestProjectCommands::lockOfAnEndedCopyIsTakenOver()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString path = p.ProjectPath(QStringLiteral("crashed.expl"));
+    QVERIFY(p.WriteFile(path, EmptyProject));
+    // A copy on this computer that has ended without releasing its lock, and left half a save.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    QVERIFY(p.WriteFile(path + QStringLiteral(".lock"), "host=" + ProjectLock::Me().Host.toUtf8() +
+                                                            "\nuser=x\npid=" + QByteArray::number(ended)));
+    QVERIFY(p.WriteFile(path + QStringLiteral(".12ab.tmp"), "half"));
+    p.Open(path);
+    QVERIFY(p.dialogs.messages.isEmpty());
+    QVERIFY(!f.Store().ReadOnly());
+    QCOMPARE(ProjectLock::ReadOwner(path + QStringLiteral(".lock")), ProjectLock::Me());
+    f.ActionSave->trigger();
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".12ab.tmp")));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
 #include "TestProjectCommands.moc"

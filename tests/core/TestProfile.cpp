@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <functional>
+
 namespace
 {
 
@@ -226,4 +232,64 @@ TEST_F(ProfileTest, ReadSection)
     ASSERT_EQ(kv.size(), 2);
     EXPECT_EQ(kv[0], qMakePair(QStringLiteral("N1"), QStringLiteral("a")));
     EXPECT_EQ(kv[1], qMakePair(QStringLiteral("N2"), QStringLiteral("b")));
+}
+
+// The parsed file is kept between reads, yet every read gives what the file holds at that moment.
+TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead)
+{
+    const QString a = QStringLiteral("A"), k = QStringLiteral("K");
+    auto setTimes = [this](qint64 secsAgo) {
+        struct timespec t[2];
+        ::clock_gettime(CLOCK_REALTIME, &t[0]);
+        t[0].tv_sec -= secsAgo;
+        t[0].tv_nsec = 0;
+        t[1] = t[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), t, 0), 0);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(ProfileFile &)> change;
+        const char *expect;
+    };
+    const std::vector<Case> cases = {
+        {"written through the same object", [&](ProfileFile &ini) { ini.Write(a, k, "two"); }, "two"},
+        {"written through a copy",
+         [&](ProfileFile &ini) {
+             ProfileFile copy = ini;
+             copy.Write(a, k, "two");
+         },
+         "two"},
+        {"written through another object", [&](ProfileFile &) { ProfileFile(path).Write(a, k, "two"); },
+         "two"},
+        {"deleted through another object", [&](ProfileFile &) { ProfileFile(path).Delete(a, k); }, "def"},
+        {"rewritten in place, same size, at once", [&](ProfileFile &) { Put("[A]\nK=two\n"); }, "two"},
+        {"rewritten in place, same size and times",
+         [&](ProfileFile &) {
+             Put("[A]\nK=two\n");
+             setTimes(3600);
+         },
+         "two"},
+        {"replaced by another file",
+         [&](ProfileFile &) {
+             QFile::remove(path);
+             Put("[A]\nK=new\n");
+         },
+         "new"},
+        {"removed", [&](ProfileFile &) { QFile::remove(path); }, "def"},
+    };
+    for (const bool seenLongAgo : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (seenLongAgo ? ", file old" : ", file new"));
+            Put("[A]\nK=one\n");
+            if (seenLongAgo)
+                setTimes(3600);
+            ProfileFile ini(path);
+            ASSERT_EQ(ini.Read(a, k, "def"), QStringLiteral("one"));
+            ASSERT_EQ(ini.Read(a, k, "def"), QStringLiteral("one"));
+            c.change(ini);
+            EXPECT_EQ(ini.Read(a, k, "def"), QString::fromLatin1(c.expect));
+            EXPECT_EQ(ini.ReadSection(a).value(0).second,
+                      QString::fromLatin1(c.expect == QByteArray("def") ? "" : c.expect));
+        }
+    }
 }

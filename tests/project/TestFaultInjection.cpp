@@ -152,9 +152,9 @@ TEST_F(Faults, Open)
     auto seen = [&](const char *t) {
         return std::find(texts.begin(), texts.end(), QString::fromUtf8(t)) != texts.end();
     };
-    EXPECT_TRUE(seen("Can't open project file.\nContinue is not impossible."));
-    EXPECT_TRUE(seen("Can't create temporary file to work with project.\nContinue is not impossible."));
-    EXPECT_TRUE(seen("Can't copy project file data to temporary file.\nContinue is not impossible."));
+    EXPECT_TRUE(seen("Can't open project file.\nThe program cannot continue."));
+    EXPECT_TRUE(seen("Can't create temporary file to work with project.\nThe program cannot continue."));
+    EXPECT_TRUE(seen("Can't copy project file data to temporary file.\nThe program cannot continue."));
 }
 
 TEST_F(Faults, Save)

@@ -124,7 +124,7 @@ TEST_F(ProjectFile, LengthTestOfTheOpener)
         if (!c.opens) {
             ASSERT_EQ(ui.Boxes.size(), 1u);
             EXPECT_EQ(ui.Boxes[0].Text,
-                      QStringLiteral("Project file is damaged.\nContinue is not impossible."));
+                      QStringLiteral("Project file is damaged.\nThe program cannot continue."));
             EXPECT_EQ(ui.Boxes[0].Icon, MessageIcon::Question);
             EXPECT_EQ(ui.Boxes[0].Buttons, MessageButtons::Ok);
         } else {
@@ -195,7 +195,7 @@ TEST_F(ProjectFile, OpenFailures)
     // A file that is not there.
     EXPECT_FALSE(store->OpenProject(Project("missing.expl")));
     ASSERT_EQ(ui.Boxes.size(), 1u);
-    EXPECT_EQ(ui.Boxes[0].Text, QStringLiteral("Can't open project file.\nContinue is not impossible."));
+    EXPECT_EQ(ui.Boxes[0].Text, QStringLiteral("Can't open project file.\nThe program cannot continue."));
     EXPECT_EQ(ui.Boxes[0].Icon, MessageIcon::Question);
     EXPECT_FALSE(store->IsOpen());
 
@@ -457,7 +457,7 @@ TEST_F(WorkFolder, FailureAsksAndCancelLeavesNoFolder)
     EXPECT_TRUE(second.WorkFolder().isEmpty());
     ASSERT_EQ(ui2.Boxes.size(), 2u);
     EXPECT_EQ(ui2.Boxes[0].Text, QStringLiteral("Can't create folder \"") + root + "/Zarnex_0\"");
-    EXPECT_EQ(ui2.Boxes[1].Text, QStringLiteral("Can't create temp folder.\nContinue is not impossible."));
+    EXPECT_EQ(ui2.Boxes[1].Text, QStringLiteral("Can't create temp folder.\nThe program cannot continue."));
     EXPECT_TRUE(ui2.Boxes[1].Plain);
     EXPECT_FALSE(QFile::exists(Project("y.expl")));
     EXPECT_FALSE(second.OpenProject(Project("y.expl")));

@@ -70,6 +70,8 @@ struct ProgramCopy {
         o.exeFolder = folder.path();
         o.userDataFolder = folder.filePath(QStringLiteral("userdata"));
         o.lockFolder = lockFolder;
+        // Working folders here, never among those of other programs in the system's folder.
+        o.projectTempRoot = folder.filePath(QStringLiteral("temp"));
         o.screenSize = screen;
         o.usbTimeScale = 0.01;
         o.startUsbThread = withUsbThread;

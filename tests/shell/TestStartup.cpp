@@ -372,6 +372,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("TMPDIR", runtime.path()); // its working folders stay out of the system's folder
         env.insert("ZARNEX_LIBUSB", ZARNEX_BINARY_DIR "/sim/libzarnexsim.so");
         first.setProcessEnvironment(env);
         first.start(exe, {});

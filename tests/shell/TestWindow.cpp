@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -414,6 +415,99 @@ private slots:
         QVERIFY(!empty.form->ActionHistoryClear->isEnabled());
         for (QAction *a : empty.form->itmProject)
             QVERIFY(!a->isVisible());
+    }
+
+    // Stored geometry of any size: the window with its frame (so its status bar) stays on the
+    // screen, at least 300 x 200. Screen 1280 x 800; bounds are frame position and client size.
+    void geometryClamps_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // left, top, width, height
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("bounds");
+        const QMargins none, titled(4, 30, 4, 4);
+        QTest::newRow("fits") << QStringList{"10", "20", "600", "400"} << none << QRect(10, 20, 600, 400);
+        QTest::newRow("fits with its frame")
+            << QStringList{"10", "20", "600", "400"} << titled << QRect(10, 20, 600, 400);
+        QTest::newRow("huge") << QStringList{"0", "0", "99999", "99999"} << none << QRect(0, 0, 1280, 800);
+        QTest::newRow("huge, framed")
+            << QStringList{"0", "0", "99999", "99999"} << titled << QRect(0, 0, 1272, 766);
+        QTest::newRow("screen-sized client, framed")
+            << QStringList{"0", "0", "1280", "800"} << titled << QRect(0, 0, 1272, 766);
+        QTest::newRow("bottom below the screen, framed")
+            << QStringList{"100", "500", "600", "400"} << titled << QRect(100, 341, 600, 400);
+        QTest::newRow("right beyond the screen, framed")
+            << QStringList{"1000", "0", "600", "400"} << titled << QRect(672, 0, 600, 400);
+        QTest::newRow("tiny") << QStringList{"5", "5", "1", "-40"} << none << QRect(5, 5, 300, 200);
+        QTest::newRow("extreme numbers")
+            << QStringList{"-2147483648", "2147483647", "-2147483648", "2147483647"} << none
+            << QRect(0, 0, 300, 800);
+        QTest::newRow("far off to the top left")
+            << QStringList{"-5000", "-5000", "600", "400"} << titled << QRect(0, 0, 600, 400);
+        QTest::newRow("centred by default, framed")
+            << QStringList{"", "", "600", "400"} << titled << QRect(336, 183, 600, 400);
+    }
+    void geometryClamps()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, bounds);
+        const QSize screen(1280, 800), minimum(300, 200);
+        StoredMainGeometry g;
+        g.left = stored[0];
+        g.top = stored[1];
+        g.width = stored[2];
+        g.height = stored[3];
+        const QRect got = ComputeStartGeometry(g, screen, minimum, frame).bounds;
+        QCOMPARE(got, bounds);
+        // The same clamps keep a window that is already there in place.
+        QCOMPARE(KeepMainWindowOnScreen(got, screen, minimum, frame), got);
+        const QRect outer(got.topLeft(), got.size().grownBy(frame)); // the frame starts at the position
+        QVERIFY(outer.left() >= 0 && outer.top() >= 0);
+        QVERIFY(outer.x() + outer.width() <= screen.width() && outer.y() + outer.height() <= screen.height());
+    }
+
+    void paneSizes_data()
+    {
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("as stored") << 120 << 400 << 120;
+        QTest::newRow("larger than the room") << 100000 << 400 << 370;
+        QTest::newRow("negative") << -50 << 400 << 30;
+        QTest::newRow("zero") << 0 << 400 << 30;
+        QTest::newRow("little room") << 40 << 50 << 25;
+        QTest::newRow("no room") << 40 << 1 << 1;
+    }
+    void paneSizes()
+    {
+        QFETCH(int, wanted);
+        QFETCH(int, total);
+        QFETCH(int, kept);
+        QCOMPARE(KeptPaneSize(wanted, total), kept);
+    }
+
+    // Stored pane sizes that would hide a pane: every pane of every tab stays visible.
+    void storedPaneSizesKeepPanesVisible()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Eng\n[FormMain]\nWidth=700\nHeight=500\nHeightStringGridH=100000\n"
+                    "HeightStringGridD=-7\nHeightMemoCommentScan=99999\nWidthStringGridScan=-1\n[frmStatus]"
+                    "\nHeight=-30\n");
+        TForm1 &f = *copy.form;
+        f.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(f.frmStatus()->height(), HistoryMinHeight);
+        for (QWidget *tab : {static_cast<QWidget *>(f.TabSheetH), static_cast<QWidget *>(f.TabSheetD),
+                             static_cast<QWidget *>(f.TabSheetScan)}) {
+            f.PageControl1->setCurrentWidget(tab);
+            QTest::qWait(1);
+            for (QWidget *pane : tab->findChildren<QWidget *>()) {
+                if (!qobject_cast<StringGrid *>(pane) && !qobject_cast<QPlainTextEdit *>(pane))
+                    continue;
+                QTRY_VERIFY2(pane->height() >= MinPaneSize - 10 && pane->width() >= MinPaneSize,
+                             qPrintable(pane->objectName()));
+            }
+        }
     }
 
     void dockStateRules_data()

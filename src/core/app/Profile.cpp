@@ -1,10 +1,18 @@
 #include "Profile.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -137,12 +145,91 @@ QByteArray ReadAllBytes(const QString &path)
     return f.readAll();
 }
 
+// What the system tells of a file without reading it: any change of its content changes this,
+// except one within the resolution of the file times that keeps the size.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = -1, device = 0, inode = 0, modifiedNs = 0, changedNs = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+FileStamp StampOf(const QString &path)
+{
+    FileStamp s;
+#ifdef Q_OS_UNIX
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.size = qint64(st.st_size);
+    s.device = qint64(st.st_dev);
+    s.inode = qint64(st.st_ino);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return s;
+    s.exists = true;
+    s.size = info.size();
+    s.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    s.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+#endif
+    return s;
+}
+
+// Changed so shortly before now that a change still to come could leave the stamp as it is.
+bool ChangedJustNow(const FileStamp &s)
+{
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const qint64 latest = std::max(s.modifiedNs, s.changedNs);
+    return latest > nowNs - qint64(3) * 1000000000;
+}
+
 } // namespace
+
+// The parsed file as last seen, shared by the copies of a ProfileFile.
+struct ProfileFile::Cache {
+    std::mutex mutex;
+    bool valid = false;
+    FileStamp stamp;
+    bool recent = false; // the stamp alone does not tell a later change: compare the bytes
+    QByteArray raw;
+    Parsed parsed;
+
+    // The file as it is now; parsed again only when its bytes differ from those seen last.
+    // Caller holds the mutex.
+    const Parsed &Load(const QString &path, CodePage cp)
+    {
+        const FileStamp now = StampOf(path);
+        if (valid && now == stamp && !recent)
+            return parsed;
+        QByteArray bytes = now.exists ? ReadAllBytes(path) : QByteArray();
+        if (!valid || bytes != raw) {
+            parsed = Parse(bytes, cp);
+            raw = std::move(bytes);
+        }
+        // Taken before the read: a change during it shows as a new stamp next time.
+        stamp = now;
+        recent = ChangedJustNow(now);
+        valid = true;
+        return parsed;
+    }
+};
+
+ProfileFile::ProfileFile(const QString &path, CodePage cp)
+    : path_(path), cp_(cp), cache_(std::make_shared<Cache>())
+{
+}
 
 QString ProfileFile::Read(const QString &section, const QString &key, const QString &def,
                           int bufferSize) const
 {
-    const Parsed p = Parse(ReadAllBytes(path_), cp_);
+    if (!cache_)
+        return Cut(def, bufferSize);
+    std::lock_guard lock(cache_->mutex);
+    const Parsed &p = cache_->Load(path_, cp_);
     if (auto s = FindSection(p, section))
         if (auto k = FindKey(p, *s, key))
             return Cut(ValueOf(p.lines[*k], cp_), bufferSize);
@@ -159,7 +246,10 @@ int ProfileFile::ReadInteger(const QString &section, const QString &key, int def
 QList<QPair<QString, QString>> ProfileFile::ReadSection(const QString &section) const
 {
     QList<QPair<QString, QString>> out;
-    const Parsed p = Parse(ReadAllBytes(path_), cp_);
+    if (!cache_)
+        return out;
+    std::lock_guard lock(cache_->mutex);
+    const Parsed &p = cache_->Load(path_, cp_);
     auto s = FindSection(p, section);
     if (!s)
         return out;
@@ -192,17 +282,17 @@ ProfileResult ProfileFile::Delete(const QString &section, const QString &key)
 
 ProfileResult ProfileFile::Change(const QString &section, const QString &key, const QString *value)
 {
-    if (path_.isEmpty())
+    if (path_.isEmpty() || !cache_)
         return ProfileResult::Failed;
+    std::lock_guard lock(cache_->mutex);
     QFile existing(path_);
-    QByteArray raw;
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
             return ProfileResult::Failed; // never overwrite what we could not read
-        raw = existing.readAll();
         existing.close();
     }
-    Parsed p = Parse(raw, cp_);
+    Parsed p = cache_->Load(path_, cp_);
+    const QByteArray &raw = cache_->raw;
     const QByteArray eol = (p.hasCrLf || cp_ == CodePage::Windows1251) ? "\r\n" : "\n";
 
     bool lossy = false;
@@ -276,5 +366,11 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
     }
     if (!f.commit())
         return ProfileResult::Failed;
+    // What was written is what the next read finds, unless the file changes again.
+    cache_->stamp = StampOf(path_);
+    cache_->recent = ChangedJustNow(cache_->stamp);
+    cache_->parsed = Parse(out, cp_);
+    cache_->raw = std::move(out);
+    cache_->valid = true;
     return lossy ? ProfileResult::Substituted : ProfileResult::Ok;
 }

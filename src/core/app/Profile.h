@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
 // Result of a write to a profile file.
 enum class ProfileResult {
     Ok,
@@ -13,8 +15,11 @@ enum class ProfileResult {
     Failed,      // nothing was changed on disk
 };
 
-// A key-value (INI) file read and written one key at a time, with nothing cached: every call
-// reads or rewrites the file. Sections and keys compare without regard to case (Cyrillic too);
+// A key-value (INI) file read and written one key at a time: every read gives what the file holds
+// at that moment, and every write changes the file at once. The parsed file is kept between calls
+// and used again while the file is unchanged (its size, times and identity on disk, and for a file
+// changed just now its bytes too), so a run of reads costs one parse. Copies of an object share
+// what they keep; any thread may use them. Sections and keys compare without regard to case (Cyrillic too);
 // the first of duplicate sections or keys wins. Reading drops leading and trailing blanks and one
 // pair of enclosing quotes and cuts the value to bufferSize - 1 characters. Writing never leaves a
 // half-written file: a complete new file replaces the old one in one step.
@@ -22,7 +27,7 @@ class ProfileFile
 {
 public:
     ProfileFile() = default;
-    explicit ProfileFile(const QString &path, CodePage cp = CodePage::System) : path_(path), cp_(cp) {}
+    explicit ProfileFile(const QString &path, CodePage cp = CodePage::System);
 
     const QString &Path() const { return path_; }
     CodePage Codepage() const { return cp_; }
@@ -42,8 +47,10 @@ public:
     ProfileResult Delete(const QString &section, const QString &key);
 
 private:
+    struct Cache;
     ProfileResult Change(const QString &section, const QString &key, const QString *value);
 
     QString path_;
     CodePage cp_ = CodePage::System;
+    std::shared_ptr<Cache> cache_;
 };

@@ -228,6 +228,7 @@ void ProjectStore::EnsureWorkFolder()
             const MakeDirResult r = io_.MakeDir(candidate, true);
             if (r == MakeDirResult::Created) {
                 workFolder_ = candidate;
+                workClaim_.Claim(candidate); // so that no start of another copy takes it for a leftover
                 return;
             }
             if (r == MakeDirResult::Exists)
@@ -478,8 +479,12 @@ bool ProjectStore::SaveProject(const QString &path)
 
 ProjectStore::WriteResult ProjectStore::Save(const QString &path)
 {
-    if (workFolder_.isEmpty() || projectFileName_.isEmpty() || path.isEmpty())
+    if (workFolder_.isEmpty() || projectFileName_.isEmpty() || path.isEmpty() || readOnly_)
         return WriteResult::Failed;
+    // What an interrupted save of ours left beside the file goes, but only while no other copy
+    // can be saving it.
+    if (lock_.Holds(path))
+        RemoveStaleSaveFiles(path);
     // The file saved into is the project's file from now on (Save as).
     projectFileName_ = path;
     ReleaseArchives();
@@ -517,6 +522,8 @@ void ProjectStore::CloseProject()
     ReleaseArchives();
     projectFileName_.clear();
     ClearUndoRedo();
+    lock_.Release();
+    readOnly_ = false;
 }
 
 void ProjectStore::EraseProject()
@@ -526,6 +533,8 @@ void ProjectStore::EraseProject()
         io_.Remove(projectFileName_);
     projectFileName_.clear();
     ClearUndoRedo();
+    lock_.Release();
+    readOnly_ = false;
 }
 
 void ProjectStore::SetModified()

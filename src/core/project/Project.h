@@ -2,6 +2,7 @@
 
 #include "project/ArchiveRecord.h"
 #include "project/FileIo.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectTexts.h"
 #include "project/ProjectUi.h"
 #include "project/RecordSet.h"
@@ -143,6 +144,12 @@ public:
     // "ZARNEX - name *": the caption of the window and of the message boxes.
     QString ApplicationTitle() const;
 
+    // ---- Lock on the open project's file, held while it is open. Read-only: another copy of the
+    // program has the file open; the project is shown but never saved.
+    ProjectLock &Lock() { return lock_; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
 private:
     // The records of one archive file, kept for the duplicate test of the merge. Valid while the
     // file has the length it had when the set was last brought in step. During a read the archive
@@ -206,4 +213,7 @@ private:
     bool scanRowPending_ = false;    // the scan being read has no row yet
     bool notStoredReported_ = false; // this read has said that records could not be stored
     std::array<RecordIndex, 3> indexes_;
+    ProjectLock lock_;
+    bool readOnly_ = false;
+    WorkFolderClaim workClaim_; // this run's claim on its working folder
 };

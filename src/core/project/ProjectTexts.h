@@ -9,22 +9,22 @@ namespace ProjectText
 inline constexpr TextPair CantCreateFolder{"Не могу создать папку ", "Can't create folder "};
 inline constexpr TextPair NoWorkFolder{
     "Программе не удалось создать временную папку для работы.\nПродолжение работы с проектом невозможно",
-    "Can't create temp folder.\nContinue is not impossible."};
+    "Can't create temp folder.\nThe program cannot continue."};
 inline constexpr TextPair FileExistsOverwrite{"Файл существует. Перезаписать?", "File exists. Overwrite?"};
 inline constexpr TextPair CantOpenProject{
     "Программе не удалось открыть файл проекта.\nПродолжение работы с проектом невозможно",
-    "Can't open project file.\nContinue is not impossible."};
+    "Can't open project file.\nThe program cannot continue."};
 inline constexpr TextPair ProjectDamaged{
     "Нарушена структура файла проекта.\nПродолжение работы с проектом невозможно",
-    "Project file is damaged.\nContinue is not impossible."};
+    "Project file is damaged.\nThe program cannot continue."};
 inline constexpr TextPair CantCreateTempFile{
     "Программе не удалось создать временный файл для работы с проектом.\nПродолжение работы с проектом "
     "невозможно",
-    "Can't create temporary file to work with project.\nContinue is not impossible."};
+    "Can't create temporary file to work with project.\nThe program cannot continue."};
 inline constexpr TextPair CantCopyProjectData{
     "Программе не удалось скопировать данные проекта во временный файл.\nПродолжение работы с проектом "
     "невозможно",
-    "Can't copy project file data to temporary file.\nContinue is not impossible."};
+    "Can't copy project file data to temporary file.\nThe program cannot continue."};
 inline constexpr TextPair CantSaveFile{"Программе не удалось сохранить файл ", "Can't save file "};
 inline constexpr TextPair RetryWrite{"\nПовторить попытку записи?", "\nRetry write attempt?"};
 inline constexpr TextPair DataChanged{"Данные были изменены. Сохранить изменения?",

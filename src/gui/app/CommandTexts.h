@@ -41,6 +41,15 @@ inline constexpr TextPair CancelWaitHint{"Прекратить ожидание 
                                          "Stop waiting for the instrument (Esc)"};
 inline constexpr TextPair WaitAbandoned{"Ожидание прибора прекращено", "Waiting for the instrument stopped"};
 
+// A project file that another copy of the program has open.
+inline constexpr TextPair ProjectInUse{"Файл проекта \"%1\" уже открыт: %2.",
+                                       "The project file \"%1\" is already open: %2."};
+inline constexpr TextPair OpenReadOnly{"\nОткрыть его только для чтения?", "\nOpen it read-only?"};
+inline constexpr TextPair CannotReplaceInUse{"\nПока он открыт, его нельзя заменить.",
+                                             "\nIt cannot be replaced while it is open."};
+inline constexpr TextPair ReadOnlyMark{" (только чтение)", " (read-only)"};
+inline constexpr TextPair ReadOnlyProject{"Проект открыт только для чтения", "The project is open read-only"};
+
 // The summary dialog.
 inline constexpr TextPair InfoCaption{"Инфо", "Инфо"};
 inline constexpr TextPair InfoRead{"Считано", "Read"};

@@ -12,6 +12,7 @@
 
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectTexts.h"
 #include "tables/TableCommands.h"
 #include "tables/TableTabs.h"
@@ -33,11 +34,13 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -397,15 +400,16 @@ void TForm1::KeepPaneSizes(QSplitter *s)
     const int total = (s->orientation() == Qt::Vertical ? r.height() : r.width()) - s->handleWidth();
     if (total <= 0)
         return;
+    // A stored size never squeezes either pane out of sight.
     if (s == Splitter1) {
-        const int memo = qBound(1, heightMemoCommentScan_, qMax(1, total - 1));
+        const int memo = KeptPaneSize(heightMemoCommentScan_, total);
         s->setSizes({total - memo, memo});
         return;
     }
     const int want = s == SplitterH   ? heightStringGridH_
                      : s == SplitterD ? heightStringGridD_
                                       : widthStringGridScan_;
-    const int first = qBound(1, want, qMax(1, total - 1));
+    const int first = KeptPaneSize(want, total);
     s->setSizes({first, total - first});
 }
 
@@ -491,6 +495,9 @@ bool TForm1::FormCreate()
         return false;
     }
 
+    // Working folders that earlier runs left behind when they ended without cleaning up.
+    RemoveOrphanWorkFolders(options_.projectTempRoot.isEmpty() ? QDir::tempPath() : options_.projectTempRoot);
+
     // 12. The USB thread.
     StartUsbThread();
     return true;
@@ -504,7 +511,7 @@ void TForm1::RestoreGeometry()
     stored.left = ini_.Read(SecFormMain, QStringLiteral("Left"), QString());
     stored.top = ini_.Read(SecFormMain, QStringLiteral("Top"), QString());
     stored.maximized = ini_.Read(SecFormMain, QStringLiteral("Maximized"), QStringLiteral("0"));
-    const StartGeometry g = ComputeStartGeometry(stored, ScreenSize(), minimumSize());
+    const StartGeometry g = ComputeStartGeometry(stored, ScreenSize(), minimumSize(), FrameMargins());
     resize(g.bounds.size());
     move(g.bounds.topLeft());
     startMaximized_ = g.maximized;
@@ -567,12 +574,32 @@ void TForm1::CreateStatusWindow()
     frmStatus_->setWindowTitle(ShellText::StatusCaption.Text());
 }
 
+QMargins TForm1::FrameMargins() const
+{
+    // Known once the window system has framed the window; before that a title bar is assumed
+    // where windows have one.
+    if (const QWindow *w = windowHandle(); w && isVisible() && !w->frameMargins().isNull())
+        return w->frameMargins();
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return {};
+    return {0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0};
+}
+
 void TForm1::ShowAtStart()
 {
-    if (startMaximized_)
+    if (startMaximized_) {
         showMaximized();
-    else
-        show();
+        return;
+    }
+    show();
+    // The real frame may differ from the one assumed: the window and its status bar stay on the screen.
+    const QRect bounds(pos(), size());
+    const QRect kept = KeepMainWindowOnScreen(bounds, ScreenSize(), minimumSize(), FrameMargins());
+    if (kept != bounds) {
+        resize(kept.size());
+        move(kept.topLeft());
+    }
 }
 
 void TForm1::SetProject(ShellProject *project)
@@ -586,11 +613,15 @@ void TForm1::SetProject(ShellProject *project)
 
 void TForm1::ActionLangRusExecute()
 {
+    if (commandWaiting_)
+        return;
     SetLanguage(LangRus);
 }
 
 void TForm1::ActionLangEngExecute()
 {
+    if (commandWaiting_)
+        return;
     SetLanguage(LangEng);
 }
 
@@ -707,6 +738,8 @@ QString TForm1::NewApplicationTitle()
         title += QStringLiteral(" - ") + name;
         if (project_->Modified())
             title += QStringLiteral(" *");
+        if (project_->ReadOnly())
+            title += CommandText::ReadOnlyMark.Text();
     }
     setWindowTitle(title);
     Dialogs::SetApplicationTitle(title);

@@ -11,6 +11,7 @@
 #include "tables/TableTabs.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QSize>
 #include <QTranslator>
 
@@ -31,6 +32,7 @@ class QTabWidget;
 class QToolButton;
 class TfrmStatus;
 class MeasureTab;
+class ProjectLock;
 class ProjectStore;
 class ScanTab;
 class StringGrid;
@@ -239,6 +241,8 @@ private:
     void ApplyTableHeaders();
     void ApplyColumnWidths();
     void RestoreGeometry();
+    // The window's frame around its client area (title bar, borders), or an estimate before it is shown.
+    QMargins FrameMargins() const;
     void ChooseLastProjectDir();
     void PageControl1Change(int index);
     void KeepPaneSizes(QSplitter *splitter);
@@ -250,6 +254,13 @@ private:
     void SetupProjectSide();
     void OpenProjectFile(const QString &path);
     void OpenSucceeded(bool refreshDetail);
+    // Takes the lock of a project file before it is opened (forOpen) or written over. When another
+    // copy has it open, the user is told who: an open may go on read-only (*readOnly) if the user
+    // wants; anything else stops (false).
+    bool LockProjectFile(const QString &path, ProjectLock &lock, bool forOpen, bool *readOnly);
+    // After an open or a create of path: the store keeps the lock of the project now open (and its
+    // read-only state); the commands and the title follow.
+    void AdoptProjectLock(const QString &path, bool succeeded, ProjectLock &lock, bool readOnly);
     // A save dialog that insists on the extension ".expl"; empty when cancelled.
     QString AskProjectFileName(const QString &fileName);
     void ShowRecentList();

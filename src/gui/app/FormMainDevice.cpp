@@ -78,19 +78,23 @@ void TForm1::SetCommandsBusy(bool busy)
 {
     commandWaiting_ = busy;
     // The commands that read or change the project, and the other instrument commands, whose
-    // requests would only queue behind this one.
+    // requests would only queue behind this one. The language commands rebuild the title from
+    // the project's state, which the USB thread changes during a read.
     for (QAction *a :
-         {ActionNewFile,        ActionOpen,          ActionSave,          ActionSaveAs,
-          ActionClose,          ActionDeleteProject, ActionReport,        ActionGaugeRead,
-          ActionScreenshot,     ActionSyncDateTime,  ActionEEPROMRead,    ActionCopyAllH,
-          ActionCopyAllD,       ActionCopyAllScan,   ActionCopySelectH,   ActionCopySelectD,
-          ActionCopySelectScan, ActionSortUp,        ActionSortDn,        ActionSortBlockUp,
-          ActionSortBlockDn,    ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
+         {ActionNewFile, ActionOpen, ActionClose, ActionReport, ActionScreenshot, ActionSyncDateTime,
+          ActionEEPROMRead, ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH,
+          ActionCopySelectD, ActionCopySelectScan, ActionLangRus, ActionLangEng})
         a->setEnabled(!busy);
+    // Those that change the project or its file stay off, too, while it is open read-only.
+    const bool readOnly = Store().ReadOnly();
+    for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject, ActionGaugeRead, ActionSortUp,
+                       ActionSortDn, ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelectH,
+                       ActionDeleteSelectD, ActionDeleteSelectScan})
+        a->setEnabled(!busy && !readOnly);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);
-    ActionUndo->setEnabled(!busy && undoEnabled_);
-    ActionRedo->setEnabled(!busy && redoEnabled_);
+    ActionUndo->setEnabled(!busy && !readOnly && undoEnabled_);
+    ActionRedo->setEnabled(!busy && !readOnly && redoEnabled_);
     UpdateCommentBoxes();
 
     ActionCancelWait->setText(CommandText::CancelWait.Text());
@@ -119,6 +123,10 @@ void TForm1::ActionGaugeReadExecute()
     ProjectStore &store = Store();
     if (!store.IsOpen()) {
         Dialogs::Simple(this, CommandText::ReadNeedsProject.Text());
+        return;
+    }
+    if (store.ReadOnly()) {
+        SetStatusBarGeneral(CommandText::ReadOnlyProject.Text());
         return;
     }
     SetStatusBarGeneral(CommandText::Reading.Text());

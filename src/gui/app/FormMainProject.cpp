@@ -188,6 +188,45 @@ QString TForm1::AskProjectFileName(const QString &fileName)
     }
 }
 
+bool TForm1::LockProjectFile(const QString &path, ProjectLock &lock, bool forOpen, bool *readOnly)
+{
+    *readOnly = false;
+    if (Store().Lock().Holds(path))
+        return true; // ours already
+    LockOwner holder;
+    // Where no lock file can be made (a folder we may not write to) the project goes without one.
+    if (lock.Take(path, &holder) != ProjectLock::Result::HeldByOther)
+        return true;
+    const QString inUse = CommandText::ProjectInUse.Text().arg(QDir::toNativeSeparators(path),
+                                                               DescribeOwner(holder, LangIndex.load()));
+    if (!forOpen) {
+        Dialogs::Warning(this, inUse + CommandText::CannotReplaceInUse.Text());
+        return false;
+    }
+    if (Dialogs::YesNo(this, inUse + CommandText::OpenReadOnly.Text(), DialogIcon::Question,
+                       DialogButton::No) != DialogButton::Yes)
+        return false;
+    *readOnly = true;
+    return true;
+}
+
+void TForm1::AdoptProjectLock(const QString &path, bool succeeded, ProjectLock &lock, bool readOnly)
+{
+    ProjectStore &store = Store();
+    if (!store.IsOpen()) {
+        store.Lock().Release();
+        store.SetReadOnly(false);
+    } else if (succeeded && store.ProjectFileName() == path) {
+        if (!store.Lock().Holds(path))
+            store.Lock() = std::move(lock);
+        store.SetReadOnly(readOnly);
+    }
+    // Otherwise the project open before stays open as it was, with its own lock.
+    lock.Release();
+    SetCommandsBusy(commandWaiting_);
+    NewApplicationTitle();
+}
+
 void TForm1::ActionNewFileExecute()
 {
     if (commandWaiting_)
@@ -198,7 +237,8 @@ void TForm1::ActionNewFileExecute()
     store.EnsureWorkFolder();
 
     bool discarded = false;
-    if (store.IsOpen()) {
+    // A project open read-only has no changes of its own to save or discard.
+    if (store.IsOpen() && !store.ReadOnly()) {
         const DialogButton answer = Dialogs::Question(this, CommandText::SaveBeforeNew.Text());
         if (answer == DialogButton::Cancel)
             return;
@@ -217,8 +257,11 @@ void TForm1::ActionNewFileExecute()
 
     const QString name = AskProjectFileName(lastProjectDir_ + QStringLiteral("*") + ProjectExtension);
     bool created = false;
-    if (!name.isEmpty()) {
+    ProjectLock lock;
+    bool readOnly = false;
+    if (!name.isEmpty() && LockProjectFile(name, lock, false, &readOnly)) {
         created = store.CreateProject(name);
+        AdoptProjectLock(name, created, lock, false);
         if (created) {
             NewLastOpened(name);
             const QString shown = NewApplicationTitle();
@@ -235,6 +278,7 @@ void TForm1::ActionNewFileExecute()
     if (discarded && store.IsOpen())
         store.CloseProject();
     ClearProjectView();
+    SetCommandsBusy(commandWaiting_);
     NewApplicationTitle();
     if (store.IsOpen())
         RefillTables(); // still open, its data untouched: its rows come back
@@ -293,9 +337,17 @@ void TForm1::itmProjectClick(int slot)
 void TForm1::OpenProjectFile(const QString &path)
 {
     ProjectStore &store = Store();
+    ProjectLock lock;
+    bool readOnly = false;
+    if (!LockProjectFile(path, lock, true, &readOnly)) {
+        openedPath_.clear();
+        return;
+    }
     store.ClearReadSummary();
     ClearProjectView();
-    if (!store.OpenProject(path)) {
+    const bool opened = store.OpenProject(path);
+    AdoptProjectLock(path, opened, lock, readOnly);
+    if (!opened) {
         // The store has told the user. A project open before may still be open, its data untouched.
         NewApplicationTitle();
         if (store.IsOpen())
@@ -326,7 +378,7 @@ void TForm1::OpenSucceeded(bool refreshDetail)
 
 void TForm1::ActionSaveExecute()
 {
-    if (commandWaiting_ || !Store().IsOpen())
+    if (commandWaiting_ || !Store().IsOpen() || Store().ReadOnly())
         return;
     windowProject_->FlushPendingComment();
     const bool saved = Store().SaveProject(Store().ProjectFileName());
@@ -337,13 +389,20 @@ void TForm1::ActionSaveExecute()
 
 void TForm1::ActionSaveAsExecute()
 {
-    if (commandWaiting_ || !Store().IsOpen())
+    if (commandWaiting_ || !Store().IsOpen() || Store().ReadOnly())
         return;
     windowProject_->FlushPendingComment();
     const QString oldName = Store().ProjectName();
     const QString path = AskProjectFileName(Store().ProjectFileName());
     if (path.isEmpty())
         return;
+    // Never over a file that another copy has open; the lock goes with the project to its new file.
+    ProjectLock lock;
+    bool readOnly = false;
+    if (!LockProjectFile(path, lock, false, &readOnly))
+        return;
+    if (!Store().Lock().Holds(path))
+        Store().Lock() = std::move(lock);
     NewLastOpened(path);
     const bool saved = Store().SaveProject(path);
     const QString newName = NewApplicationTitle();
@@ -359,6 +418,7 @@ void TForm1::ActionCloseExecute()
     if (Store().AskSaveProject() == MessageAnswer::Cancel)
         return;
     Store().CloseProject();
+    SetCommandsBusy(commandWaiting_);
     SetStatusBarGeneral(CommandText::Closed.Text());
     NewApplicationTitle();
     ClearProjectView();
@@ -366,7 +426,7 @@ void TForm1::ActionCloseExecute()
 
 void TForm1::ActionDeleteProjectExecute()
 {
-    if (commandWaiting_ || !Store().IsOpen())
+    if (commandWaiting_ || !Store().IsOpen() || Store().ReadOnly())
         return;
     if (Dialogs::YesNo(this, CommandText::DeleteQuestion.Text(), DialogIcon::Warning, DialogButton::No) !=
         DialogButton::Yes)
@@ -374,6 +434,7 @@ void TForm1::ActionDeleteProjectExecute()
     const QString name = Store().ProjectName();
     DelLastOpened(Store().ProjectFileName());
     Store().EraseProject();
+    SetCommandsBusy(commandWaiting_);
     SetStatusBarGeneral(CommandText::ProjectQuote.Text() + name + CommandText::Deleted.Text());
     NewApplicationTitle();
     ClearProjectView();
@@ -381,7 +442,7 @@ void TForm1::ActionDeleteProjectExecute()
 
 void TForm1::ActionUndoExecute()
 {
-    if (commandWaiting_)
+    if (commandWaiting_ || Store().ReadOnly())
         return;
     Store().UndoStep();
     NewApplicationTitle();
@@ -390,7 +451,7 @@ void TForm1::ActionUndoExecute()
 
 void TForm1::ActionRedoExecute()
 {
-    if (commandWaiting_)
+    if (commandWaiting_ || Store().ReadOnly())
         return;
     Store().RedoStep();
     NewApplicationTitle();
@@ -410,14 +471,14 @@ void TForm1::ActionRedoHint()
 void TForm1::SetUndoState(bool enabled, const QString &hint)
 {
     undoEnabled_ = enabled;
-    ActionUndo->setEnabled(enabled && !commandWaiting_);
+    ActionUndo->setEnabled(enabled && !commandWaiting_ && !Store().ReadOnly());
     ActionUndo->setToolTip(hint);
 }
 
 void TForm1::SetRedoState(bool enabled, const QString &hint)
 {
     redoEnabled_ = enabled;
-    ActionRedo->setEnabled(enabled && !commandWaiting_);
+    ActionRedo->setEnabled(enabled && !commandWaiting_ && !Store().ReadOnly());
     ActionRedo->setToolTip(hint);
 }
 

@@ -88,5 +88,5 @@ void TForm1::ShowRowComment(StringGrid *grid)
 
 void TForm1::UpdateCommentBoxes()
 {
-    comments_->SetEditable(!commandWaiting_ && Store().IsOpen());
+    comments_->SetEditable(!commandWaiting_ && Store().IsOpen() && !Store().ReadOnly());
 }

@@ -25,6 +25,8 @@ public:
     // Path of the open project's file, empty when none is open.
     virtual QString ProjectFileName() const { return {}; }
     virtual bool Modified() const { return false; }
+    // Another copy of the program has the project's file open: shown, never saved.
+    virtual bool ReadOnly() const { return false; }
     // Where the USB thread hands the records it reads; nullptr: nowhere yet.
     virtual RecordSink *Sink() { return nullptr; }
 };

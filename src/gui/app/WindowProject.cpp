@@ -95,6 +95,8 @@ DialogButton WindowProject::AskSaveProject(QWidget *parent)
 void WindowProject::RemoveWorkFolder()
 {
     store_.RemoveWorkFolder();
+    // The process may end right after this: the project file is free for other copies now.
+    store_.Lock().Release();
 }
 
 void WindowProject::ClearReadSummary()

@@ -26,6 +26,7 @@ public:
     void RemoveWorkFolder() override;
     QString ProjectFileName() const override { return store_.ProjectFileName(); }
     bool Modified() const override { return store_.Modified(); }
+    bool ReadOnly() const override { return store_.ReadOnly(); }
     RecordSink *Sink() override { return this; }
 
     // RecordSink (USB thread)

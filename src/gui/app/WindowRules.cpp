@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -28,45 +29,78 @@ int Bottom(const QRect &r)
     return r.y() + r.height();
 }
 
-} // namespace
-
-StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
-                                   const QSize &minimum)
+QSize ClampedSize(const QSize &wanted, const QSize &screen, const QSize &minimum, const QMargins &frame)
 {
+    int width = wanted.width();
+    if (width > screen.width() - frame.left() - frame.right())
+        width = screen.width() - frame.left() - frame.right();
+    if (width < minimum.width())
+        width = minimum.width();
+    int height = wanted.height();
+    if (height > screen.height() - frame.top() - frame.bottom())
+        height = screen.height() - frame.top() - frame.bottom();
+    if (height < minimum.height())
+        height = minimum.height();
+    return {width, height};
+}
+
+// Position and size apart: a stored position far off may not fit into a rectangle.
+QRect KeepOnScreen(int left, int top, const QSize &wanted, const QSize &screen, const QSize &minimum,
+                   const QMargins &frame)
+{
+    const QSize size = ClampedSize(wanted, screen, minimum, frame);
+    const int outerWidth = size.width() + frame.left() + frame.right();
+    const int outerHeight = size.height() + frame.top() + frame.bottom();
     const int sw = screen.width();
     const int sh = screen.height();
 
-    int width = IntOr(stored.width, 500);
-    if (width > sw)
-        width = sw;
-    if (width < minimum.width())
-        width = minimum.width();
-
-    int height = IntOr(stored.height, 400);
-    if (height > sh)
-        height = sh;
-    if (height < minimum.height())
-        height = minimum.height();
-
-    int left = IntOr(stored.left, (sw - width) / 2);
-    if (left > sw - width)
-        left = sw - width;
+    if (left > sw - outerWidth)
+        left = sw - outerWidth;
     else if (left < 0)
         left = 0;
+    // Only a screen narrower than the minimum leaves the window wider than the screen.
+    if (left < 0)
+        left = 0;
 
-    int top = IntOr(stored.top, (sh - height) / 2);
-    if (top > sh - height)
-        top = sh - height - 25; // leaves room for a task bar at the bottom
+    if (top > sh - outerHeight)
+        top = sh - outerHeight - 25; // leaves room for a task bar at the bottom
     else if (top < 0)
         top = 0;
     // A window as tall as the screen would otherwise lose its title bar above the screen.
     if (top < 0)
         top = 0;
+    return {QPoint(left, top), size};
+}
+
+} // namespace
+
+QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSize &minimum,
+                             const QMargins &frame)
+{
+    return KeepOnScreen(bounds.x(), bounds.y(), bounds.size(), screen, minimum, frame);
+}
+
+StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
+                                   const QSize &minimum, const QMargins &frame)
+{
+    const QSize size =
+        ClampedSize(QSize(IntOr(stored.width, 500), IntOr(stored.height, 400)), screen, minimum, frame);
+    const int outerWidth = size.width() + frame.left() + frame.right();
+    const int outerHeight = size.height() + frame.top() + frame.bottom();
+    const int left = IntOr(stored.left, (screen.width() - outerWidth) / 2);
+    const int top = IntOr(stored.top, (screen.height() - outerHeight) / 2);
 
     StartGeometry g;
-    g.bounds = QRect(left, top, width, height);
+    g.bounds = KeepOnScreen(left, top, size, screen, minimum, frame);
     g.maximized = stored.maximized.startsWith(QLatin1Char('1'));
     return g;
+}
+
+int KeptPaneSize(int wanted, int total, int minPane)
+{
+    if (total < 2 * minPane)
+        return std::max(1, total / 2);
+    return std::clamp(wanted, minPane, total - minPane);
 }
 
 QPoint KeepLanguageDialogOnScreen(const QPoint &pos, const QSize &screen)
@@ -105,6 +139,8 @@ int HistoryStartHeight(const QString &stored, int screenHeight)
         h = screenHeight / 2;
     if (h > screenHeight)
         h = screenHeight;
+    if (h < HistoryMinHeight)
+        h = HistoryMinHeight;
     return h;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,11 +19,24 @@ struct StartGeometry {
     bool maximized = false;
 };
 
-// Bounds of the main window at start: width and height clamped to the screen and raised to the
-// minimum, left and top defaulting to centred and clamped. A value that is not an integer counts
-// as missing.
+// Bounds of the main window at start (position of its frame, size of its client area): width and
+// height clamped to the screen and raised to the minimum, left and top defaulting to centred and
+// clamped, all with the window's frame around the client area. A value that is not an integer
+// counts as missing.
 StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize &screen,
-                                   const QSize &minimum);
+                                   const QSize &minimum, const QMargins &frame = {});
+
+// The clamps of the start applied to bounds (frame position, client size): the whole window with
+// its frame, and so its status bar, on the screen, at least the minimum size. A window too far
+// down goes up by 25 pixels more, above a task bar.
+QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSize &minimum,
+                             const QMargins &frame = {});
+
+// The fewest pixels a pane beside a splitter keeps when a stored size would squeeze it.
+inline constexpr int MinPaneSize = 30;
+// Size of the pane that keeps its own size in a two-pane splitter with total pixels to share: the
+// wanted size, but both panes keep at least minPane pixels (half each when there is less room).
+int KeptPaneSize(int wanted, int total, int minPane = MinPaneSize);
 
 // The language dialog keeps itself on the screen: off the left or top edge it goes to 0; too far
 // right (or down) it goes to the middle of the screen.
@@ -36,7 +50,8 @@ class QWidget;
 void PlaceOverOwner(QWidget &dialog);
 
 // Height of the history window at creation from its stored text (read with the default "400"):
-// half the screen when not an integer, at most the screen height.
+// half the screen when not an integer, at most the screen height, at least HistoryMinHeight.
+inline constexpr int HistoryMinHeight = 100;
 int HistoryStartHeight(const QString &stored, int screenHeight);
 
 // Where the history window sits relative to the main window.
