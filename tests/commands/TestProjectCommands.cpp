@@ -2,7 +2,9 @@
 
 #include "project/ProjectLock.h"
 
+#include "app/CodePage.h"
 #include "app/CommandTexts.h"
+#include "tables/CommentBoxes.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -71,6 +73,7 @@ private slots:
     void summaryDialogLayout();
     void secondCopyOnALockedProject();
     void lockOfAnEndedCopyIsTakenOver();
+    void commentBoxesInTheWindow();
 };
 
 void TestProjectCommands::countText_data()
@@ -737,6 +740,56 @@ void TestProjectCommands::lockOfAnEndedCopyIsTakenOver()
     QCOMPARE(ProjectLock::ReadOwner(path + QStringLiteral(".lock")), ProjectLock::Me());
     f.ActionSave->trigger();
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".12ab.tmp")));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// The boxes of a real window: what opening shows, what typing stores, and when typing is taken.
+void TestProjectCommands::commentBoxesInTheWindow()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString path = p.ProjectPath(QStringLiteral("notes.expl"));
+    const QByteArray comments =
+        EncodeWindows1251(QStringLiteral("[Note]\r\nComment=Мост\x01пролёт 2\r\n[CommentH]\r\n") +
+                          RecordCommentKeyOf(H(2)) + QStringLiteral("=трещина\r\n"));
+    QVERIFY(p.WriteFile(path, ProjectBytes(comments, {H(1), H(2), H(3)}, {}, {})));
+
+    // Without a project the boxes take no typing.
+    QVERIFY(f.MemoComment->isReadOnly());
+    QVERIFY(f.MemoCommentH->isReadOnly());
+
+    // Opening loads the description and row 1's (empty) comment; loading is no change.
+    p.Open(path);
+    QCOMPARE(f.MemoComment->toPlainText(), QStringLiteral("Мост\nпролёт 2"));
+    QCOMPARE(f.MemoCommentH->toPlainText(), QString());
+    QVERIFY(!f.MemoCommentH->isReadOnly());
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - notes"));
+    f.StringGridH->SelectRow(2);
+    QCOMPARE(f.MemoCommentH->toPlainText(), QStringLiteral("трещина"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - notes"));
+
+    // Typing for row 3, then another row before the timer: stored under row 3's record.
+    f.StringGridH->SelectRow(3);
+    f.MemoCommentH->setFocus();
+    f.MemoCommentH->insertPlainText(QStringLiteral("скол")); // as typed: key clicks are ASCII only
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - notes *"));
+    QVERIFY(f.Comments().TimerWriteComment()->isActive());
+    f.StringGridH->SelectRow(1);
+    QVERIFY(!f.Comments().TimerWriteComment()->isActive());
+    QCOMPARE(f.Comments().Editor().ReadCommentH(2), QStringLiteral("скол"));
+
+    // Save writes a pending edit first; the file carries it in Windows-1251.
+    QTest::keyClicks(f.MemoCommentH, QStringLiteral("ok"));
+    f.ActionSave->trigger();
+    const QByteArray saved = ReadAll(path);
+    QVERIFY(saved.contains(EncodeWindows1251(RecordCommentKeyOf(H(1)) + QStringLiteral("=ok"))));
+    QVERIFY(saved.contains(EncodeWindows1251(RecordCommentKeyOf(H(3)) + QStringLiteral("=скол"))));
+
+    // Closed: the boxes are emptied and take no typing again.
+    f.ActionClose->trigger();
+    QCOMPARE(f.MemoComment->toPlainText(), QString());
+    QVERIFY(f.MemoCommentH->isReadOnly());
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX"));
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 
