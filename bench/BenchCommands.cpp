@@ -1,5 +1,6 @@
 // Opening a large project through the main window's Open command, until its tables are filled.
 
+#include "BenchWindow.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
 #include "project/Project.h"
@@ -30,30 +31,6 @@ ArchiveRecord Record(std::uint32_t number, std::uint8_t kind, std::uint8_t point
     r.SetPoint(point);
     r.Seal();
     return r;
-}
-
-// Answers every dialog at once: the summary is closed, questions get No.
-class SilentDialogs : public DialogBackend
-{
-public:
-    DialogButton Message(const MessageRequest &r) override
-    {
-        return r.buttons.contains(DialogButton::No) ? DialogButton::No : DialogButton::Ok;
-    }
-    QString OpenFile(const FileRequest &) override { return {}; }
-    QString SaveFile(const FileRequest &) override { return {}; }
-    int Exec(QDialog &) override { return QDialog::Accepted; }
-};
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "zarnex_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
 }
 
 double PeakRssMegabytes()
@@ -89,7 +66,7 @@ bool WriteLargeProject(const QString &path)
 
 void BM_OpenProjectWindow100k(benchmark::State &state)
 {
-    App();
+    benchwindow::App();
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("large.expl"));
     if (!WriteLargeProject(project)) {
@@ -101,7 +78,7 @@ void BM_OpenProjectWindow100k(benchmark::State &state)
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[Config]\nLangId=Eng\n");
     }
-    SilentDialogs dialogs;
+    benchwindow::SilentDialogs dialogs;
     DialogBackend *previous = Dialogs::SetBackend(&dialogs);
     {
         ShellOptions o;

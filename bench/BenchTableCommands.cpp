@@ -1,6 +1,7 @@
 // Deleting a block of 1,000 rows of table H through the window's command, in a project of 100,000
 // H records: the undo snapshot, the rewrite of the archive and the refill of the table.
 
+#include "BenchWindow.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
 #include "project/Project.h"
@@ -15,29 +16,6 @@
 
 namespace
 {
-
-class QuietDialogs : public DialogBackend
-{
-public:
-    DialogButton Message(const MessageRequest &r) override
-    {
-        return r.buttons.contains(DialogButton::No) ? DialogButton::No : DialogButton::Ok;
-    }
-    QString OpenFile(const FileRequest &) override { return {}; }
-    QString SaveFile(const FileRequest &) override { return {}; }
-    int Exec(QDialog &) override { return QDialog::Accepted; }
-};
-
-QApplication &Application()
-{
-    static int argc = 1;
-    static char name[] = "zarnex_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 bool WriteHProject(const QString &path, std::uint32_t count)
 {
@@ -63,14 +41,14 @@ bool WriteHProject(const QString &path, std::uint32_t count)
 
 static void BM_DeleteRowsThroughWindow(benchmark::State &state)
 {
-    Application();
+    benchwindow::App();
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("delete.expl"));
     if (!WriteHProject(project, 100000)) {
         state.SkipWithError("cannot write the project file");
         return;
     }
-    QuietDialogs dialogs;
+    benchwindow::SilentDialogs dialogs;
     DialogBackend *previous = Dialogs::SetBackend(&dialogs);
     {
         ShellOptions o;
