@@ -14,7 +14,8 @@ constexpr std::uint32_t Rgb(int r, int g, int b)
 
 // A colour buffer of 153 600 bytes holding the given 16-bit pixel at every place, and one other
 // pixel at (column, row).
-std::vector<std::uint8_t> ColourBuffer(std::uint16_t fill, int columns, int column, int row, std::uint16_t pixel)
+std::vector<std::uint8_t> ColourBuffer(std::uint16_t fill, int columns, int column, int row,
+                                       std::uint16_t pixel)
 {
     std::vector<std::uint8_t> b(153600);
     for (std::size_t i = 0; i < b.size() / 2; ++i) {
@@ -76,9 +77,9 @@ TEST(ScreenImage, ColourNumbersHaveRedInTheLowByte)
 TEST(ScreenImage, MonoLayoutAndFrame)
 {
     std::vector<std::uint8_t> bytes(1024, 0);
-    bytes[0] = 0x01;           // column 0, page 0, row 0
-    bytes[127] = 0x80;         // column 127, page 0, row 7
-    bytes[128 + 5] = 0x04;     // column 5, page 1, row 8 + 2
+    bytes[0] = 0x01;            // column 0, page 0, row 0
+    bytes[127] = 0x80;          // column 127, page 0, row 7
+    bytes[128 + 5] = 0x04;      // column 5, page 1, row 8 + 2
     bytes[7 * 128 + 64] = 0x81; // column 64, page 7, rows 56 and 63
     const MonoMatrix m = DecodeMono(bytes.data(), bytes.size());
 
@@ -90,7 +91,15 @@ TEST(ScreenImage, MonoLayoutAndFrame)
     for (int x = 0; x < MonoColumns; ++x) {
         EXPECT_EQ(MonoCell(m, x, 0), 1);
         EXPECT_EQ(MonoCell(m, x, 67), 1);
-        EXPECT_EQ(MonoCell(m, x, 1), 0) << x; // one cell of background inside the frame
+        if (x > 0 && x < MonoColumns - 1) {
+            // One cell of background inside the frame.
+            EXPECT_EQ(MonoCell(m, x, 1), 0) << x;
+            EXPECT_EQ(MonoCell(m, x, 66), 0) << x;
+        }
+    }
+    for (int y = 1; y < MonoRows - 1; ++y) {
+        EXPECT_EQ(MonoCell(m, 1, y), 0) << y;
+        EXPECT_EQ(MonoCell(m, 130, y), 0) << y;
     }
     for (int y = 0; y < MonoRows; ++y) {
         EXPECT_EQ(MonoCell(m, 0, y), 1);
@@ -101,7 +110,6 @@ TEST(ScreenImage, MonoLayoutAndFrame)
     EXPECT_EQ(MonoCell(m, 7, 12), 1);
     EXPECT_EQ(MonoCell(m, 66, 58), 1);
     EXPECT_EQ(MonoCell(m, 66, 65), 1);
-    EXPECT_EQ(MonoCell(m, 66, 66), 0);
 
     // Bytes beyond the 1024 of the image change nothing; a short image leaves the rest empty.
     std::vector<std::uint8_t> longer = bytes;
@@ -151,8 +159,8 @@ struct FrameCase {
 TEST(ScreenImage, ColourFramesAndPixelMapping)
 {
     const FrameCase cases[] = {
-        {"generation 0 portrait", 0, false, 244, 324}, {"generation 0 double", 0, true, 488, 648},
-        {"generation 1 portrait", 1, false, 244, 324}, {"generation 1 double", 1, true, 488, 648},
+        {"generation 0 portrait", 0, false, 244, 324},  {"generation 0 double", 0, true, 488, 648},
+        {"generation 1 portrait", 1, false, 244, 324},  {"generation 1 double", 1, true, 488, 648},
         {"generation 2 landscape", 2, false, 324, 244}, {"generation 2 double", 2, true, 648, 488},
     };
     const std::uint32_t black = Rgb(0, 0, 0), white = Rgb(255, 255, 255);
@@ -167,7 +175,9 @@ TEST(ScreenImage, ColourFramesAndPixelMapping)
         const std::uint16_t green = c.generation == 0 ? 0x03E0 : 0x07E0;
         b[b.size() - 2] = std::uint8_t(green);
         b[b.size() - 1] = std::uint8_t(green >> 8);
-        const auto colour = [&](std::uint16_t v) { return c.generation == 0 ? Rgb555ToColour(v) : Rgb565ToColour(v); };
+        const auto colour = [&](std::uint16_t v) {
+            return c.generation == 0 ? Rgb555ToColour(v) : Rgb565ToColour(v);
+        };
 
         const ScreenPicture p = DecodeColour(b.data(), c.generation, c.doubled);
         ASSERT_EQ(p.width, c.width);

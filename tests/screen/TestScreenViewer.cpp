@@ -73,6 +73,14 @@ std::uint16_t IndexWord(int x, int y, int width)
     return std::uint16_t(y * width + x);
 }
 
+// For looking at the windows: with ZARNEX_LOOK_DIR set, each viewer checked is saved there as a PNG.
+void Look(TfrmScreenshot *v, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZARNEX_LOOK_DIR");
+    if (!dir.isEmpty() && v)
+        v->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
 } // namespace
 
 class TestScreenViewer : public QObject
@@ -124,6 +132,7 @@ void TestScreenViewer::picturesOfEachGeneration()
     Watchdog(f);
     TfrmScreenshot *v = OpenViewer(f);
     QVERIFY(v);
+    Look(v, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(v->isVisible());
     QVERIFY(!v->Waiting());
     QVERIFY(v->BtnGetPicture->isEnabled() && v->BtnClose->isEnabled());
@@ -145,7 +154,8 @@ void TestScreenViewer::picturesOfEachGeneration()
     QCOMPARE(v->CheckBoxDouble->y(), picture.height() + 16);
     QCOMPARE(v->BtnGetPicture->y(), picture.height() + 40);
     QCOMPARE(v->BtnClose->y(), picture.height() + (mono ? 104 : 72));
-    QCOMPARE(v->BtnGetPicture->geometry().center().x(), window.width() / 2 - (v->BtnGetPicture->width() % 2 ? 0 : 1));
+    QCOMPARE(v->BtnGetPicture->geometry().center().x(),
+             window.width() / 2 - (v->BtnGetPicture->width() % 2 ? 0 : 1));
     QVERIFY(v->BtnSaveAs->geometry().bottom() < window.height());
 
     const QImage &shot = v->Picture();
@@ -162,9 +172,9 @@ void TestScreenViewer::picturesOfEachGeneration()
         QCOMPARE(px(0, 0), DefaultInk);
         QCOMPARE(px(131, 67), DefaultInk);
         QCOMPARE(px(1, 1), DefaultPaper);
-        QCOMPARE(px(2, 2), DefaultPaper);   // byte 0: nothing set
-        QCOMPARE(px(3, 2), DefaultInk);     // byte 1, bit 0
-        QCOMPARE(px(3, 3), DefaultPaper);   // byte 1, bit 1
+        QCOMPARE(px(2, 2), DefaultPaper);           // byte 0: nothing set
+        QCOMPARE(px(3, 2), DefaultInk);             // byte 1, bit 0
+        QCOMPARE(px(3, 3), DefaultPaper);           // byte 1, bit 1
         QCOMPARE(px(2 + 127, 2 + 6), DefaultInk);   // byte 127 = 0x7F: bit 6 set
         QCOMPARE(px(2 + 127, 2 + 7), DefaultPaper); // bit 7 clear
         QCOMPARE(px(2 + 0, 2 + 8 + 7), DefaultInk); // byte 128 = 0x80: page 1, bit 7
@@ -195,8 +205,8 @@ void TestScreenViewer::settingsDoubleAndColours()
 {
     Program p;
     // Letters for the ink give blue; a Left far off the screen goes to its edge, a Top above it to 0.
-    TForm1 &f = p.Start("[Screenshot]\nPenColor=abc\nLeft=5000\nTop=-7\n", true,
-                        "generation = 0\nscreen = mono\n");
+    TForm1 &f =
+        p.Start("[Screenshot]\nPenColor=abc\nLeft=5000\nTop=-7\n", true, "generation = 0\nscreen = mono\n");
     Watchdog(f);
     TfrmScreenshot *v = OpenViewer(f);
     QVERIFY(v);
@@ -211,6 +221,7 @@ void TestScreenViewer::settingsDoubleAndColours()
     QTest::mouseClick(v->CheckBoxDouble, Qt::LeftButton);
     QVERIFY(Ini(p).contains(QLatin1String("Double=Yes")));
     QCOMPARE(v->size(), QSize(318, 300));
+    Look(v, QStringLiteral("mono-double"));
     QCOMPARE(v->CurrentImage->objectName(), QStringLiteral("DeviceScreenShot2x128x64Image"));
     QCOMPARE(v->Picture().size(), QSize(264, 136));
     QCOMPARE(SavedImage(p).size(), QSize(264, 136));
@@ -275,7 +286,8 @@ void TestScreenViewer::failedReadKeepsThePicture()
     QGuiApplication::clipboard()->clear();
 
     bool disabledMeanwhile = false;
-    QTimer::singleShot(0, v, [&] { disabledMeanwhile = !v->BtnGetPicture->isEnabled() && !v->BtnClose->isEnabled(); });
+    QTimer::singleShot(
+        0, v, [&] { disabledMeanwhile = !v->BtnGetPicture->isEnabled() && !v->BtnClose->isEnabled(); });
     QTest::mouseClick(v->BtnGetPicture, Qt::LeftButton);
     QVERIFY(disabledMeanwhile);
     QVERIFY(!v->Waiting());
@@ -348,7 +360,8 @@ void TestScreenViewer::twoViewersTakeTurns()
     Program p;
     const QString absent = p.folder.filePath(QStringLiteral("unplugged"));
     QVERIFY(p.WriteFile(absent, "x"));
-    TForm1 &f = p.Start({}, true, "generation = 0\nscreen = mono\nunplug_file = " + absent.toLocal8Bit() + "\n");
+    TForm1 &f =
+        p.Start({}, true, "generation = 0\nscreen = mono\nunplug_file = " + absent.toLocal8Bit() + "\n");
     Watchdog(f);
     // A second viewer opens while the first waits; the instrument comes back after that.
     TfrmScreenshot *second = nullptr;
@@ -374,6 +387,7 @@ void TestScreenViewer::russianCaptions()
     f.ActionLangRusExecute();
     TfrmScreenshot *v = OpenViewer(f);
     QVERIFY(v);
+    Look(v, QStringLiteral("russian"));
     QCOMPARE(v->windowTitle(), QStringLiteral("Экран прибора"));
     QCOMPARE(v->BtnGetPicture->text(), QStringLiteral("Считать образ экрана"));
     QCOMPARE(v->BtnClose->text(), QStringLiteral("Закрыть"));

@@ -159,7 +159,6 @@ void TForm1::ActionScreenshotExecute()
         return;
     // Every use opens another viewer; each frees itself when closed. It reads its first image now.
     auto *viewer = new TfrmScreenshot(*this);
-    viewer->show();
     viewer->FormCreate();
 }
 

@@ -181,6 +181,8 @@ void TfrmScreenshot::FormCreate()
         White);
     imageFile_ = QDir(Paths().programFolder).filePath(QStringLiteral("Screenshot.bmp"));
 
+    // Shown while the first image comes, so that the wait can be seen, given up and closed.
+    show();
     QPointer<TfrmScreenshot> self(this);
     BtnGetPictureClick();
     if (self)

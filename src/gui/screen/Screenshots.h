@@ -24,7 +24,8 @@ public:
     explicit TfrmScreenshot(TForm1 &main);
     ~TfrmScreenshot() override;
 
-    // Captions, position and options from the settings, then the first image (waits for it).
+    // Captions, position and options from the settings; shows the window and reads the first
+    // image (waits for it).
     void FormCreate();
 
     void BtnGetPictureClick();
