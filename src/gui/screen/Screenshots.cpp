@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,6 +84,16 @@ QLabel *NewImage(QWidget *parent, const char *name)
     label->setGeometry(24, 8, 1, 1);
     label->hide();
     return label;
+}
+
+// A caption longer than its button gets a smaller font rather than being cut off.
+void FitCaption(QPushButton *button, int width)
+{
+    QFont font = button->parentWidget()->font();
+    const int padding = 12;
+    while (QFontMetrics(font).horizontalAdvance(button->text()) + padding > width && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    button->setFont(font);
 }
 
 QPushButton *NewButton(QWidget *parent, const char *name)
@@ -265,12 +276,14 @@ void TfrmScreenshot::ApplyLayout(ScreenShape shape, bool doubled)
     }
 
     const int c = layout.windowWidth / 2;
-    const int getWidth = qBound(120, BtnGetPicture->sizeHint().width(), layout.windowWidth - 8);
+    const int getWidth =
+        qBound(120, fontMetrics().horizontalAdvance(BtnGetPicture->text()) + 24, layout.windowWidth - 8);
     const int boxWidth = qMin(CheckBoxDouble->sizeHint().width(), layout.windowWidth - 8);
     const int boxTop = layout.imageHeight + 16;
     const int getTop = boxTop + 24;
     CheckBoxDouble->setGeometry(c - boxWidth / 2, boxTop, boxWidth, CheckBoxDouble->sizeHint().height());
     BtnGetPicture->setGeometry(c - getWidth / 2, getTop, getWidth, ButtonHeight);
+    FitCaption(BtnGetPicture, getWidth);
     int closeTop = getTop + 32;
     const bool mono = shape == ScreenShape::Mono;
     BtnPenColor->setVisible(mono);
@@ -279,6 +292,8 @@ void TfrmScreenshot::ApplyLayout(ScreenShape shape, bool doubled)
         const int colourTop = getTop + 32;
         BtnPenColor->setGeometry(c - ColourButtonWidth - 5, colourTop, ColourButtonWidth, ButtonHeight);
         BtnBackgroundColor->setGeometry(c + 5, colourTop, ColourButtonWidth, ButtonHeight);
+        FitCaption(BtnPenColor, ColourButtonWidth);
+        FitCaption(BtnBackgroundColor, ColourButtonWidth);
         closeTop = colourTop + 32;
     }
     BtnClose->setGeometry(c - getWidth / 2, closeTop, getWidth, ButtonHeight);
