@@ -94,6 +94,7 @@ private slots:
     void failedReadKeepsThePicture();
     void closingWhileWaiting();
     void twoViewersTakeTurns();
+    void programExitsWhileAViewerWaits();
     void russianCaptions();
 };
 
@@ -327,6 +328,7 @@ void TestScreenViewer::closingWhileWaiting()
     QCOMPARE(v, waiting.data());
     QVERIFY(!v->Waiting());
     QVERIFY(v->Picture().isNull());
+    QCOMPARE(p.Status(), QStringLiteral("Waiting for the instrument stopped"));
     QVERIFY(v->BtnGetPicture->isEnabled() && v->BtnClose->isEnabled());
     QVERIFY(!QFileInfo::exists(p.folder.filePath(QStringLiteral("Screenshot.bmp"))));
     QCOMPARE(ScreenBuffer, nullptr);
@@ -379,6 +381,28 @@ void TestScreenViewer::twoViewersTakeTurns()
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 
+void TestScreenViewer::programExitsWhileAViewerWaits()
+{
+    Program p;
+    const QString absent = p.folder.filePath(QStringLiteral("unplugged"));
+    QVERIFY(p.WriteFile(absent, "x"));
+    TForm1 &f = p.Start({}, true, "generation = 2\nunplug_file = " + absent.toLocal8Bit() + "\n");
+    Watchdog(f);
+    // The main window is closed while the viewer waits for the absent instrument: the USB thread
+    // ends, and with it the viewer's wait.
+    bool mainClosed = false;
+    QTimer::singleShot(200, &f, [&] { mainClosed = f.close(); });
+    TfrmScreenshot *v = OpenViewer(f);
+    QVERIFY(mainClosed);
+    QCOMPARE(p.endCalls, 1);
+    QVERIFY(v);
+    QVERIFY(!v->Waiting());
+    QVERIFY(v->Picture().isNull());
+    QVERIFY(!f.Screens().Busy());
+    QCOMPARE(ScreenBuffer, nullptr);
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
 void TestScreenViewer::russianCaptions()
 {
     Program p;
@@ -388,6 +412,10 @@ void TestScreenViewer::russianCaptions()
     TfrmScreenshot *v = OpenViewer(f);
     QVERIFY(v);
     Look(v, QStringLiteral("russian"));
+    // Without a stored position the viewer (190 x 230 at first) is centred over the main window.
+    const QRect owner = f.frameGeometry();
+    QCOMPARE(v->pos(),
+             QPoint((owner.width() - 190) / 2 + owner.left(), (owner.height() - 230) / 2 + owner.top()));
     QCOMPARE(v->windowTitle(), QStringLiteral("Экран прибора"));
     QCOMPARE(v->BtnGetPicture->text(), QStringLiteral("Считать образ экрана"));
     QCOMPARE(v->BtnClose->text(), QStringLiteral("Закрыть"));

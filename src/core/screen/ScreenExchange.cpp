@@ -2,10 +2,9 @@
 
 ScreenExchange::~ScreenExchange()
 {
-    if (inFlight_) {
-        // The owner ends the USB thread before this goes; the buffer must not go first if it did not.
+    // The owner has ended the USB thread by now (or keeps this object for ever when it could not).
+    if (inFlight_)
         ScreenBuffer = nullptr;
-    }
 }
 
 bool ScreenExchange::Post(const std::shared_ptr<ScreenRequest> &request)

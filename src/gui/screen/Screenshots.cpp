@@ -1,6 +1,7 @@
 #include "Screenshots.h"
 
 #include "app/AppPaths.h"
+#include "app/CommandTexts.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
 #include "app/TextPair.h"
@@ -239,6 +240,8 @@ void TfrmScreenshot::BtnGetPictureClick()
             return; // the window went meanwhile; the exchange keeps the buffer until the thread is done
     }
 
+    if (abandon_ && request->state != ScreenRequest::State::Completed)
+        main_.SetStatusBarGeneral(CommandText::WaitAbandoned.Text());
     if (request->state == ScreenRequest::State::Completed) {
         if (request->size == ScreenBufferSize)
             ShowColourImage();
