@@ -77,8 +77,10 @@ std::uint16_t IndexWord(int x, int y, int width)
 void Look(TfrmScreenshot *v, const QString &name)
 {
     const QString dir = qEnvironmentVariable("ZARNEX_LOOK_DIR");
-    if (!dir.isEmpty() && v)
-        v->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (dir.isEmpty() || !v)
+        return;
+    v->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    QImage(v->ImageFile()).save(QDir(dir).filePath(name + QStringLiteral("-Screenshot.png")));
 }
 
 } // namespace

@@ -218,7 +218,7 @@ void TfrmScreenshot::BtnGetPictureClick()
     bool cancelSent = false;
     for (;;) {
         // A request of another viewer goes first: its end is taken here too.
-        exchange.Poll(posted ? 1 : 0);
+        exchange.Poll(1);
         if (!posted && !abandon_)
             posted = exchange.Post(request);
         if (posted && request->state != ScreenRequest::State::Waiting)
