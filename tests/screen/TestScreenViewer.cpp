@@ -408,6 +408,8 @@ void TestScreenViewer::programExitsWhileAViewerWaits()
 void TestScreenViewer::russianCaptions()
 {
     Program p;
+    QVERIFY(p.WriteFile(p.folder.filePath(QStringLiteral("ZARNEXrus.chm")), "help"));
+    QVERIFY(p.WriteFile(p.folder.filePath(QStringLiteral("ZARNEXeng.chm")), "help"));
     TForm1 &f = p.Start({}, true, "generation = 2\n");
     Watchdog(f);
     f.ActionLangRusExecute();
@@ -429,8 +431,10 @@ void TestScreenViewer::russianCaptions()
     QCOMPARE(w->BtnPenColor->text(), QStringLiteral("Ink color"));
     QCOMPARE(w->BtnBackgroundColor->text(), QStringLiteral("Background"));
     QCOMPARE(w->CheckBoxDouble->text(), QStringLiteral("Двойной размер"));
-    // F1 runs the main window's help command (no help file here: nothing is opened).
-    QTest::keyClick(w, Qt::Key_F1);
+    // F1, also on a button, runs the main window's help command: the help file of the language.
+    QTest::keyClick(w->BtnClose, Qt::Key_F1);
+    QCOMPARE(p.dialogs.urls.size(), 1);
+    QCOMPARE(p.dialogs.urls.value(0).fileName(), QStringLiteral("ZARNEXeng.chm"));
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 
