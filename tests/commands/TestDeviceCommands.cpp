@@ -1,5 +1,7 @@
 #include "CommandsFixture.h"
 
+#include "screen/Screenshots.h"
+
 #include <QAction>
 #include <QLocale>
 #include <QMenu>
@@ -299,8 +301,12 @@ void TestDeviceCommands::memoryDumpAndScreen()
     QCOMPARE(p.Status(), QStringLiteral("Reading the contents of EEPROM is complete"));
     QCOMPARE(QFileInfo(p.folder.filePath(QStringLiteral("EEPROM.bin"))).size(), 256 * 8);
 
+    // The screen command opens a viewer that has read the instrument's (colour) screen.
     f.ActionScreenshot->trigger();
-    QCOMPARE(p.Status(), QStringLiteral("Viewing the instrument's screen is not available yet"));
+    const QList<TfrmScreenshot *> viewers = f.findChildren<TfrmScreenshot *>();
+    QCOMPARE(viewers.size(), 1);
+    QCOMPARE(viewers[0]->Picture().size(), QSize(244, 324));
+    QVERIFY(viewers[0]->isVisible());
     f.ActionReport->trigger();
     QCOMPARE(p.Status(), QStringLiteral("Printing reports is not available yet"));
     QCOMPARE(p.dialogs.unexpected, 0);

@@ -109,8 +109,11 @@ TForm1::~TForm1()
     if (usbThread_ && !usbThread_->isFinished()) {
         // Only when the window goes without the exit steps (tests): the thread must not outlive it.
         usbThread_->Terminate();
-        if (!WaitForThreadEnd(usbThread_.get(), 5000))
-            (void)usbThread_.release(); // still blocked: leave it to the end of the process
+        if (!WaitForThreadEnd(usbThread_.get(), 5000)) {
+            // Still blocked: leave it, and the screen buffer it may write into, to the end of the process.
+            (void)usbThread_.release();
+            (void)screenExchange_.release();
+        }
     }
     if (qtTranslatorInstalled_)
         QCoreApplication::removeTranslator(&qtTranslator_);

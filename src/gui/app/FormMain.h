@@ -8,6 +8,7 @@
 #include "device/UsbEvents.h"
 #include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
+#include "screen/ScreenExchange.h"
 #include "tables/TableTabs.h"
 
 #include <QMainWindow>
@@ -186,6 +187,8 @@ public:
 
     ProfileFile &Settings() { return ini_; }
     UsbEvents &Events() { return events_; }
+    // The screen requests of the viewers.
+    ScreenExchange &Screens() { return *screenExchange_; }
     USBThread *UsbThread() const { return usbThread_.get(); }
     TfrmStatus *frmStatus() const { return frmStatus_; }
     QSize ScreenSize() const;
@@ -296,6 +299,8 @@ private:
     };
     // Before usbThread_: the thread hands it records until it is gone.
     std::unique_ptr<WindowProject, WindowProjectDeleter> windowProject_;
+    // Before usbThread_: the buffer of a screen request lives until the thread is gone.
+    std::unique_ptr<ScreenExchange> screenExchange_ = std::make_unique<ScreenExchange>(events_);
     std::unique_ptr<USBThread> usbThread_; // after events_: it uses them until it is gone
     TfrmStatus *frmStatus_ = nullptr;
     ShellProject noProject_;

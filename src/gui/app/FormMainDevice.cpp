@@ -6,6 +6,7 @@
 #include "StatusBar.h"
 #include "WindowProject.h"
 #include "device/ClockTexts.h"
+#include "screen/Screenshots.h"
 
 #include "tables/StringGrid.h"
 
@@ -156,7 +157,9 @@ void TForm1::ActionScreenshotExecute()
 {
     if (commandWaiting_)
         return;
-    SetStatusBarGeneral(CommandText::ScreenNotYet.Text());
+    // Every use opens another viewer; each frees itself when closed. It reads its first image now.
+    auto *viewer = new TfrmScreenshot(*this);
+    viewer->FormCreate();
 }
 
 void TForm1::ActionSyncDateTimeExecute()
