@@ -301,8 +301,10 @@ void TestDeviceCommands::memoryDumpAndScreen()
 
     f.ActionScreenshot->trigger();
     QCOMPARE(p.Status(), QStringLiteral("Viewing the instrument's screen is not available yet"));
+    // Without a project the report command does nothing.
     f.ActionReport->trigger();
-    QCOMPARE(p.Status(), QStringLiteral("Printing reports is not available yet"));
+    QCOMPARE(p.Status(), QStringLiteral("Viewing the instrument's screen is not available yet"));
+    QVERIFY(p.dialogs.dialogNames.isEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

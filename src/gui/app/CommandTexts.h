@@ -34,8 +34,6 @@ inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM �
                                    "Reading the contents of EEPROM is complete"};
 inline constexpr TextPair ScreenNotYet{"Просмотр экрана прибора пока недоступен",
                                        "Viewing the instrument's screen is not available yet"};
-inline constexpr TextPair ReportNotYet{"Печать отчетов пока недоступна",
-                                       "Printing reports is not available yet"};
 inline constexpr TextPair CancelWait{"Прервать", "Stop"};
 inline constexpr TextPair CancelWaitHint{"Прекратить ожидание прибора (Esc)",
                                          "Stop waiting for the instrument (Esc)"};
