@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
 #include "project/Project.h"
+#include "reports/ReportComments.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportPreview.h"
 #include "tables/CommentBoxes.h"
@@ -141,11 +142,12 @@ static void BM_ReportToPdf(benchmark::State &state)
     request.table = &f.StringGridH->Model();
     request.description = QStringLiteral("Bridge over the river");
     request.projectFileName = f.Store().ProjectFileName();
-    CommentEditor &editor = f.Comments().Editor();
-    request.comment = [&editor](std::uint32_t position) { return editor.ReadComment(CommentBox::H, position); };
     const QString pdf = w.dir.filePath(QStringLiteral("report.pdf"));
     std::size_t pages = 0;
     for (auto _ : state) {
+        // As the command does: the comment file read once per report.
+        const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
+        request.comment = [&comments](std::uint32_t position) { return comments(position); };
         const ReportLayout layout = BuildReport(request);
         pages = layout.pages.size();
         if (!WriteReportPdf(layout, pdf, QStringLiteral("report")))

@@ -1,7 +1,9 @@
 #include "CommandsFixture.h"
 
 #include "app/CodePage.h"
+#include "reports/ReportComments.h"
 #include "reports/ReportPreview.h"
+#include "tables/CommentBoxes.h"
 
 #include <QAction>
 #include <QDate>
@@ -111,6 +113,7 @@ private slots:
     void pagesAreNumberedFromTwo();
     void commentTypedJustBeforeIsPrinted();
     void emptyTableAndCsvExport();
+    void commentsReadOnceAreTheStoredComments();
 };
 
 void TestReportCommand::noProjectDoesNothing()
@@ -287,6 +290,46 @@ void TestReportCommand::emptyTableAndCsvExport()
     QVERIFY2(lines[1].endsWith(QStringLiteral("\"Трещина у опоры\nвторой ряд\"")), qPrintable(lines[1]));
     QVERIFY(lines[2].contains(sep + QStringLiteral("02") + sep));
     QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestReportCommand::commentsReadOnceAreTheStoredComments()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("c.expl"));
+    // Comments of every length, one beyond what a read takes, a duplicate key, a lower-case key.
+    QString file = QStringLiteral("[Note]\r\nComment=x\r\n");
+    for (const char *section : {"CommentH", "CommentD", "CommentScan"}) {
+        file += QStringLiteral("[%1]\r\n").arg(QLatin1String(section));
+        for (std::uint32_t n = 1; n <= 6; ++n) {
+            const ArchiveRecord r = Rec(n, 0);
+            QString key = RecordCommentKeyOf(r);
+            if (n == 4)
+                key[0] = QLatin1Char('n');
+            file +=
+                key + QLatin1Char('=') + QString(int(n) * 120, QChar(0x0416)) + QStringLiteral("\x01end\r\n");
+            if (n == 2)
+                file += key + QStringLiteral("=second of a duplicate\r\n");
+        }
+    }
+    std::vector<ArchiveRecord> scans;
+    for (std::uint32_t n = 1; n <= 6; ++n) {
+        ArchiveRecord r = Rec(n, 2);
+        r.SetPoint(1);
+        r.Seal();
+        scans.push_back(r);
+    }
+    QVERIFY(p.WriteFile(project, ProjectBytes(EncodeWindows1251(file), Records(0, 6), Records(1, 6), scans)));
+    p.Open(project);
+    CommentEditor &editor = f.Comments().Editor();
+    for (CommentBox box : {CommentBox::H, CommentBox::D, CommentBox::Scan}) {
+        const ReportCommentReader reader(editor, f.Store().CommentPath(), box);
+        for (std::uint32_t position = 0; position < 7; ++position) {
+            QCOMPARE(reader(position), editor.ReadComment(box, position));
+            if (position < 6)
+                QVERIFY(!reader(position).isEmpty());
+        }
+    }
 }
 
 QTEST_MAIN(TestReportCommand)

@@ -1,6 +1,8 @@
 #include "FormMain.h"
 #include "ShellTexts.h"
 #include "app/TextPair.h"
+#include "project/Project.h"
+#include "reports/ReportComments.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportSource.h"
 #include "tables/CommentBoxes.h"
@@ -40,8 +42,9 @@ void TForm1::ActionReportExecute()
         grid = StringGridScan;
     }
     request.table = &grid->Model();
-    CommentEditor &editor = comments_->Editor();
-    request.comment = [&editor, box](std::uint32_t position) { return editor.ReadComment(box, position); };
+    // The comment file is read once for the report, not once per row.
+    const ReportCommentReader comments(comments_->Editor(), Store().CommentPath(), box);
+    request.comment = [&comments](std::uint32_t position) { return comments(position); };
 
     ShowReport(request);
     SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
