@@ -6,6 +6,7 @@
 #include "tables/GridModel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -84,9 +85,17 @@ void ShowReport(const ReportRequest &request)
     if (auto *preview = dialog.findChild<QPrintPreviewWidget *>()) {
         QObject::connect(
             preview, &QPrintPreviewWidget::previewChanged, preview,
-            [preview] {
+            [preview, &dialog] {
                 preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
                 preview->setZoomFactor(1.0);
+                // Through the dialog's zoom box too, so that its fit buttons are released.
+                if (auto *zoom = dialog.findChild<QComboBox *>()) {
+                    const int hundred = zoom->findText(QStringLiteral("100"), Qt::MatchStartsWith);
+                    if (hundred >= 0) {
+                        zoom->setCurrentIndex(-1);
+                        zoom->setCurrentIndex(hundred);
+                    }
+                }
             },
             Qt::SingleShotConnection);
     }
