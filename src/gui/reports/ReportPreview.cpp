@@ -5,6 +5,7 @@
 #include "reports/ReportSource.h"
 #include "tables/GridModel.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
@@ -17,6 +18,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace
@@ -96,6 +99,11 @@ void ShowReport(const ReportRequest &request)
                         zoom->setCurrentIndex(hundred);
                     }
                 }
+                // The top of the first page in sight, not its middle, once the window has its size.
+                QTimer::singleShot(0, preview, [preview] {
+                    if (auto *view = preview->findChild<QAbstractScrollArea *>())
+                        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+                });
             },
             Qt::SingleShotConnection);
     }
