@@ -98,7 +98,8 @@ public:
     void Title(ReportLayout &out, ReportSource &source, const QString &date)
     {
         const QString title =
-            PlainLines(source.Value(QStringLiteral("Заголовок"), 0) + QLatin1Char(' ') + date);
+            PlainLines(source.Value(QStringLiteral("Заголовок"), 0) + QLatin1Char(' ') +
+                       QString(date).replace(QLatin1Char(' '), QChar(0x00A0))); // a date wraps whole
         const QString description = PlainLines(source.Value(QStringLiteral("MainComment"), 0));
         const double titleH = Needed(t_.titleFont, title, t_.titleWidth, true, t_.titleHeight);
         const double descH =
