@@ -56,7 +56,7 @@ public:
                       std::function<QString(std::uint32_t position)> comment);
 
     int RecordCount() override;
-    // frxReportHGetValue and its twins: an empty text for names the report does not know.
+    // The value of a variable; an empty text for names the report does not know.
     QString Value(const QString &name, int record) override;
 
 private:
