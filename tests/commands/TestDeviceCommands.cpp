@@ -307,8 +307,11 @@ void TestDeviceCommands::memoryDumpAndScreen()
     QCOMPARE(viewers.size(), 1);
     QCOMPARE(viewers[0]->Picture().size(), QSize(244, 324));
     QVERIFY(viewers[0]->isVisible());
+    // Without a project the report command does nothing.
+    const QString status = p.Status();
     f.ActionReport->trigger();
-    QCOMPARE(p.Status(), QStringLiteral("Printing reports is not available yet"));
+    QCOMPARE(p.Status(), status);
+    QVERIFY(p.dialogs.dialogNames.isEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

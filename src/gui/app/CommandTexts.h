@@ -32,8 +32,6 @@ inline constexpr TextPair ReadNeedsProject{
 inline constexpr TextPair Reading{"Чтение из прибора", "Read from instrument"};
 inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM завершено",
                                    "Reading the contents of EEPROM is complete"};
-inline constexpr TextPair ReportNotYet{"Печать отчетов пока недоступна",
-                                       "Printing reports is not available yet"};
 inline constexpr TextPair CancelWait{"Прервать", "Stop"};
 inline constexpr TextPair CancelWaitHint{"Прекратить ожидание прибора (Esc)",
                                          "Stop waiting for the instrument (Esc)"};

@@ -926,15 +926,6 @@ bool TForm1::ActionExitExecute()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands whose work comes with the report windows.
-
-void TForm1::ActionReportExecute()
-{
-    // Until the report windows arrive the command says so instead of doing nothing.
-    SetStatusBarGeneral(CommandText::ReportNotYet.Text());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Calls of the USB thread
 
 void TForm1::RunOnWindowThread(const std::function<void()> &fn)

@@ -1,0 +1,174 @@
+// Reports of table H with a comment on every row, through the window's tables and comment file:
+// laid out and written to PDF (target: 1,000 rows in 1 s; 10,000 rows measured), and the report
+// command up to its preview showing the first page (target: 1,000 rows in 0.5 s).
+
+#include "app/Dialogs.h"
+#include "app/FormMain.h"
+#include "project/Project.h"
+#include "reports/ReportComments.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportPreview.h"
+#include "tables/CommentBoxes.h"
+#include "tables/StringGrid.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPrintPreviewWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+QApplication &ReportApplication()
+{
+    static int argc = 1;
+    static char name[] = "zarnex_bench";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Shows nothing; a preview is asked for its pages as the dialog would on showing.
+class PreviewDialogs : public DialogBackend
+{
+public:
+    DialogButton Message(const MessageRequest &r) override
+    {
+        return r.buttons.contains(DialogButton::No) ? DialogButton::No : DialogButton::Ok;
+    }
+    QString OpenFile(const FileRequest &) override { return {}; }
+    QString SaveFile(const FileRequest &) override { return {}; }
+    int Exec(QDialog &d) override
+    {
+        if (auto *preview = d.findChild<QPrintPreviewWidget *>()) {
+            preview->updatePreview();
+            pages = preview->pageCount();
+        }
+        return QDialog::Rejected;
+    }
+    int pages = 0;
+};
+
+ArchiveRecord Record(std::uint32_t i)
+{
+    ArchiveRecord r;
+    r.SetNumber(i);
+    r.SetDate(std::uint8_t(1 + i % 28), std::uint8_t(1 + i % 12), 24);
+    r.SetTime(std::uint8_t(i / 3600 % 24), std::uint8_t(i / 60 % 60), std::uint8_t(i % 60));
+    r.SetDiameter(std::uint16_t(8 + i % 30));
+    r.SetCover(float(i % 1000) / 10.0f);
+    r.SetRebar(std::uint8_t(i % 2));
+    r.Seal();
+    return r;
+}
+
+// A project of count H records, each with a comment; every seventh comment takes three lines.
+bool WriteCommentedProject(const QString &path, std::uint32_t count)
+{
+    QByteArray comments = "[Note]\r\nComment=Bridge over the river, span 3, north side\r\n[CommentH]\r\n";
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        comments += RecordCommentKeyOf(Record(i)).toLatin1() + "=Crack near the support, photo " +
+                    QByteArray::number(i);
+        if (i % 7 == 0)
+            comments += "\x01second line of the note\x01third line, a little longer than the others";
+        comments += "\r\n";
+    }
+    ProjectHeader header;
+    header.CountH = count;
+    header.CommentSize = std::uint32_t(comments.size());
+    QByteArray bytes(qsizetype(ProjectHeader::Size), '\0');
+    header.ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()));
+    bytes += comments;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        const ArchiveRecord r = Record(i);
+        bytes.append(reinterpret_cast<const char *>(r.Bytes.data()), qsizetype(ArchiveRecord::Size));
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+struct Window {
+    QTemporaryDir dir;
+    PreviewDialogs dialogs;
+    DialogBackend *previous = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    bool Start(std::uint32_t count)
+    {
+        ReportApplication();
+        previous = Dialogs::SetBackend(&dialogs);
+        const QString project = dir.filePath(QStringLiteral("report.expl"));
+        if (!WriteCommentedProject(project, count))
+            return false;
+        ShellOptions o;
+        o.exeFolder = dir.path();
+        o.userDataFolder = dir.filePath(QStringLiteral("userdata"));
+        o.lockFolder = dir.path();
+        o.screenSize = QSize(1280, 800);
+        o.startUsbThread = false;
+        o.projectTempRoot = dir.filePath(QStringLiteral("temp"));
+        o.endProcess = [](bool) {};
+        form = std::make_unique<TForm1>(o);
+        if (!form->FormCreate())
+            return false;
+        form->OpenProjectAtStart(project);
+        form->PageControl1->setCurrentWidget(form->TabSheetH);
+        return form->StringGridH->RowCount() == int(count) + 1;
+    }
+    ~Window()
+    {
+        form.reset();
+        Dialogs::SetBackend(previous);
+    }
+};
+
+} // namespace
+
+static void BM_ReportToPdf(benchmark::State &state)
+{
+    Window w;
+    if (!w.Start(std::uint32_t(state.range(0)))) {
+        state.SkipWithError("the project could not be opened");
+        return;
+    }
+    TForm1 &f = *w.form;
+    ReportRequest request;
+    request.kind = ReportKind::H;
+    request.table = &f.StringGridH->Model();
+    request.description = QStringLiteral("Bridge over the river");
+    request.projectFileName = f.Store().ProjectFileName();
+    const QString pdf = w.dir.filePath(QStringLiteral("report.pdf"));
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        // As the command does: the comment file read once per report.
+        const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
+        request.comment = [&comments](std::uint32_t position) { return comments(position); };
+        const ReportLayout layout = BuildReport(request);
+        pages = layout.pages.size();
+        if (!WriteReportPdf(layout, pdf, QStringLiteral("report")))
+            state.SkipWithError("the PDF could not be written");
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["pdf_kB"] = double(QFile(pdf).size()) / 1024;
+}
+// Target: 1,000 rows in 1 s; 10,000 rows measured.
+BENCHMARK(BM_ReportToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+static void BM_ReportCommandToPreview(benchmark::State &state)
+{
+    Window w;
+    if (!w.Start(std::uint32_t(state.range(0)))) {
+        state.SkipWithError("the project could not be opened");
+        return;
+    }
+    for (auto _ : state)
+        w.form->ActionReport->trigger();
+    state.counters["pages"] = double(w.dialogs.pages);
+}
+// Target: 1,000 rows in 0.5 s, from the command to the preview's pages.
+BENCHMARK(BM_ReportCommandToPreview)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

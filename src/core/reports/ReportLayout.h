@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// A small band report: the templates as data, and their layout computed into pages of positioned
+// cells. Everything is in millimetres from the top left corner of the sheet. Painting the pages is
+// left to whoever has a device (preview, printer, PDF file, image).
+
+// The three reports, one per measurement table.
+enum class ReportKind { H, D, Scan };
+
+struct ReportFont {
+    double pointSize = 10;
+    bool bold = false;
+    bool operator==(const ReportFont &) const = default;
+};
+
+// How a cell sits in its frame.
+enum class CellAlign { Centre, Left };
+
+// Measures text in the fonts of the reports. The program measures with the fonts that paint;
+// tests measure with fixed numbers.
+class TextMeasure
+{
+public:
+    virtual ~TextMeasure() = default;
+    // Width of the text on one line, in mm.
+    virtual double TextWidth(const ReportFont &font, const QString &text) = 0;
+    // Height of the text broken into lines of at most width mm (at words when wrap is set; at line
+    // breaks only otherwise), in mm.
+    virtual double TextHeight(const ReportFont &font, const QString &text, double width, bool wrap) = 0;
+};
+
+// One column of a template: position in the band, width, and the variables of its header and
+// data cells.
+struct ReportColumn {
+    double x = 0;
+    double width = 0;
+    QString headerVariable;
+    QString dataVariable;
+};
+
+struct ReportTemplate {
+    ReportKind kind = ReportKind::H;
+    // Sheet and margins.
+    double pageWidth = 210, pageHeight = 297;
+    double marginLeft = 20, marginRight = 5, marginTop = 10, marginBottom = 10;
+    // Report title band: title cell and description cell.
+    double titleBandHeight = 21;
+    double titleTop = 0, titleHeight = 7, titleWidth = 124;
+    double descriptionTop = 9, descriptionHeight = 5, descriptionWidth = 184;
+    ReportFont titleFont{14, true};
+    ReportFont descriptionFont{12, false};
+    // Page header band.
+    double headerBandHeight = 8, headerTop = 3, headerHeight = 5;
+    ReportFont headerFont{10, false};
+    // Master data band.
+    double dataBandHeight = 5, dataHeight = 5;
+    ReportFont dataFont{10, false};
+    int numberColumn = 2;  // never wraps
+    int commentColumn = 6; // left-aligned, grows with its own text
+    // Page footer band.
+    double footerBandHeight = 9, footerTop = 4, footerHeight = 5;
+    ReportFont footerFont{10, true};
+    std::vector<ReportColumn> columns;
+
+    double UsableWidth() const { return pageWidth - marginLeft - marginRight; }
+};
+
+// The template of a report.
+const ReportTemplate &TemplateOf(ReportKind kind);
+
+// Gap between a cell's frame and its text, in mm.
+inline constexpr double CellGapX = 0.5;
+inline constexpr double CellGapY = 0.25;
+
+// What the layout asks the program: the value of a template variable, for the current record when
+// it is a data variable (nothing for names it does not know), and the number of records.
+class ReportSource
+{
+public:
+    virtual ~ReportSource() = default;
+    virtual int RecordCount() = 0;
+    virtual QString Value(const QString &name, int record) = 0;
+};
+
+// A cell placed on a page.
+struct ReportCell {
+    QRectF rect; // mm on the sheet
+    QString text;
+    ReportFont font;
+    CellAlign align = CellAlign::Centre;
+    bool wrap = true;
+    bool frame = false;
+};
+
+// Which band a run of cells came from; the layout's tests and the CSV export read them.
+enum class BandKind { Title, PageHeader, Data, PageFooter };
+
+struct ReportBand {
+    BandKind kind = BandKind::Data;
+    int record = -1; // data bands: the record
+    double top = 0;  // mm on the sheet
+    double height = 0;
+    std::vector<ReportCell> cells;
+};
+
+struct ReportPage {
+    std::vector<ReportBand> bands;
+};
+
+struct ReportLayout {
+    double pageWidth = 210, pageHeight = 297;
+    std::vector<ReportPage> pages;
+};
+
+// Lays the report out into pages: the title once at the top of page 1, the page header on every
+// page, one data band per record (an empty source gives one band of empty cells), the footer
+// "- N -" on every page but the first. A data band that does not fit on the rest of a page starts
+// the next one; a band taller than a whole page is cut at the foot of its page.
+// date: the text of the title's date.
+ReportLayout LayOutReport(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure,
+                          const QString &date);
+
+// The text of a page footer.
+QString PageNumberText(int page);

@@ -1,0 +1,106 @@
+#include "ReportSource.h"
+
+#include "tables/GridModel.h"
+
+#include <QFileInfo>
+
+QString ReportTitle(ReportKind kind, std::uint8_t lang)
+{
+    switch (kind) {
+    case ReportKind::H:
+        return ReportText::TitleH.Text(lang);
+    case ReportKind::D:
+        return ReportText::TitleD.Text(lang);
+    case ReportKind::Scan:
+        break;
+    }
+    return ReportText::TitleScan.Text(lang);
+}
+
+QString ReportProjectName(const QString &projectFileName)
+{
+    const QString name = QFileInfo(projectFileName).fileName();
+    return name.left(std::max<qsizetype>(0, name.size() - 5));
+}
+
+QString ReportStatusText(const QString &projectName, const QString &tabCaption, std::uint8_t lang)
+{
+    return ReportText::Generated.Text(lang) + projectName + ReportText::GeneratedTab.Text(lang) + tabCaption +
+           QLatin1Char('"');
+}
+
+TableReportSource::TableReportSource(ReportKind kind, const GridModel &table, QString description,
+                                     std::uint8_t lang, std::function<QString(std::uint32_t)> comment)
+    : kind_(kind), table_(table), description_(std::move(description)), lang_(lang),
+      comment_(std::move(comment))
+{
+    variables_.insert(QStringLiteral("Заголовок"), {What::Title, 0});
+    variables_.insert(QStringLiteral("MainComment"), {What::Description, 0});
+    const ReportTemplate &tpl = TemplateOf(kind);
+    for (int i = 0; i < int(tpl.columns.size()); ++i) {
+        const ReportColumn &c = tpl.columns[std::size_t(i)];
+        const bool comment = i == tpl.commentColumn;
+        variables_.insert(c.headerVariable, {comment ? What::CommentHeader : What::Header, i});
+        variables_.insert(c.dataVariable, {comment ? What::Comment : What::Cell, i});
+    }
+}
+
+int TableReportSource::RecordCount()
+{
+    return std::max(0, table_.RowCount() - 1);
+}
+
+QString TableReportSource::Value(const QString &name, int record)
+{
+    const auto it = variables_.constFind(name);
+    if (it == variables_.cend())
+        return {};
+    const int row = record + 1;
+    switch (it->what) {
+    case What::Title:
+        return ReportTitle(kind_, lang_);
+    case What::Description:
+        return description_;
+    case What::Header:
+        return table_.Cell(it->column, 0);
+    case What::Cell:
+        return table_.Cell(it->column, row);
+    case What::CommentHeader:
+        return ReportText::CommentHeader.Text(lang_);
+    case What::Comment: {
+        const std::optional<std::uint32_t> position = table_.RecordPosition(row);
+        return position && comment_ ? comment_(*position) : QString();
+    }
+    }
+    return {};
+}
+
+namespace
+{
+QString CsvField(QString text, QChar separator)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+} // namespace
+
+QByteArray ReportCsv(const ReportTemplate &tpl, ReportSource &source, const QString &decimalPoint)
+{
+    const QChar sep = decimalPoint == QStringLiteral(",") ? QLatin1Char(';') : QLatin1Char(',');
+    QString out;
+    const auto line = [&](auto value) {
+        QStringList fields;
+        for (const ReportColumn &c : tpl.columns)
+            fields << CsvField(value(c), sep);
+        out += fields.join(sep) + QStringLiteral("\r\n");
+    };
+    line([&](const ReportColumn &c) { return source.Value(c.headerVariable, 0); });
+    const int count = source.RecordCount();
+    for (int k = 0; k < count; ++k)
+        line([&](const ReportColumn &c) { return source.Value(c.dataVariable, k); });
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}

@@ -1,0 +1,51 @@
+#include "FormMain.h"
+#include "ShellTexts.h"
+#include "app/TextPair.h"
+#include "project/Project.h"
+#include "reports/ReportComments.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportSource.h"
+#include "tables/CommentBoxes.h"
+#include "tables/TableTabs.h"
+
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+// The report of the active tab's table (the description tab gives the H report), shown in the
+// preview; afterwards the status line names the project and the tab.
+void TForm1::ActionReportExecute()
+{
+    const QString projectFile = project_->ProjectFileName();
+    if (projectFile.isEmpty())
+        return;
+    // The report's comments are those of the boxes.
+    TimerWriteCommentTimer();
+
+    ReportRequest request;
+    request.parent = this;
+    request.lang = LangIndex.load(std::memory_order_relaxed);
+    request.description = MemoComment->toPlainText();
+    request.projectFileName = projectFile;
+    request.status = [this](const QString &text) { SetStatusBarGeneral(text); };
+    CommentBox box = CommentBox::H;
+    QString tab = ShellText::TabH.Text(request.lang);
+    const StringGrid *grid = StringGridH;
+    if (PageControl1->currentWidget() == TabSheetD) {
+        request.kind = ReportKind::D;
+        box = CommentBox::D;
+        tab = ShellText::TabD.Text(request.lang);
+        grid = StringGridD;
+    } else if (PageControl1->currentWidget() == TabSheetScan) {
+        request.kind = ReportKind::Scan;
+        box = CommentBox::Scan;
+        tab = ShellText::TabScan.Text(request.lang);
+        grid = StringGridScan;
+    }
+    request.table = &grid->Model();
+    // The comment file is read once for the report, not once per row.
+    const ReportCommentReader comments(comments_->Editor(), Store().CommentPath(), box);
+    request.comment = [&comments](std::uint32_t position) { return comments(position); };
+
+    ShowReport(request);
+    SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "reports/ReportLayout.h"
+
+#include <QFont>
+#include <QString>
+
+class QPaintDevice;
+class QPainter;
+class QPrinter;
+
+// The font of a report cell: Arial, which the Liberation Sans of the same metrics stands in for
+// where Arial is not installed, unhinted so that its metrics scale with the device.
+QFont ReportQFont(const ReportFont &font);
+
+// Measures with the report fonts at the resolution of the printed page.
+class FontMeasure : public TextMeasure
+{
+public:
+    FontMeasure();
+    ~FontMeasure() override;
+    double TextWidth(const ReportFont &font, const QString &text) override;
+    double TextHeight(const ReportFont &font, const QString &text, double width, bool wrap) override;
+
+private:
+    struct Device;
+    Device *device_;
+};
+
+// Paints one page on the painter's device, the sheet's top left corner at the device's origin.
+void PaintReportPage(QPainter &painter, const ReportPage &page);
+
+// Paints every page on a printer (or the preview's printer), one sheet each. The printer is set to
+// A4 portrait, whole sheet.
+void PrintReport(QPrinter &printer, const ReportLayout &layout);
+
+// Writes the report as a PDF file (A4, searchable text). False when the file cannot be written.
+bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title);

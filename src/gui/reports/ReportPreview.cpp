@@ -1,0 +1,142 @@
+#include "ReportPreview.h"
+
+#include "ReportPainter.h"
+#include "app/Dialogs.h"
+#include "reports/ReportSource.h"
+#include "tables/GridModel.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace
+{
+TableReportSource SourceOf(const ReportRequest &r)
+{
+    return TableReportSource(r.kind, *r.table, r.description, r.lang, r.comment);
+}
+
+// A file name from the save dialog, with the extension added when it was left out.
+QString AskExportFile(QWidget *parent, const ReportRequest &r, const QString &caption, const QString &filter,
+                      const QString &extension)
+{
+    const QFileInfo project(r.projectFileName);
+    FileRequest request;
+    request.parent = parent;
+    request.caption = caption;
+    request.folder = project.absolutePath();
+    request.fileName = ReportProjectName(r.projectFileName) + extension;
+    request.filter = filter;
+    QString file = Dialogs::GetSaveFileName(request);
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += extension;
+    return file;
+}
+
+void Report(const ReportRequest &r, bool ok, const QString &file, QWidget *parent)
+{
+    if (!ok) {
+        Dialogs::Warning(parent, ReportText::ExportFailed.Text(r.lang).arg(file));
+        return;
+    }
+    if (r.status)
+        r.status(ReportText::Exported.Text(r.lang).arg(file));
+}
+} // namespace
+
+ReportLayout BuildReport(const ReportRequest &request)
+{
+    TableReportSource source = SourceOf(request);
+    FontMeasure measure;
+    const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return LayOutReport(TemplateOf(request.kind), source, measure, date);
+}
+
+void ShowReport(const ReportRequest &request)
+{
+    if (!request.table)
+        return;
+    const ReportLayout layout = BuildReport(request);
+    const QString title = ReportTitle(request.kind, request.lang).trimmed();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                      QPageLayout::Millimeter));
+    printer.setFullPage(true);
+    printer.setDocName(title);
+
+    QPrintPreviewDialog dialog(&printer, request.parent);
+    dialog.setObjectName(QString::fromLatin1(ReportPreviewName));
+    dialog.setWindowTitle(request.parent ? request.parent->windowTitle() : title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&layout](QPrinter *p) { PrintReport(*p, layout); });
+
+    // Opened at 100 %, once the first preview is made.
+    if (auto *preview = dialog.findChild<QPrintPreviewWidget *>()) {
+        QObject::connect(
+            preview, &QPrintPreviewWidget::previewChanged, preview,
+            [preview, &dialog] {
+                preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+                preview->setZoomFactor(1.0);
+                // Through the dialog's zoom box too, so that its fit buttons are released.
+                if (auto *zoom = dialog.findChild<QComboBox *>()) {
+                    const int hundred = zoom->findText(QStringLiteral("100"), Qt::MatchStartsWith);
+                    if (hundred >= 0) {
+                        zoom->setCurrentIndex(-1);
+                        zoom->setCurrentIndex(hundred);
+                    }
+                }
+                // The top of the first page in sight, not its middle, once the window has its size.
+                QTimer::singleShot(0, preview, [preview] {
+                    if (auto *view = preview->findChild<QAbstractScrollArea *>())
+                        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+                });
+            },
+            Qt::SingleShotConnection);
+    }
+
+    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
+        toolBar->addSeparator();
+        QAction *pdf = toolBar->addAction(ReportText::ExportPdf.Text(request.lang));
+        pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+            const QString file =
+                AskExportFile(&dialog, request, ReportText::ExportPdf.Text(request.lang),
+                              ReportText::PdfFilter.Text(request.lang), QStringLiteral(".pdf"));
+            if (!file.isEmpty())
+                Report(request, WriteReportPdf(layout, file, title), file, &dialog);
+        });
+        QAction *csv = toolBar->addAction(ReportText::ExportCsv.Text(request.lang));
+        csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
+        QObject::connect(csv, &QAction::triggered, &dialog, [&] {
+            const QString file =
+                AskExportFile(&dialog, request, ReportText::ExportCsv.Text(request.lang),
+                              ReportText::CsvFilter.Text(request.lang), QStringLiteral(".csv"));
+            if (file.isEmpty())
+                return;
+            TableReportSource source = SourceOf(request);
+            QSaveFile out(file);
+            const bool ok =
+                out.open(QIODevice::WriteOnly) &&
+                out.write(ReportCsv(TemplateOf(request.kind), source, request.table->DecimalPoint())) >= 0 &&
+                out.commit();
+            Report(request, ok, file, &dialog);
+        });
+    }
+
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    Dialogs::Exec(dialog);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "reports/ReportLayout.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class GridModel;
+class QPrintPreviewDialog;
+class QWidget;
+
+// What one report run needs from the window.
+struct ReportRequest {
+    QWidget *parent = nullptr;
+    ReportKind kind = ReportKind::H;
+    const GridModel *table = nullptr;
+    QString description;                                    // the project description (MemoComment)
+    std::uint8_t lang = 0;                                  // language of the title
+    QString projectFileName;                                // names the exported files
+    std::function<QString(std::uint32_t position)> comment; // stored comment of a record (scan)
+    std::function<void(const QString &)> status;            // status line and history
+};
+
+// The report of a table laid out afresh: the variables asked from the table, the description and
+// the comment reader; the title date in the system's short date format.
+ReportLayout BuildReport(const ReportRequest &request);
+
+// Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,
+// page navigation, zoom, page setup, and the buttons "Export PDF..." and "Export CSV...".
+void ShowReport(const ReportRequest &request);
+
+// Object names of the preview and its export actions.
+inline constexpr const char *ReportPreviewName = "frmReportPreview";
+inline constexpr const char *ExportPdfActionName = "ActionExportPdf";
+inline constexpr const char *ExportCsvActionName = "ActionExportCsv";

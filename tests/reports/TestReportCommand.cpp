@@ -1,0 +1,336 @@
+#include "CommandsFixture.h"
+
+#include "app/CodePage.h"
+#include "reports/ReportComments.h"
+#include "reports/ReportPreview.h"
+#include "tables/CommentBoxes.h"
+
+#include <QAction>
+#include <QDate>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QTabWidget>
+
+using namespace commandstest;
+using tablestest::MakeRecord;
+using tablestest::MakeScan;
+using tablestest::RecordFields;
+
+namespace
+{
+ArchiveRecord Rec(std::uint32_t number, std::uint8_t kind)
+{
+    RecordFields s;
+    s.Number = number;
+    s.Kind = kind;
+    s.Minute = std::uint8_t(number % 60);
+    s.Second = std::uint8_t(number / 60 % 60);
+    s.Rebar = std::uint8_t(number % 2);
+    return MakeRecord(s);
+}
+
+std::vector<ArchiveRecord> Concat(std::vector<ArchiveRecord> a, const std::vector<ArchiveRecord> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<ArchiveRecord> Records(std::uint8_t kind, std::uint32_t count)
+{
+    std::vector<ArchiveRecord> out;
+    for (std::uint32_t n = 1; n <= count; ++n)
+        out.push_back(Rec(n, kind));
+    return out;
+}
+
+// The comment file of the test project: the description and a comment in each table.
+QByteArray CommentFile()
+{
+    return EncodeWindows1251(
+        QStringLiteral("[Note]\r\nComment=Мост через реку, пролет 3\r\n"
+                       "[CommentH]\r\nN240101100100000001=Трещина у опоры\x01второй ряд\r\n"
+                       "[CommentD]\r\nN240101100200000002=D comment two\r\n"
+                       "[CommentScan]\r\nN240101100000000005=Scan along the beam\r\n"));
+}
+
+QString PdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What the scripted preview saw.
+struct PreviewSeen {
+    QString name;
+    int pages = 0;
+    double zoom = 0;
+    bool maximized = false;
+};
+
+// Answers the preview: notes what it shows and exports it as a PDF (and a CSV when asked).
+void ExportFromPreview(Program &p, const QString &pdf, PreviewSeen &seen, const QString &csv = {})
+{
+    p.dialogs.files.push_back(pdf);
+    if (!csv.isEmpty())
+        p.dialogs.files.push_back(csv);
+    p.dialogs.dialogScript.push_back([&seen, csv](QDialog &d) {
+        seen.name = d.objectName();
+        seen.maximized = d.windowState().testFlag(Qt::WindowMaximized);
+        if (auto *preview = d.findChild<QPrintPreviewWidget *>()) {
+            preview->updatePreview();
+            seen.pages = preview->pageCount();
+            seen.zoom = preview->zoomFactor();
+        }
+        if (auto *a = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName)))
+            a->trigger();
+        if (!csv.isEmpty())
+            if (auto *a = d.findChild<QAction *>(QString::fromLatin1(ExportCsvActionName)))
+                a->trigger();
+        return int(QDialog::Rejected);
+    });
+}
+
+QString Today()
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+} // namespace
+
+class TestReportCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noProjectDoesNothing();
+    void reportOfEachTab_data();
+    void reportOfEachTab();
+    void pagesAreNumberedFromTwo();
+    void commentTypedJustBeforeIsPrinted();
+    void emptyTableAndCsvExport();
+    void commentsReadOnceAreTheStoredComments();
+};
+
+void TestReportCommand::noProjectDoesNothing()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    f.ActionReport->trigger();
+    QVERIFY(p.dialogs.dialogNames.isEmpty());
+    QVERIFY(!p.Status().contains(QStringLiteral("report")));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestReportCommand::reportOfEachTab_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<int>("tab"); // 0 description, 1 H, 2 D, 3 Scan
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("status");
+    const QString desc = QStringLiteral("Мост через реку, пролет 3");
+    QTest::newRow("description tab gives H")
+        << false << 0
+        << QStringList{QStringLiteral("thickness of the protective layer"),
+                       desc,
+                       QStringLiteral("Number"),
+                       QStringLiteral("H, mm"),
+                       QStringLiteral("Comment"),
+                       QStringLiteral("Трещина у опоры"),
+                       QStringLiteral("второй ряд")}
+        << QStringLiteral(
+               "Generated a report on the project \"Bridge 7\". Tab \"The thickness of the protective "
+               "layer\"");
+    QTest::newRow("H in Russian")
+        << true << 1
+        << QStringList{QStringLiteral("толщины защитного слоя"),
+                       desc,
+                       QStringLiteral("Номер"),
+                       QStringLiteral("Комментарий"),
+                       QStringLiteral("Арматура"),
+                       QStringLiteral("Трещина у опоры")}
+        << QStringLiteral("Сформирован отчет по проекту \"Bridge 7\". Вкладка \"Толщина защитного слоя\"");
+    QTest::newRow("D") << false << 2
+                       << QStringList{QStringLiteral("diameter of the reinforcement"),
+                                      QStringLiteral("D comment two"), QStringLiteral("D, mm")}
+                       << QStringLiteral("Generated a report on the project \"Bridge 7\". Tab \"Diameter\"");
+    QTest::newRow("Scan") << false << 3
+                          << QStringList{QStringLiteral("scan mode"), QStringLiteral("Rebar"),
+                                         QStringLiteral("Comment"), QStringLiteral("Scan along the beam")}
+                          << QStringLiteral(
+                                 "Generated a report on the project \"Bridge 7\". Tab \"Scanning\"");
+    QTest::newRow("Scan in Russian")
+        << true << 3
+        << QStringList{QStringLiteral("режиме сканирования"), QStringLiteral("Арматура"),
+                       QStringLiteral("Комментарий"), QStringLiteral("Scan along the beam")}
+        << QStringLiteral("Сформирован отчет по проекту \"Bridge 7\". Вкладка \"Сканирование\"");
+}
+
+void TestReportCommand::reportOfEachTab()
+{
+    QFETCH(bool, russian);
+    QFETCH(int, tab);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, status);
+    Program p;
+    TForm1 &f = p.Start();
+    if (russian)
+        f.ActionLangRusExecute();
+    const QString project = p.ProjectPath(QStringLiteral("Bridge 7.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 3), Records(1, 2),
+                                              Concat(MakeScan(5, 3), MakeScan(6, 2, 11)))));
+    p.Open(project);
+    f.PageControl1->setCurrentIndex(tab);
+
+    PreviewSeen seen;
+    const QString pdf = p.folder.filePath(QStringLiteral("out.pdf"));
+    ExportFromPreview(p, pdf, seen);
+    f.ActionReport->trigger();
+    QCOMPARE(seen.name, QString::fromLatin1(ReportPreviewName));
+    QCOMPARE(seen.pages, 1);
+    QCOMPARE(seen.zoom, 1.0);
+    QVERIFY(seen.maximized);
+    QCOMPARE(p.Status(), status);
+    QCOMPARE(p.dialogs.unexpected, 0);
+    // The export dialog offers the project's folder and name.
+    QCOMPARE(p.dialogs.fileRequests.back().fileName, QStringLiteral("Bridge 7.pdf"));
+
+    const QString text = PdfText(pdf);
+    // The title may wrap inside the date.
+    QVERIFY2(text.simplified().contains(Today()), qPrintable(text));
+    for (const QString &t : texts)
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in:\n") + text));
+    QVERIFY2(!QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("-1-")), qPrintable(text));
+}
+
+void TestReportCommand::pagesAreNumberedFromTwo()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("long.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 120), {}, {})));
+    p.Open(project);
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    PreviewSeen seen;
+    const QString pdf = p.folder.filePath(QStringLiteral("long.pdf"));
+    ExportFromPreview(p, pdf, seen);
+    f.ActionReport->trigger();
+    QCOMPARE(seen.pages, 3);
+    const QString text = PdfText(pdf);
+    // The text tool does not always see the blanks around the number; the layout tests do.
+    QStringList pages = text.split(QChar(0x0C), Qt::SkipEmptyParts);
+    for (QString &page : pages)
+        page.remove(QLatin1Char(' '));
+    QCOMPARE(pages.size(), 3);
+    QVERIFY(!pages[0].contains(QStringLiteral("-1-")));
+    QVERIFY2(pages[1].contains(QStringLiteral("-2-")), qPrintable(pages[1]));
+    QVERIFY2(pages[2].contains(QStringLiteral("-3-")), qPrintable(pages[2]));
+    // The header on every page; every record once.
+    for (const QString &page : pages)
+        QVERIFY(page.contains(QStringLiteral("Date")) && page.contains(QStringLiteral("Comment")));
+    QVERIFY(pages[2].contains(QStringLiteral("120")));
+    QVERIFY(!pages[0].contains(QStringLiteral("120")));
+}
+
+void TestReportCommand::commentTypedJustBeforeIsPrinted()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("typed.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 1), Records(1, 3), {})));
+    p.Open(project);
+    f.PageControl1->setCurrentWidget(f.TabSheetD);
+    f.StringGridD->SelectRow(3);
+    f.MemoCommentD->setPlainText(QStringLiteral("Typed a second ago"));
+    QTest::qWait(1000);
+    PreviewSeen seen;
+    const QString pdf = p.folder.filePath(QStringLiteral("typed.pdf"));
+    ExportFromPreview(p, pdf, seen);
+    f.ActionReport->trigger();
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Typed a second ago")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("D comment two")), qPrintable(text));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestReportCommand::emptyTableAndCsvExport()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("Bridge 7.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 2), {}, {})));
+    p.Open(project);
+
+    // The empty D table: the header and one empty row.
+    f.PageControl1->setCurrentWidget(f.TabSheetD);
+    PreviewSeen seen;
+    const QString pdf = p.folder.filePath(QStringLiteral("empty.pdf"));
+    const QString csv = p.folder.filePath(QStringLiteral("rows")); // the extension is added
+    ExportFromPreview(p, pdf, seen, csv);
+    f.ActionReport->trigger();
+    QCOMPARE(seen.pages, 1);
+    QVERIFY(PdfText(pdf).contains(QStringLiteral("D, mm")));
+    const QByteArray empty = ReadAll(csv + QStringLiteral(".csv"));
+    QVERIFY2(empty.startsWith("\xEF\xBB\xBF"), empty.constData());
+
+    // The H rows as CSV: the header line, one line per row, the comment with its line break.
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    const QString csvH = p.folder.filePath(QStringLiteral("h.csv"));
+    ExportFromPreview(p, pdf, seen, csvH);
+    f.ActionReport->trigger();
+    const QStringList lines = QString::fromUtf8(ReadAll(csvH).mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 4); // header, two rows, the empty text after the last line end
+    const QChar sep = f.StringGridH->Model().DecimalPoint() == QStringLiteral(",") ? ';' : ',';
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Date") + sep + QStringLiteral("Time")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith(QStringLiteral("\"Трещина у опоры\nвторой ряд\"")), qPrintable(lines[1]));
+    QVERIFY(lines[2].contains(sep + QStringLiteral("02") + sep));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestReportCommand::commentsReadOnceAreTheStoredComments()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("c.expl"));
+    // Comments of every length, one beyond what a read takes, a duplicate key, a lower-case key.
+    QString file = QStringLiteral("[Note]\r\nComment=x\r\n");
+    for (const char *section : {"CommentH", "CommentD", "CommentScan"}) {
+        file += QStringLiteral("[%1]\r\n").arg(QLatin1String(section));
+        for (std::uint32_t n = 1; n <= 6; ++n) {
+            const ArchiveRecord r = Rec(n, 0);
+            QString key = RecordCommentKeyOf(r);
+            if (n == 4)
+                key[0] = QLatin1Char('n');
+            file +=
+                key + QLatin1Char('=') + QString(int(n) * 120, QChar(0x0416)) + QStringLiteral("\x01end\r\n");
+            if (n == 2)
+                file += key + QStringLiteral("=second of a duplicate\r\n");
+        }
+    }
+    std::vector<ArchiveRecord> scans;
+    for (std::uint32_t n = 1; n <= 6; ++n) {
+        ArchiveRecord r = Rec(n, 2);
+        r.SetPoint(1);
+        r.Seal();
+        scans.push_back(r);
+    }
+    QVERIFY(p.WriteFile(project, ProjectBytes(EncodeWindows1251(file), Records(0, 6), Records(1, 6), scans)));
+    p.Open(project);
+    CommentEditor &editor = f.Comments().Editor();
+    for (CommentBox box : {CommentBox::H, CommentBox::D, CommentBox::Scan}) {
+        const ReportCommentReader reader(editor, f.Store().CommentPath(), box);
+        for (std::uint32_t position = 0; position < 7; ++position) {
+            QCOMPARE(reader(position), editor.ReadComment(box, position));
+            if (position < 6)
+                QVERIFY(!reader(position).isEmpty());
+        }
+    }
+}
+
+QTEST_MAIN(TestReportCommand)
+#include "TestReportCommand.moc"

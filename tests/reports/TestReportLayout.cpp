@@ -1,0 +1,337 @@
+#include "reports/ReportLayout.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Fixed metrics: every character is 0.2 mm per point wide, a line is 0.35 mm per point high.
+// Wrapping breaks at characters, which is all the layout needs to know about it.
+class FixedMeasure : public TextMeasure
+{
+public:
+    static double CharWidth(const ReportFont &f) { return 0.2 * f.pointSize; }
+    static double LineHeight(const ReportFont &f) { return 0.35 * f.pointSize; }
+
+    double TextWidth(const ReportFont &font, const QString &text) override
+    {
+        return CharWidth(font) * text.size();
+    }
+    double TextHeight(const ReportFont &font, const QString &text, double width, bool wrap) override
+    {
+        const int perLine = std::max(1, int(width / CharWidth(font)));
+        int lines = 0;
+        for (const QString &para : text.split(QLatin1Char('\n')))
+            lines += wrap ? std::max<int>(1, int((para.size() + perLine - 1) / perLine)) : 1;
+        return lines * LineHeight(font);
+    }
+};
+
+// Records as rows of texts, one text per column.
+class RowsSource : public ReportSource
+{
+public:
+    RowsSource(const ReportTemplate &tpl, std::vector<QStringList> rows) : tpl_(tpl), rows_(std::move(rows))
+    {
+    }
+
+    int RecordCount() override { return int(rows_.size()); }
+    QString Value(const QString &name, int record) override
+    {
+        if (name == QStringLiteral("Заголовок"))
+            return QStringLiteral("Title. ");
+        if (name == QStringLiteral("MainComment"))
+            return description;
+        for (std::size_t c = 0; c < tpl_.columns.size(); ++c) {
+            if (name == tpl_.columns[c].headerVariable)
+                return QStringLiteral("Head%1").arg(c);
+            if (name == tpl_.columns[c].dataVariable)
+                return rows_.at(std::size_t(record)).value(qsizetype(c));
+        }
+        return {};
+    }
+    QString description = QStringLiteral("Bridge over the river");
+
+private:
+    const ReportTemplate &tpl_;
+    std::vector<QStringList> rows_;
+};
+
+std::vector<QStringList> PlainRows(int count)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QStringLiteral("01.02.24"), QStringLiteral("10:00:00"), QString::number(i + 1),
+                        QStringLiteral("12"), QStringLiteral("25.5"), QStringLiteral("Rod"), QString()});
+    return rows;
+}
+
+struct Laid {
+    ReportLayout layout;
+    std::vector<const ReportBand *> data; // data bands in page order
+};
+
+Laid LayOut(const ReportTemplate &tpl, RowsSource &source)
+{
+    FixedMeasure m;
+    Laid out{LayOutReport(tpl, source, m, QStringLiteral("15.12.2026")), {}};
+    for (const ReportPage &p : out.layout.pages)
+        for (const ReportBand &b : p.bands)
+            if (b.kind == BandKind::Data)
+                out.data.push_back(&b);
+    return out;
+}
+
+std::vector<const ReportBand *> BandsOf(const ReportPage &page, BandKind kind)
+{
+    std::vector<const ReportBand *> out;
+    for (const ReportBand &b : page.bands)
+        if (b.kind == kind)
+            out.push_back(&b);
+    return out;
+}
+
+double ContentBottom(const ReportTemplate &t)
+{
+    return t.pageHeight - t.marginBottom - t.footerBandHeight;
+}
+} // namespace
+
+TEST(ReportLayout, TemplatesFollowTheirTables)
+{
+    struct Case {
+        ReportKind kind;
+        double titleWidth;
+        std::size_t columns;
+        int comment;
+        double commentX, commentWidth;
+        const char *rebarVariable;
+    };
+    for (const Case &c : {Case{ReportKind::H, 124, 7, 6, 119, 66, "АрматураH"},
+                          Case{ReportKind::D, 125, 7, 6, 119, 66, "АрматураD"},
+                          Case{ReportKind::Scan, 171, 6, 5, 100, 85, "АрматураScan"}}) {
+        const ReportTemplate &t = TemplateOf(c.kind);
+        EXPECT_EQ(t.titleWidth, c.titleWidth);
+        ASSERT_EQ(t.columns.size(), c.columns);
+        EXPECT_EQ(t.commentColumn, c.comment);
+        EXPECT_EQ(t.columns[std::size_t(c.comment)].x, c.commentX);
+        EXPECT_EQ(t.columns[std::size_t(c.comment)].width, c.commentWidth);
+        EXPECT_EQ(t.columns[std::size_t(c.comment) - 1].dataVariable, QString::fromUtf8(c.rebarVariable));
+        // The columns fill the usable width without gaps.
+        double x = 0;
+        for (const ReportColumn &col : t.columns) {
+            EXPECT_EQ(col.x, x);
+            x += col.width;
+        }
+        EXPECT_EQ(x, t.UsableWidth());
+        EXPECT_EQ(t.UsableWidth(), 185);
+    }
+}
+
+TEST(ReportLayout, OnePageHasTitleHeaderRowsAndNoPageNumber)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::H);
+    RowsSource source(t, PlainRows(3));
+    const Laid r = LayOut(t, source);
+    ASSERT_EQ(r.layout.pages.size(), 1u);
+    const ReportPage &page = r.layout.pages[0];
+    EXPECT_TRUE(BandsOf(page, BandKind::PageFooter).empty());
+    ASSERT_EQ(page.bands.size(), 5u);
+    EXPECT_EQ(page.bands[0].kind, BandKind::Title);
+    EXPECT_EQ(page.bands[1].kind, BandKind::PageHeader);
+
+    // Title: "[Заголовок] [DATE]" centred on the band, 14 pt bold; the description below it.
+    const ReportBand &title = page.bands[0];
+    EXPECT_EQ(title.top, t.marginTop);
+    EXPECT_EQ(title.height, 21);
+    ASSERT_EQ(title.cells.size(), 2u);
+    EXPECT_EQ(title.cells[0].text, QStringLiteral("Title.  15.12.2026"));
+    EXPECT_EQ(title.cells[0].rect, QRectF(20 + (185 - 124) / 2.0, 10, 124, 7));
+    EXPECT_EQ(title.cells[0].font, (ReportFont{14, true}));
+    EXPECT_EQ(title.cells[1].text, QStringLiteral("Bridge over the river"));
+    EXPECT_EQ(title.cells[1].rect, QRectF(20.5, 19, 184, 5));
+
+    // The header under the title: framed cells at top 3 of its band.
+    const ReportBand &header = page.bands[1];
+    EXPECT_EQ(header.top, 31);
+    ASSERT_EQ(header.cells.size(), 7u);
+    EXPECT_EQ(header.cells[0].rect, QRectF(20, 34, 19, 5));
+    EXPECT_EQ(header.cells[6].rect, QRectF(139, 34, 66, 5));
+    EXPECT_EQ(header.cells[3].text, QStringLiteral("Head3"));
+    for (const ReportCell &c : header.cells)
+        EXPECT_TRUE(c.frame);
+
+    // Rows one under the other, 5 mm each.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.data[std::size_t(k)]->record, k);
+        EXPECT_EQ(r.data[std::size_t(k)]->top, 39 + 5 * k);
+        EXPECT_EQ(r.data[std::size_t(k)]->cells[2].text, QString::number(k + 1));
+    }
+}
+
+TEST(ReportLayout, SeveralPagesRepeatTheHeaderAndNumberPagesFromTwo)
+{
+    for (ReportKind kind : {ReportKind::H, ReportKind::D, ReportKind::Scan}) {
+        const ReportTemplate &t = TemplateOf(kind);
+        RowsSource source(t, PlainRows(200));
+        const Laid r = LayOut(t, source);
+        // Page 1 holds (277 - 9 - 21 - 8) / 5 rows, the others (277 - 9 - 8) / 5.
+        const std::size_t first = std::size_t((277 - 9 - 21 - 8) / 5);
+        const std::size_t later = std::size_t((277 - 9 - 8) / 5);
+        const std::size_t pages = 1 + (200 - first + later - 1) / later;
+        ASSERT_EQ(r.layout.pages.size(), pages);
+        ASSERT_EQ(r.data.size(), 200u);
+        for (std::size_t p = 0; p < pages; ++p) {
+            const ReportPage &page = r.layout.pages[p];
+            EXPECT_EQ(BandsOf(page, BandKind::Title).size(), p == 0 ? 1u : 0u);
+            const auto headers = BandsOf(page, BandKind::PageHeader);
+            ASSERT_EQ(headers.size(), 1u);
+            EXPECT_EQ(headers[0]->top, p == 0 ? 31 : 10);
+            EXPECT_EQ(headers[0]->cells.size(), t.columns.size());
+            EXPECT_EQ(headers[0]->cells.back().text, QStringLiteral("Head%1").arg(t.columns.size() - 1));
+            const auto footers = BandsOf(page, BandKind::PageFooter);
+            if (p == 0) {
+                EXPECT_TRUE(footers.empty());
+                EXPECT_EQ(BandsOf(page, BandKind::Data).size(), first);
+                continue;
+            }
+            ASSERT_EQ(footers.size(), 1u);
+            ASSERT_EQ(footers[0]->cells.size(), 1u);
+            const ReportCell &number = footers[0]->cells[0];
+            EXPECT_EQ(number.text, QStringLiteral("- %1 -").arg(p + 1));
+            EXPECT_EQ(number.font, (ReportFont{10, true}));
+            EXPECT_EQ(number.rect.top(), 297 - 10 - 9 + 4);
+            // Fitted to its text and centred on the band.
+            EXPECT_DOUBLE_EQ(number.rect.width(), 2.0 * number.text.size() + 2 * CellGapX);
+            EXPECT_DOUBLE_EQ(number.rect.center().x(), 20 + 185 / 2.0);
+            if (p + 1 < pages) {
+                EXPECT_EQ(BandsOf(page, BandKind::Data).size(), later);
+            }
+        }
+    }
+}
+
+TEST(ReportLayout, LongCommentGrowsItsBandAndMovesTheRowsBelow)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::H);
+    auto rows = PlainRows(4);
+    // 66 mm less the gaps hold 32 characters of 2 mm: 100 characters make 4 lines of 3.5 mm.
+    rows[1][6] = QString(100, QLatin1Char('x'));
+    rows[2][6] = QStringLiteral("one\r\ntwo");
+    RowsSource source(t, rows);
+    const Laid r = LayOut(t, source);
+    const double grown = 4 * 3.5 + 2 * CellGapY;
+    const double twoLines = 2 * 3.5 + 2 * CellGapY;
+    EXPECT_EQ(r.data[0]->height, 5);
+    EXPECT_DOUBLE_EQ(r.data[1]->height, grown);
+    EXPECT_DOUBLE_EQ(r.data[2]->top, r.data[1]->top + grown);
+    EXPECT_DOUBLE_EQ(r.data[2]->height, twoLines);
+    EXPECT_DOUBLE_EQ(r.data[3]->top, r.data[2]->top + twoLines);
+    // Every cell of a band takes its height; the comment is left-aligned, the others centred.
+    for (const ReportBand *b : r.data) {
+        for (std::size_t c = 0; c < b->cells.size(); ++c) {
+            EXPECT_DOUBLE_EQ(b->cells[c].rect.height(), b->height);
+            EXPECT_EQ(b->cells[c].align, c == 6 ? CellAlign::Left : CellAlign::Centre);
+            EXPECT_TRUE(b->cells[c].frame);
+            EXPECT_EQ(b->cells[c].wrap, c != 2);
+        }
+    }
+    // Line breaks of a stored comment reach the page as plain line feeds.
+    EXPECT_EQ(r.data[2]->cells[6].text, QStringLiteral("one\ntwo"));
+}
+
+TEST(ReportLayout, NumberColumnDoesNotWrapButOtherColumnsDo)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::D);
+    auto rows = PlainRows(2);
+    rows[0][2] = QString(30, QLatin1Char('9')); // far wider than 18 mm: still one line
+    rows[1][5] = QString(30, QLatin1Char('r')); // rebar, 25 mm: 12 per line, 3 lines
+    RowsSource source(t, rows);
+    const Laid r = LayOut(t, source);
+    EXPECT_EQ(r.data[0]->height, 5);
+    EXPECT_DOUBLE_EQ(r.data[1]->height, 3 * 3.5 + 2 * CellGapY);
+}
+
+TEST(ReportLayout, NoBandIsSplitAcrossPages)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::Scan);
+    auto rows = PlainRows(120);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i][5] = QString(int(i % 7) * 45, QLatin1Char('c')); // 0 to 6 lines of comment
+    RowsSource source(t, rows);
+    const Laid r = LayOut(t, source);
+    ASSERT_EQ(r.data.size(), 120u);
+    ASSERT_GT(r.layout.pages.size(), 2u);
+    FixedMeasure m;
+    for (std::size_t k = 0; k < r.data.size(); ++k) {
+        const ReportBand &b = *r.data[k];
+        EXPECT_EQ(b.record, int(k)); // in order, none left out
+        const double needed =
+            std::max(5.0, m.TextHeight(t.dataFont, rows[k][5], 85 - 2 * CellGapX, true) + 2 * CellGapY);
+        EXPECT_DOUBLE_EQ(b.height, needed) << k; // whole, never cut
+        EXPECT_LE(b.top + b.height, ContentBottom(t) + 1e-9) << k;
+    }
+    // Each page is filled as far as the next band allows.
+    for (std::size_t p = 0; p + 1 < r.layout.pages.size(); ++p) {
+        const auto data = BandsOf(r.layout.pages[p], BandKind::Data);
+        const auto next = BandsOf(r.layout.pages[p + 1], BandKind::Data);
+        ASSERT_FALSE(data.empty());
+        ASSERT_FALSE(next.empty());
+        EXPECT_GT(data.back()->top + data.back()->height + next.front()->height, ContentBottom(t));
+        EXPECT_EQ(next.front()->top, 10 + 8);
+    }
+}
+
+TEST(ReportLayout, EmptyTableGivesOneEmptyFramedRow)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::H);
+    RowsSource source(t, {QStringList{}});
+    const Laid r = LayOut(t, source);
+    ASSERT_EQ(r.layout.pages.size(), 1u);
+    ASSERT_EQ(r.data.size(), 1u);
+    EXPECT_EQ(r.data[0]->height, 5);
+    ASSERT_EQ(r.data[0]->cells.size(), 7u);
+    for (const ReportCell &c : r.data[0]->cells) {
+        EXPECT_TRUE(c.text.isEmpty());
+        EXPECT_TRUE(c.frame);
+        EXPECT_EQ(c.rect.height(), 5);
+    }
+
+    // A source without records still shows the one empty row.
+    RowsSource none(t, {});
+    const Laid n = LayOut(t, none);
+    ASSERT_EQ(n.data.size(), 1u);
+    EXPECT_EQ(n.data[0]->record, -1);
+}
+
+TEST(ReportLayout, TitleAndDescriptionGrowWithTheirText)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::H);
+    RowsSource source(t, PlainRows(1));
+    source.description = QStringLiteral("line one\nline two\nline three");
+    const Laid r = LayOut(t, source);
+    const ReportBand &title = r.layout.pages[0].bands[0];
+    const double descH = 3 * 4.2 + 2 * CellGapY;
+    EXPECT_DOUBLE_EQ(title.cells[1].rect.height(), descH);
+    EXPECT_DOUBLE_EQ(title.height, 21 + descH - 5);
+    EXPECT_DOUBLE_EQ(r.layout.pages[0].bands[1].top, 10 + title.height);
+}
+
+TEST(ReportLayout, BandTallerThanAPageIsCutAndTheReportGoesOn)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::H);
+    auto rows = PlainRows(3);
+    rows[1][6] = QStringLiteral("x\n").repeated(100); // 101 lines of 3.5 mm
+    RowsSource source(t, rows);
+    const Laid r = LayOut(t, source);
+    ASSERT_EQ(r.data.size(), 3u);
+    ASSERT_EQ(r.layout.pages.size(), 3u);
+    EXPECT_EQ(r.data[1]->top, 18);
+    EXPECT_DOUBLE_EQ(r.data[1]->top + r.data[1]->height, ContentBottom(t));
+    for (const ReportCell &c : r.data[1]->cells)
+        EXPECT_LE(c.rect.bottom(), ContentBottom(t) + 1e-9);
+    EXPECT_EQ(r.data[2]->top, 18);
+}
