@@ -2,6 +2,7 @@
 // laid out and written to PDF (target: 1,000 rows in 1 s; 10,000 rows measured), and the report
 // command up to its preview showing the first page (target: 1,000 rows in 0.5 s).
 
+#include "BenchWindow.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
 #include "project/Project.h"
@@ -22,27 +23,10 @@
 namespace
 {
 
-QApplication &ReportApplication()
-{
-    static int argc = 1;
-    static char name[] = "zarnex_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Shows nothing; a preview is asked for its pages as the dialog would on showing.
-class PreviewDialogs : public DialogBackend
+class PreviewDialogs : public benchwindow::SilentDialogs
 {
 public:
-    DialogButton Message(const MessageRequest &r) override
-    {
-        return r.buttons.contains(DialogButton::No) ? DialogButton::No : DialogButton::Ok;
-    }
-    QString OpenFile(const FileRequest &) override { return {}; }
-    QString SaveFile(const FileRequest &) override { return {}; }
     int Exec(QDialog &d) override
     {
         if (auto *preview = d.findChild<QPrintPreviewWidget *>()) {
@@ -100,19 +84,12 @@ struct Window {
 
     bool Start(std::uint32_t count)
     {
-        ReportApplication();
+        benchwindow::App();
         previous = Dialogs::SetBackend(&dialogs);
         const QString project = dir.filePath(QStringLiteral("report.expl"));
         if (!WriteCommentedProject(project, count))
             return false;
-        ShellOptions o;
-        o.exeFolder = dir.path();
-        o.userDataFolder = dir.filePath(QStringLiteral("userdata"));
-        o.lockFolder = dir.path();
-        o.screenSize = QSize(1280, 800);
-        o.startUsbThread = false;
-        o.projectTempRoot = dir.filePath(QStringLiteral("temp"));
-        o.endProcess = [](bool) {};
+        const ShellOptions o = benchwindow::WindowOptions(dir);
         form = std::make_unique<TForm1>(o);
         if (!form->FormCreate())
             return false;

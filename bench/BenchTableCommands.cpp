@@ -51,14 +51,7 @@ static void BM_DeleteRowsThroughWindow(benchmark::State &state)
     benchwindow::SilentDialogs dialogs;
     DialogBackend *previous = Dialogs::SetBackend(&dialogs);
     {
-        ShellOptions o;
-        o.exeFolder = dir.path();
-        o.userDataFolder = dir.filePath(QStringLiteral("userdata"));
-        o.lockFolder = dir.path();
-        o.screenSize = QSize(1280, 800);
-        o.startUsbThread = false;
-        o.projectTempRoot = dir.filePath(QStringLiteral("temp"));
-        o.endProcess = [](bool) {};
+        const ShellOptions o = benchwindow::WindowOptions(dir);
         TForm1 form(o);
         if (!form.FormCreate()) {
             state.SkipWithError("the window could not start");

@@ -3,9 +3,11 @@
 // What the window benchmarks share: the application object and dialogs that answer at once.
 
 #include "app/Dialogs.h"
+#include "app/FormMain.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QTemporaryDir>
 
 namespace benchwindow
 {
@@ -34,6 +36,21 @@ inline QApplication &App()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
     return app;
+}
+
+// A main window working in the folder: its settings, data and temporary files stay there, and no
+// USB thread runs.
+inline ShellOptions WindowOptions(const QTemporaryDir &dir)
+{
+    ShellOptions o;
+    o.exeFolder = dir.path();
+    o.userDataFolder = dir.filePath(QStringLiteral("userdata"));
+    o.lockFolder = dir.path();
+    o.screenSize = QSize(1280, 800);
+    o.startUsbThread = false;
+    o.projectTempRoot = dir.filePath(QStringLiteral("temp"));
+    o.endProcess = [](bool) {};
+    return o;
 }
 
 } // namespace benchwindow
