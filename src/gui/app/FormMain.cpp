@@ -755,6 +755,8 @@ QString TForm1::NewApplicationTitle()
 void TForm1::SetStatusBarGeneral(const QString &text)
 {
     StatusBar1->SetPanelText(0, text);
+    // The line may be too short for the whole text: it is in the tooltip.
+    sbStatus->setToolTip(text);
     if (frmStatus_)
         frmStatus_->AddLine(QTime::currentTime(), text);
     // Painted at once, also in the middle of a long command.
@@ -765,6 +767,7 @@ void TForm1::PrintErrorToStatusBar(const QString &text)
 {
     RunOnWindowThread([this, text] {
         StatusBar1->SetPanelText(0, text);
+        sbStatus->setToolTip(text);
         ProgressBar1->hide();
     });
 }
@@ -792,6 +795,7 @@ void TForm1::FormResize()
     const int p0 = qMax(0, cw - p1 - p2 - 20);
     StatusBar1->SetPanelWidth(0, p0);
     sbStatus->setGeometry(1, 2, qMax(0, p0 - 2), sbh - 4);
+    StatusBar1->SetPanelInset(0, 0);
     LayoutCancelButton(p0, sbh);
     ProgressBar1->setGeometry(p0 + 3, 4, qMax(0, p1 - 22), sbh - 8);
     ShapeLink->setGeometry(p0 + p1 + 7, (sbh - 8) / 2, 8, 8);

@@ -265,7 +265,8 @@ private:
     QString AskProjectFileName(const QString &fileName);
     void ShowRecentList();
     void WriteRecentList();
-    void ShowReadSummary();
+    // interrupted: the read ended early, which the dialog says.
+    void ShowReadSummary(bool interrupted = false);
     void RefillTables();
     // Table Scan from the scan index again, keeping the selected row where it can.
     void RefillScanTable();
