@@ -4,16 +4,20 @@
 #include "app/PageControl.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRules.h"
+#include "project/ArchiveRecord.h"
+#include "tables/TableTexts.h"
 
 #include "Version.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QUrlQuery>
 
@@ -354,6 +358,51 @@ private slots:
         }
     }
 
+    // Shrunk to the smallest size and enlarged again: every tab stays in sight, and the captions
+    // shortened meanwhile come back whole.
+    void tabsAfterShrinkAndGrow()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Rus\n");
+        TForm1 &f = *copy.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTabBar *bar = f.PageControl1->tabBar();
+        auto widths = [bar] {
+            QList<int> w;
+            for (int i = 0; i < bar->count(); ++i)
+                w << bar->tabRect(i).width();
+            return w;
+        };
+        auto allInSight = [&f, bar] {
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect r = bar->tabRect(i);
+                if (r.width() < 20 || r.right() >= f.PageControl1->width() || !bar->isVisible())
+                    return false;
+            }
+            return bar->count() == 4;
+        };
+        f.resize(1100, 700);
+        QTRY_COMPARE(f.size(), QSize(1100, 700));
+        QTRY_VERIFY(allInSight());
+        const QList<int> whole = widths();
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            f.resize(300, 200);
+            QTRY_COMPARE(f.size(), QSize(300, 200));
+            QTRY_VERIFY(allInSight());
+            QVERIFY(widths() != whole); // shortened to fit
+            f.resize(640, 480);
+            QTRY_COMPARE(f.size(), QSize(640, 480));
+            QTRY_VERIFY(allInSight());
+            f.resize(1100, 700);
+            QTRY_COMPARE(f.size(), QSize(1100, 700));
+            QTRY_VERIFY(allInSight());
+            QTRY_COMPARE(widths(), whole);
+            for (int i = 0; i < bar->count(); ++i)
+                f.PageControl1->setCurrentIndex(i);
+        }
+    }
+
     void tabWidthCap()
     {
         QCOMPARE(TabWidthCap({60, 160, 140, 90}, 500), 160); // fits: unchanged
@@ -464,6 +513,89 @@ private slots:
         const QRect outer(got.topLeft(), got.size().grownBy(frame)); // the frame starts at the position
         QVERIFY(outer.left() >= 0 && outer.top() >= 0);
         QVERIFY(outer.x() + outer.width() <= screen.width() && outer.y() + outer.height() <= screen.height());
+    }
+
+    // No sizes in the settings file: the window, panes and columns come from the screen.
+    void firstStartSizesFromTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::newRow("1280 x 1024, Russian") << QSize(1280, 1024) << QByteArray("Rus");
+        QTest::newRow("1024 x 768, English") << QSize(1024, 768) << QByteArray("Eng");
+        QTest::newRow("800 x 600, Russian") << QSize(800, 600) << QByteArray("Rus");
+    }
+    void firstStartSizesFromTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QByteArray, lang);
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=" + lang + "\n", screen);
+        TForm1 &f = *copy.form;
+        const QSize window(screen.width() * 2 / 3, screen.height() * 2 / 3);
+        QCOMPARE(f.size(), window);
+        // Centred.
+        QCOMPARE(f.pos(), QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
+        QCOMPARE(FirstStartLayout(screen).window, window);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+        // The tables take most of their tab.
+        for (MeasureTab *tab : {f.TabSheetH, f.TabSheetD}) {
+            QSplitter *s = tab->Splitter();
+            f.PageControl1->setCurrentWidget(tab);
+            QTRY_VERIFY(s->isVisible());
+            const QList<int> sizes = s->sizes();
+            QVERIFY2(sizes[0] >= 2 * sizes[1], qPrintable(s->objectName()));
+        }
+        // The scan list shows all its columns; its comment box is below a fifth of the tab.
+        f.PageControl1->setCurrentWidget(f.TabSheetScan);
+        QTRY_VERIFY(f.StringGridScan->isVisible());
+        int columns = 0;
+        for (int c = 0; c < f.StringGridScan->ColCount(); ++c)
+            columns += f.StringGridScan->ColWidth(c);
+        QVERIFY2(f.StringGridScan->viewport()->width() >= columns,
+                 qPrintable(QStringLiteral("%1 < %2").arg(f.StringGridScan->viewport()->width()).arg(columns)));
+        QVERIFY(f.Splitter1->sizes()[0] > 2 * f.Splitter1->sizes()[1]);
+
+        // Every column wide enough for its header in both languages and for the rebar names.
+        for (StringGrid *g : {f.StringGridH, f.StringGridD, f.StringGridScan, f.StringGridScanDetail}) {
+            const QFontMetrics m(g->font());
+            const std::span<const TextPair> heads = TableHeaders(g->Model().Kind());
+            for (int c = 0; c < g->ColCount(); ++c)
+                for (std::uint8_t l : {LangRus, LangEng})
+                    QVERIFY2(m.horizontalAdvance(heads[std::size_t(c)].Text(l)) < g->ColWidth(c),
+                             qPrintable(g->objectName() + QString::number(c)));
+        }
+        const int rebarColumn = 5;
+        const QFontMetrics m(f.StringGridH->font());
+        for (std::uint8_t r = 0; !RebarText(r, LangRus).startsWith(QLatin1Char('?')); ++r)
+            for (std::uint8_t l : {LangRus, LangEng})
+                QVERIFY(m.horizontalAdvance(RebarText(r, l)) < f.StringGridH->ColWidth(rebarColumn));
+    }
+
+    // Stored sizes win over the screen's.
+    void storedSizesWin()
+    {
+        ProgramCopy copy;
+        Start(copy,
+              "[Config]\nLangId=Eng\n[FormMain]\nWidth=600\nHeight=450\nHeightStringGridH=70\n"
+              "HeightStringGridD=80\nWidthStringGridScan=120\nHeightMemoCommentScan=60\n"
+              "WidthStringGridH_5=40\nWidthStringGridScan_0=33\n",
+              QSize(1280, 1024));
+        TForm1 &f = *copy.form;
+        QCOMPARE(f.size(), QSize(600, 450));
+        QCOMPARE(f.StringGridH->ColWidth(5), 40);
+        QCOMPARE(f.StringGridScan->ColWidth(0), 33);
+        QVERIFY(f.StringGridScan->ColWidth(1) >= 50); // its key missing: fitted
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.PageControl1->setCurrentWidget(f.TabSheetH);
+        QTRY_COMPARE(f.SplitterH->sizes().value(0), 70);
+        f.PageControl1->setCurrentWidget(f.TabSheetD);
+        QTRY_COMPARE(f.SplitterD->sizes().value(0), 80);
+        f.PageControl1->setCurrentWidget(f.TabSheetScan);
+        QTRY_COMPARE(f.SplitterScan->sizes().value(0), 120);
+        QTRY_COMPARE(f.Splitter1->sizes().value(1), 60);
     }
 
     void paneSizes_data()

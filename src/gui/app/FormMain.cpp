@@ -505,9 +505,11 @@ bool TForm1::FormCreate()
 
 void TForm1::RestoreGeometry()
 {
+    // Where a key is missing (a first start) the size comes from the screen; stored values win.
+    const FirstStartSizes first = FirstStartLayout(ScreenSize());
     StoredMainGeometry stored;
-    stored.width = ini_.Read(SecFormMain, QStringLiteral("Width"), QStringLiteral("500"));
-    stored.height = ini_.Read(SecFormMain, QStringLiteral("Height"), QStringLiteral("400"));
+    stored.width = ini_.Read(SecFormMain, QStringLiteral("Width"), QString::number(first.window.width()));
+    stored.height = ini_.Read(SecFormMain, QStringLiteral("Height"), QString::number(first.window.height()));
     stored.left = ini_.Read(SecFormMain, QStringLiteral("Left"), QString());
     stored.top = ini_.Read(SecFormMain, QStringLiteral("Top"), QString());
     stored.maximized = ini_.Read(SecFormMain, QStringLiteral("Maximized"), QStringLiteral("0"));
@@ -516,17 +518,24 @@ void TForm1::RestoreGeometry()
     move(g.bounds.topLeft());
     startMaximized_ = g.maximized;
 
-    heightStringGridH_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridH"), 50);
-    heightStringGridD_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridD"), 50);
-    heightMemoCommentScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightMemoCommentScan"), 50);
-    widthStringGridScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("WidthStringGridScan"), 50);
+    ApplyColumnWidths();
+    // A key that is present but no integer still gives 50, as before.
+    auto paneSize = [this](const char *key, int firstStart) {
+        const QString k = QLatin1String(key);
+        if (ini_.Read(SecFormMain, k, QString()).isEmpty())
+            return firstStart;
+        return ini_.ReadInteger(SecFormMain, k, 50);
+    };
+    heightStringGridH_ = paneSize("HeightStringGridH", first.gridHeight);
+    heightStringGridD_ = paneSize("HeightStringGridD", first.gridHeight);
+    heightMemoCommentScan_ = paneSize("HeightMemoCommentScan", first.memoScanHeight);
+    widthStringGridScan_ = paneSize("WidthStringGridScan", ScanTableFullWidth());
     TabSheetH->SetGridHeight(heightStringGridH_);
     TabSheetD->SetGridHeight(heightStringGridD_);
     TabSheetScan->SetMemoHeight(heightMemoCommentScan_);
     TabSheetScan->SetScanWidth(widthStringGridScan_);
     for (QSplitter *s : {SplitterH, SplitterD, SplitterScan, Splitter1})
         KeepPaneSizes(s);
-    ApplyColumnWidths();
 
     const QString tab = ini_.Read(SecFormMain, QStringLiteral("OpenTab"), QStringLiteral("0"));
     QWidget *page = TabSheetComment;
@@ -537,6 +546,16 @@ void TForm1::RestoreGeometry()
     else if (tab.startsWith(QLatin1Char('S')))
         page = TabSheetScan;
     PageControl1->setCurrentWidget(page);
+}
+
+int TForm1::ScanTableFullWidth() const
+{
+    int width = 2 * StringGridScan->frameWidth() + StringGridScan->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    if (StringGridScan->verticalHeader()->isVisible())
+        width += StringGridScan->verticalHeader()->width();
+    for (int col = 0; col < StringGridScan->ColCount(); ++col)
+        width += StringGridScan->ColWidth(col);
+    return width;
 }
 
 void TForm1::ApplyColumnWidths()

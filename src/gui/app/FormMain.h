@@ -240,6 +240,8 @@ private:
     void LoadQtTranslations(std::uint8_t lang);
     void ApplyTableHeaders();
     void ApplyColumnWidths();
+    // Width of the scan table with all its columns in sight.
+    int ScanTableFullWidth() const;
     void RestoreGeometry();
     // The window's frame around its client area (title bar, borders), or an estimate before it is shown.
     QMargins FrameMargins() const;

@@ -244,3 +244,16 @@ void PlaceOverOwner(QWidget &dialog)
     else
         dialog.move(r.topLeft());
 }
+
+FirstStartSizes FirstStartLayout(const QSize &screen)
+{
+    FirstStartSizes sizes;
+    const int width = std::min(screen.width(), std::max(500, screen.width() * 2 / 3));
+    const int height = std::min(screen.height(), std::max(400, screen.height() * 2 / 3));
+    sizes.window = QSize(width, height);
+    // The tab's own height: the window less tool bar, tab row, status bar and margins.
+    const int page = std::max(100, height - 100);
+    sizes.gridHeight = std::max(50, page * 3 / 4);
+    sizes.memoScanHeight = std::max(50, page / 5);
+    return sizes;
+}
