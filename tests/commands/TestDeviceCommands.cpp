@@ -228,7 +228,7 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
         f.ActionSaveExecute();
         f.ActionCloseExecute();
         f.ActionLangRusExecute();
-        seen.title = f.itmFile->title();
+        seen.title = f.itmFile->title().remove(QLatin1Char('&'));
         f.sbCancel->click();
     });
     poll.start();

@@ -149,7 +149,7 @@ private slots:
             QCOMPARE(dialogs_->dialogNames.first(), QStringLiteral("frmLanguage"));
         QCOMPARE(int(LangIndex.load()), lang);
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), langId);
-        QCOMPARE(f.itmFile->title(), lang == 1 ? QStringLiteral("File") : QStringLiteral("Файл"));
+        QCOMPARE(f.itmFile->title().remove(QLatin1Char('&')), lang == 1 ? QStringLiteral("File") : QStringLiteral("Файл"));
         QCOMPARE(f.ActionLangEng->isChecked(), pick != 2 && lang == 1);
         QCOMPARE(f.ActionLangRus->isChecked(), pick != 2 && lang == 0);
         // The language command's message is gone again and never reached the history.

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/About.h"
+#include "app/Mnemonics.h"
 #include "app/PageControl.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRules.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QUrlQuery>
@@ -145,8 +147,9 @@ private slots:
              "Отмена", "Cancel"},
         };
         auto verifyAll = [&](bool english) {
+            // The menus' accelerator marks aside (checked on their own in menuMnemonics).
             for (const Check &c : checks)
-                QVERIFY2(c.get() == QString::fromUtf8(english ? c.eng : c.rus),
+                QVERIFY2(c.get().remove(QLatin1Char('&')) == QString::fromUtf8(english ? c.eng : c.rus),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), c.get())));
         };
         verifyAll(true);
@@ -401,6 +404,82 @@ private slots:
             for (int i = 0; i < bar->count(); ++i)
                 f.PageControl1->setCurrentIndex(i);
         }
+    }
+
+    void mnemonicRules_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("first letters") << QStringList{"File", "Instrument", "Help"}
+                                       << QStringList{"&File", "&Instrument", "&Help"};
+        QTest::newRow("taken: later word, then any letter")
+            << QStringList{"Save project", "Save project as...", "Saved"}
+            << QStringList{"&Save project", "Save &project as...", "S&aved"};
+        QTest::newRow("case does not matter") << QStringList{"open", "Other"} << QStringList{"&open", "O&ther"};
+        QTest::newRow("old marks cleared, literal kept")
+            << QStringList{"E&xit", "A && B"} << QStringList{"&Exit", "&A && B"};
+        QTest::newRow("Cyrillic") << QStringList{"Файл", "Прибор", "Помощь"}
+                                  << QStringList{"&Файл", "&Прибор", "П&омощь"};
+        QTest::newRow("no letter left") << QStringList{"ab", "ba", "a"} << QStringList{"&ab", "&ba", "a"};
+    }
+    void mnemonicRules()
+    {
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, marked);
+        QCOMPARE(WithMnemonics(captions), marked);
+    }
+
+    // Every item of every menu has its own letter, in both languages; Alt+letter and F10 open the
+    // menus, Ctrl+Tab goes from tab to tab wherever the focus is.
+    void keyboardAccess()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Rus\n[Debug]\nEEPROM=Y\n");
+        TForm1 &f = *copy.form;
+        std::function<void(const QList<QAction *> &, const QString &)> check =
+            [&](const QList<QAction *> &actions, const QString &where) {
+                QSet<QChar> letters;
+                for (QAction *a : actions) {
+                    if (a->isSeparator() || !a->isVisible())
+                        continue;
+                    const QChar m = MnemonicOf(a->text());
+                    QVERIFY2(!m.isNull(), qPrintable(where + QStringLiteral(": ") + a->text()));
+                    QVERIFY2(!letters.contains(m), qPrintable(where + QStringLiteral(": ") + a->text()));
+                    letters.insert(m);
+                    if (a->menu() && a->menu() != f.itmLastOpened)
+                        check(a->menu()->actions(), a->text());
+                }
+            };
+        for (int lang : {0, 1}) {
+            lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
+            check(f.MainMenu1->actions(), QStringLiteral("menu bar"));
+        }
+        QCOMPARE(f.itmFile->title(), QStringLiteral("&File"));
+
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        // Ctrl+Tab from a table, a comment box and the tab row itself.
+        f.PageControl1->setCurrentIndex(0);
+        f.MemoComment->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 1);
+        f.StringGridH->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 0); // round again
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 3);
+
+        // F10 selects the first menu; Alt+F opens the File menu.
+        QTest::keyClick(&f, Qt::Key_F10);
+        QCOMPARE(f.MainMenu1->activeAction(), f.itmFile->menuAction());
+        QTest::keyClick(f.MainMenu1, Qt::Key_Escape);
+        QTest::keyClick(&f, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(f.itmFile->isVisible());
+        QTest::keyClick(f.itmFile, Qt::Key_Escape);
+        QTRY_VERIFY(!f.itmFile->isVisible());
     }
 
     void tabWidthCap()

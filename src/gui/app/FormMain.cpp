@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "Icons.h"
 #include "Language.h"
+#include "Mnemonics.h"
 #include "PageControl.h"
 #include "ShellTexts.h"
 #include "Status.h"
@@ -260,6 +261,35 @@ void TForm1::BuildMenus()
     connect(AClockSynchro, &QAction::triggered, this, &TForm1::AClockSynchroExecute);
     connect(ActionHelpChm, &QAction::triggered, this, &TForm1::ActionHelpChmExecute);
     connect(ActionAbout, &QAction::triggered, this, &TForm1::ActionAboutExecute);
+
+    // Keyboard: F10 opens the menu bar; Ctrl+Tab and Ctrl+Shift+Tab go from tab to tab wherever
+    // the focus is in the window.
+    auto *menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("ActionMenuKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!MainMenu1->actions().isEmpty())
+            MainMenu1->setActiveAction(MainMenu1->actions().first());
+    });
+    auto *nextTab = new QAction(this);
+    nextTab->setObjectName(QStringLiteral("ActionNextTab"));
+    nextTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    addAction(nextTab);
+    connect(nextTab, &QAction::triggered, this, [this] {
+        if (PageControl1->count() > 0)
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + 1) % PageControl1->count());
+    });
+    auto *previousTab = new QAction(this);
+    previousTab->setObjectName(QStringLiteral("ActionPreviousTab"));
+    previousTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    addAction(previousTab);
+    connect(previousTab, &QAction::triggered, this, [this] {
+        const int n = PageControl1->count();
+        if (n > 0)
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + n - 1) % n);
+    });
 }
 
 void TForm1::BuildToolBar()
@@ -732,6 +762,8 @@ void TForm1::MenuFill()
         PageControl1->setTabToolTip(i, PageControl1->tabText(i));
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
+    // Alt and a letter open a menu and pick its items; the recent projects keep their paths.
+    AssignMnemonics(MainMenu1, {itmLastOpened});
     ApplyTableHeaders();
     FormResize();
 }
