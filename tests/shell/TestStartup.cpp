@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(f.StatusBar1->PanelText(0), QString());
         QVERIFY(f.frmStatus()->Lines().isEmpty());
         QCOMPARE(QFileInfo(Paths().helpFile).fileName(),
-                 lang == 0 && pick != 2 ? QStringLiteral("ZARNEXrus.chm") : QStringLiteral("ZARNEXeng.chm"));
+                 lang == 0 && pick != 2 ? QStringLiteral("ZARNEXrus.html") : QStringLiteral("ZARNEXeng.html"));
 
         QCOMPARE(QRect(f.pos(), f.size()), bounds);
         QCOMPARE(f.StartMaximized(), maximized);
@@ -585,12 +585,12 @@ private slots:
     {
         QTemporaryDir exe, program;
         AppPaths p = AppPaths::Make(exe.path(), program.path());
-        QCOMPARE(p.helpFile, program.path() + "/ZARNEXeng.chm");
-        QFile chm(exe.filePath("ZARNEXrus.chm"));
+        QCOMPARE(p.helpFile, program.path() + "/ZARNEXeng.html");
+        QFile chm(exe.filePath("ZARNEXrus.html"));
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
-        QCOMPARE(p.SuppliedFile("ZARNEXrus.chm"), exe.path() + "/ZARNEXrus.chm");
-        QCOMPARE(p.SuppliedFile("ZARNEXeng.chm"), program.path() + "/ZARNEXeng.chm");
+        QCOMPARE(p.SuppliedFile("ZARNEXrus.html"), exe.path() + "/ZARNEXrus.html");
+        QCOMPARE(p.SuppliedFile("ZARNEXeng.html"), program.path() + "/ZARNEXeng.html");
     }
 };
 

@@ -162,7 +162,7 @@ private slots:
         QVERIFY(f.frmStatus()->Lines().last().endsWith(
             QStringLiteral(": Выбран русский язык. Перезапустите программу")));
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), QStringLiteral("Rus"));
-        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXrus.chm"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXrus.html"));
         QVERIFY(f.ActionLangRus->isChecked());
         QVERIFY(!f.ActionLangEng->isChecked());
 
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(f.frmStatus()->Lines().last().section(QStringLiteral(": "), 1),
                  QStringLiteral("English is selected. Restart the program"));
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), QStringLiteral("Eng"));
-        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXeng.chm"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXeng.html"));
         QCOMPARE(f.frmStatus()->Lines().size(), 2);
     }
 
@@ -999,23 +999,29 @@ private slots:
         QCOMPARE(dialogs_->urls[3].path(), QStringLiteral("support@example.com"));
     }
 
-    void helpFileOpensOnlyWhenPresent()
+    // The help page of the language opens in the browser; when it is missing or nothing takes it,
+    // the status line says so.
+    void helpOpensOrSaysWhy()
     {
         ProgramCopy copy;
         Start(copy, "[Config]\nLangId=Eng\n");
         TForm1 &f = *copy.form;
         f.ActionHelpChm->trigger();
         QVERIFY(dialogs_->urls.isEmpty());
+        const QString eng = QDir::toNativeSeparators(copy.folder.filePath("ZARNEXeng.html"));
+        QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("The help file \"%1\" was not found").arg(eng));
 
-        QFile chm(copy.folder.filePath("ZARNEXrus.chm"));
-        QVERIFY(chm.open(QIODevice::WriteOnly));
-        chm.close();
+        QFile page(copy.folder.filePath("ZARNEXrus.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
         f.ActionLangRus->trigger();
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString before = f.StatusBar1->PanelText(0);
         QTest::keyClick(&f, Qt::Key_F1);
         QCOMPARE(dialogs_->urls.size(), 1);
-        QCOMPARE(dialogs_->urls[0], QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.chm")));
+        QCOMPARE(dialogs_->urls[0], QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.html")));
+        QCOMPARE(f.StatusBar1->PanelText(0), before);
 
         // F1 in the history window too.
         f.sbStatus->click();
@@ -1024,6 +1030,32 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.frmStatus()));
         QTest::keyClick(f.frmStatus(), Qt::Key_F1);
         QCOMPARE(dialogs_->urls.size(), 2);
+
+        // No browser took it.
+        dialogs_->openUrlResult = false;
+        f.ActionHelpChm->trigger();
+        QCOMPARE(dialogs_->urls.size(), 3);
+        QCOMPARE(f.StatusBar1->PanelText(0),
+                 QStringLiteral("Не удалось открыть файл справки \"%1\": нет программы для просмотра")
+                     .arg(QDir::toNativeSeparators(copy.folder.filePath("ZARNEXrus.html"))));
+    }
+
+    // The help pages of the program are built beside it, in both languages, and link nothing that
+    // is missing.
+    void helpPagesShipped()
+    {
+        for (const char *name : {HelpFileRus, HelpFileEng}) {
+            QFile page(QStringLiteral(ZARNEX_BINARY_DIR "/") + QLatin1String(name));
+            QVERIFY2(page.open(QIODevice::ReadOnly), name);
+            const QString html = QString::fromUtf8(page.readAll());
+            QVERIFY(html.contains(QStringLiteral("<html")));
+            QVERIFY(html.contains(QStringLiteral("03eb")));
+            QRegularExpression anchor(QStringLiteral("href=\"#([^\"]+)\""));
+            for (auto it = anchor.globalMatch(html); it.hasNext();) {
+                const QString target = it.next().captured(1);
+                QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(target)), qPrintable(target));
+            }
+        }
     }
 
     void languageDialogKeepsOnScreen()

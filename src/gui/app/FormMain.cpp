@@ -96,6 +96,8 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
     client->installEventFilter(this);
+    // Help that cannot be shown says so in the status line, whichever window asked for it.
+    SetHelpMessageSink([this](const QString &text) { SetStatusBarGeneral(text); });
 
     BuildMenus();
     BuildToolBar();
@@ -107,6 +109,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
 
 TForm1::~TForm1()
 {
+    SetHelpMessageSink({});
     if (usbThread_ && !usbThread_->isFinished()) {
         // Only when the window goes without the exit steps (tests): the thread must not outlive it.
         usbThread_->Terminate();
@@ -684,8 +687,7 @@ void TForm1::SetLanguage(std::uint8_t lang)
                lang == LangRus ? QStringLiteral("Rus") : QStringLiteral("Eng"));
     MenuFill();
     LoadQtTranslations(lang);
-    Paths().helpFile = Paths().SuppliedFile(lang == LangRus ? QStringLiteral("ZARNEXrus.chm")
-                                                            : QStringLiteral("ZARNEXeng.chm"));
+    Paths().helpFile = Paths().SuppliedFile(QLatin1String(lang == LangRus ? HelpFileRus : HelpFileEng));
 }
 
 void TForm1::LoadQtTranslations(std::uint8_t lang)
