@@ -203,8 +203,9 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
         QString title, status, statusTip;
     } seen;
     // Looked at once the search for the instrument has said that it is missing.
-    const QString notConnected = QStringLiteral("The instrument is not connected to USB or is switched off. "
-                                                "Connect it and switch it on; the program keeps trying to find it.");
+    const QString notConnected =
+        QStringLiteral("The instrument is not connected to USB or is switched off. "
+                       "Connect it and switch it on; the program keeps trying to find it.");
     QTimer poll;
     int polls = 0;
     poll.setInterval(20);

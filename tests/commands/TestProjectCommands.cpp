@@ -812,8 +812,8 @@ void TestProjectCommands::commandsNeedAProject()
 {
     Program p;
     TForm1 &f = p.Start();
-    const auto needProject = {f.ActionSave, f.ActionSaveAs, f.ActionClose, f.ActionDeleteProject,
-                              f.ActionReport, f.ActionUndo, f.ActionRedo};
+    const auto needProject = {f.ActionSave,   f.ActionSaveAs, f.ActionClose, f.ActionDeleteProject,
+                              f.ActionReport, f.ActionUndo,   f.ActionRedo};
     auto enabledOnes = [&] {
         QStringList names;
         for (QAction *a : needProject)
@@ -823,8 +823,8 @@ void TestProjectCommands::commandsNeedAProject()
     };
     // Greyed out before any project, in the menu and on the tool bar alike.
     QCOMPARE(enabledOnes(), QStringList());
-    for (QToolButton *b : {f.SpeedButtonSave, f.SpeedButtonClose, f.SpeedButtonUndo, f.SpeedButton2,
-                           f.SpeedButtonReport})
+    for (QToolButton *b :
+         {f.SpeedButtonSave, f.SpeedButtonClose, f.SpeedButtonUndo, f.SpeedButton2, f.SpeedButtonReport})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     QVERIFY(f.ActionNewFile->isEnabled());
     QVERIFY(f.ActionOpen->isEnabled());
@@ -856,15 +856,19 @@ void TestProjectCommands::commandsNeedAProject()
 
 void TestProjectCommands::projectNameCheck_data()
 {
-    QTest::addColumn<QString>("typed"); // the name as the dialog hands it back, under the projects folder
+    QTest::addColumn<QString>("typed");   // the name as the dialog hands it back, under the projects folder
     QTest::addColumn<QString>("refusal"); // a part of the message; empty: accepted
 
     QTest::newRow("star") << QStringLiteral("*") << QStringLiteral("The name \"*\" cannot be given");
-    QTest::newRow("pre-filled") << QStringLiteral("*.expl") << QStringLiteral("The name \"*\" cannot be given");
-    QTest::newRow("wildcards") << QStringLiteral("?*?.expl") << QStringLiteral("The name \"?*?\" cannot be given");
+    QTest::newRow("pre-filled") << QStringLiteral("*.expl")
+                                << QStringLiteral("The name \"*\" cannot be given");
+    QTest::newRow("wildcards") << QStringLiteral("?*?.expl")
+                               << QStringLiteral("The name \"?*?\" cannot be given");
     QTest::newRow("empty") << QString() << QStringLiteral("The name \"\" cannot be given");
-    QTest::newRow("only extension") << QStringLiteral(".expl") << QStringLiteral("The name \"\" cannot be given");
-    QTest::newRow("forbidden") << QStringLiteral("a:b|c.expl") << QStringLiteral("The name \"a:b|c\" cannot be given");
+    QTest::newRow("only extension") << QStringLiteral(".expl")
+                                    << QStringLiteral("The name \"\" cannot be given");
+    QTest::newRow("forbidden") << QStringLiteral("a:b|c.expl")
+                               << QStringLiteral("The name \"a:b|c\" cannot be given");
     QTest::newRow("folder missing") << QStringLiteral("a/b") << QStringLiteral("does not exist");
     QTest::newRow("normal") << QStringLiteral("Bridge 4") << QString();
     QTest::newRow("normal with extension") << QStringLiteral("Bridge 4.expl") << QString();

@@ -149,14 +149,16 @@ private slots:
             QCOMPARE(dialogs_->dialogNames.first(), QStringLiteral("frmLanguage"));
         QCOMPARE(int(LangIndex.load()), lang);
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), langId);
-        QCOMPARE(f.itmFile->title().remove(QLatin1Char('&')), lang == 1 ? QStringLiteral("File") : QStringLiteral("Файл"));
+        QCOMPARE(f.itmFile->title().remove(QLatin1Char('&')),
+                 lang == 1 ? QStringLiteral("File") : QStringLiteral("Файл"));
         QCOMPARE(f.ActionLangEng->isChecked(), pick != 2 && lang == 1);
         QCOMPARE(f.ActionLangRus->isChecked(), pick != 2 && lang == 0);
         // The language command's message is gone again and never reached the history.
         QCOMPARE(f.StatusBar1->PanelText(0), QString());
         QVERIFY(f.frmStatus()->Lines().isEmpty());
-        QCOMPARE(QFileInfo(Paths().helpFile).fileName(),
-                 lang == 0 && pick != 2 ? QStringLiteral("ZARNEXrus.html") : QStringLiteral("ZARNEXeng.html"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), lang == 0 && pick != 2
+                                                             ? QStringLiteral("ZARNEXrus.html")
+                                                             : QStringLiteral("ZARNEXeng.html"));
 
         QCOMPARE(QRect(f.pos(), f.size()), bounds);
         QCOMPARE(f.StartMaximized(), maximized);

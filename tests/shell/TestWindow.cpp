@@ -410,12 +410,13 @@ private slots:
     {
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QStringList>("marked");
-        QTest::newRow("first letters") << QStringList{"File", "Instrument", "Help"}
-                                       << QStringList{"&File", "&Instrument", "&Help"};
+        QTest::newRow("first letters")
+            << QStringList{"File", "Instrument", "Help"} << QStringList{"&File", "&Instrument", "&Help"};
         QTest::newRow("taken: later word, then any letter")
             << QStringList{"Save project", "Save project as...", "Saved"}
             << QStringList{"&Save project", "Save &project as...", "S&aved"};
-        QTest::newRow("case does not matter") << QStringList{"open", "Other"} << QStringList{"&open", "O&ther"};
+        QTest::newRow("case does not matter")
+            << QStringList{"open", "Other"} << QStringList{"&open", "O&ther"};
         QTest::newRow("old marks cleared, literal kept")
             << QStringList{"E&xit", "A && B"} << QStringList{"&Exit", "&A && B"};
         QTest::newRow("Cyrillic") << QStringList{"Файл", "Прибор", "Помощь"}
@@ -469,7 +470,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(f.PageControl1->currentIndex(), 0); // round again
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(f.PageControl1->currentIndex(), 3);
 
         // F10 selects the first menu; Alt+F opens the File menu.
@@ -613,7 +615,8 @@ private slots:
         const QSize window(screen.width() * 2 / 3, screen.height() * 2 / 3);
         QCOMPARE(f.size(), window);
         // Centred.
-        QCOMPARE(f.pos(), QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
+        QCOMPARE(f.pos(),
+                 QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
         QCOMPARE(FirstStartLayout(screen).window, window);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -632,8 +635,9 @@ private slots:
         int columns = 0;
         for (int c = 0; c < f.StringGridScan->ColCount(); ++c)
             columns += f.StringGridScan->ColWidth(c);
-        QVERIFY2(f.StringGridScan->viewport()->width() >= columns,
-                 qPrintable(QStringLiteral("%1 < %2").arg(f.StringGridScan->viewport()->width()).arg(columns)));
+        QVERIFY2(
+            f.StringGridScan->viewport()->width() >= columns,
+            qPrintable(QStringLiteral("%1 < %2").arg(f.StringGridScan->viewport()->width()).arg(columns)));
         QVERIFY(f.Splitter1->sizes()[0] > 2 * f.Splitter1->sizes()[1]);
 
         // Every column wide enough for its header in both languages and for the rebar names.
@@ -794,24 +798,40 @@ private slots:
         QCOMPARE(SnapHistory(history, QRect(100, 100, 500, 400), state), snapped);
     }
 
+    void openingPlacement_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<DockState>("state");
+        // The history window is 630 x 300 at (900, 50) before it opens.
+        QTest::newRow("below") << QRect(100, 100, 500, 400) << QSize(1920, 1080) << QRect(100, 500, 630, 300)
+                               << DockState{true, DockSide::Below, true, true};
+        // No room below (300 is not less than 1100 - 1100), room above (300 < 700).
+        QTest::newRow("above") << QRect(100, 700, 500, 400) << QSize(1920, 1100) << QRect(100, 400, 630, 300)
+                               << DockState{true, DockSide::Above, true, true};
+        QTest::newRow("right") << QRect(0, 200, 500, 600) << QSize(1280, 1000) << QRect(500, 200, 630, 300)
+                               << DockState{true, DockSide::Right, true, false};
+        QTest::newRow("left") << QRect(640, 200, 600, 600) << QSize(1280, 1000) << QRect(10, 200, 630, 300)
+                              << DockState{true, DockSide::Left, true, false};
+        // Beside, but the main window's top would put the bottom off the screen: moved up.
+        QTest::newRow("right, moved up") << QRect(0, 250, 500, 250) << QSize(1280, 500)
+                                         << QRect(500, 200, 630, 300) << DockState{true, DockSide::Right, false, true};
+        // Room nowhere: not docked, kept where it is as far as the screen allows.
+        QTest::newRow("nowhere") << QRect(300, 200, 700, 600) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
+                                 << DockState{};
+    }
     void openingPlacement()
     {
-        const QRect main(100, 100, 500, 400);
+        QFETCH(QRect, main);
+        QFETCH(QSize, screen);
+        QFETCH(QRect, placed);
+        QFETCH(DockState, state);
         QRect h(900, 50, 630, 300);
-        DockState s = PlaceHistoryForOpening(&h, main, 1080);
-        QVERIFY(s == (DockState{true, DockSide::Below, true, true}));
-        QCOMPARE(h.topLeft(), QPoint(100, 500));
-        // No room below (300 is not less than 1000 - 500), room above (300 < 400).
-        QRect high(100, 700, 500, 400);
-        h = QRect(900, 50, 630, 300);
-        s = PlaceHistoryForOpening(&h, high, 1100);
-        QVERIFY(s == (DockState{true, DockSide::Above, true, true}));
-        QCOMPARE(h.topLeft(), QPoint(100, 400));
-        // Room nowhere: the window keeps its place.
-        h = QRect(900, 50, 630, 300);
-        s = PlaceHistoryForOpening(&h, QRect(0, 200, 500, 600), 1000);
-        QVERIFY(!s.docked);
-        QCOMPARE(h, QRect(900, 50, 630, 300));
+        const DockState s = PlaceHistoryForOpening(&h, main, screen);
+        QVERIFY(s == state);
+        QCOMPARE(h, placed);
+        QVERIFY(h.left() >= 0 && h.top() >= 0 && h.right() < screen.width() && h.bottom() < screen.height());
     }
 
     void historyWindowDocksAndTravels()
@@ -867,7 +887,8 @@ private slots:
         QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(900, 50));
     }
 
-    void historyOpensInPlaceWithoutRoom()
+    // No room above or below the main window: the history opens beside it.
+    void historyOpensBesideWithoutRoomAboveOrBelow()
     {
         ProgramCopy copy;
         Start(copy, "[Config]\nLangId=Eng\n[frmStatus]\nHeight=400\n", QSize(1920, 900));
@@ -879,8 +900,9 @@ private slots:
         h->move(1000, 50);
         f.sbStatus->click();
         QVERIFY(QTest::qWaitForWindowExposed(h));
-        QVERIFY(!h->Dock().docked);
-        QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(1000, 50));
+        QVERIFY(h->Dock().docked);
+        QCOMPARE(h->Dock().side, DockSide::Right);
+        QCOMPARE(TfrmStatus::OuterRect(h).left(), TfrmStatus::OuterRect(&f).right() + 1);
     }
 
     void historyHeightAtCreation_data()

@@ -285,7 +285,8 @@ void TForm1::BuildMenus()
     });
     auto *previousTab = new QAction(this);
     previousTab->setObjectName(QStringLiteral("ActionPreviousTab"));
-    previousTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+    previousTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                               QKeySequence(Qt::CTRL | Qt::Key_Backtab),
                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     addAction(previousTab);
     connect(previousTab, &QAction::triggered, this, [this] {
@@ -583,7 +584,8 @@ void TForm1::RestoreGeometry()
 
 int TForm1::ScanTableFullWidth() const
 {
-    int width = 2 * StringGridScan->frameWidth() + StringGridScan->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    int width = 2 * StringGridScan->frameWidth() +
+                StringGridScan->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     if (StringGridScan->verticalHeader()->isVisible())
         width += StringGridScan->verticalHeader()->width();
     for (int col = 0; col < StringGridScan->ColCount(); ++col)
@@ -829,7 +831,7 @@ void TForm1::sbStatusClick()
 {
     if (!frmStatus_)
         return;
-    frmStatus_->ToggleFromStatusLine(ScreenSize().height());
+    frmStatus_->ToggleFromStatusLine(ScreenSize());
 }
 
 void TForm1::FormResize()

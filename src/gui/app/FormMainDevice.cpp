@@ -81,8 +81,8 @@ void TForm1::SetCommandsBusy(bool busy)
     // requests would only queue behind this one. The language commands rebuild the title from
     // the project's state, which the USB thread changes during a read.
     for (QAction *a : {ActionNewFile, ActionOpen, ActionScreenshot, ActionSyncDateTime, ActionEEPROMRead,
-                       ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH, ActionCopySelectD,
-                       ActionCopySelectScan, ActionLangRus, ActionLangEng})
+                       ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH,
+                       ActionCopySelectD, ActionCopySelectScan, ActionLangRus, ActionLangEng})
         a->setEnabled(!busy);
     // Those that work on the open project are greyed out while there is none.
     const bool open = Store().IsOpen();

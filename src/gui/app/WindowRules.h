@@ -85,5 +85,6 @@ DockState ComputeDockState(const QRect &history, const QRect &main);
 QRect SnapHistory(const QRect &history, const QRect &main, const DockState &state);
 
 // Opening the history from the status line: below the main window when there is room, else above
-// it, else where it is, not docked. Returns the new state; *history is moved when docked.
-DockState PlaceHistoryForOpening(QRect *history, const QRect &main, int screenHeight);
+// it, else beside it on the right, else on the left (top edges aligned where the screen allows),
+// else where it is, not docked, but moved onto the screen. Returns the new state.
+DockState PlaceHistoryForOpening(QRect *history, const QRect &main, const QSize &screen);
