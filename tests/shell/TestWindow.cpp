@@ -815,8 +815,9 @@ private slots:
         QTest::newRow("left") << QRect(640, 200, 600, 600) << QSize(1280, 1000) << QRect(10, 200, 630, 300)
                               << DockState{true, DockSide::Left, true, false};
         // Beside, but the main window's top would put the bottom off the screen: moved up.
-        QTest::newRow("right, moved up") << QRect(0, 250, 500, 250) << QSize(1280, 500)
-                                         << QRect(500, 200, 630, 300) << DockState{true, DockSide::Right, false, true};
+        QTest::newRow("right, moved up")
+            << QRect(0, 250, 500, 250) << QSize(1280, 500) << QRect(500, 200, 630, 300)
+            << DockState{true, DockSide::Right, false, true};
         // Room nowhere: not docked, kept where it is as far as the screen allows.
         QTest::newRow("nowhere") << QRect(300, 200, 700, 600) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
                                  << DockState{};
