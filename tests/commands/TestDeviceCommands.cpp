@@ -322,6 +322,8 @@ void TestDeviceCommands::memoryDumpAndScreen()
 
     f.ActionScreenshot->trigger();
     QCOMPARE(p.Status(), QStringLiteral("Viewing the instrument's screen is not available yet"));
+    QVERIFY(!f.ActionReport->isEnabled()); // a report needs a project
+    p.NewProject(QStringLiteral("report.expl"));
     f.ActionReport->trigger();
     QCOMPARE(p.Status(), QStringLiteral("Printing reports is not available yet"));
     QCOMPARE(p.dialogs.unexpected, 0);

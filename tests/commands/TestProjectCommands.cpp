@@ -420,8 +420,9 @@ void TestProjectCommands::closeAndDelete()
     Program p;
     TForm1 &f = p.Start();
 
-    // Close with nothing open still says so.
-    f.ActionClose->trigger();
+    // Close is greyed out with nothing open; its handler, run anyway, still says so.
+    QVERIFY(!f.ActionClose->isEnabled());
+    f.ActionCloseExecute();
     QCOMPARE(p.Status(), QStringLiteral("Project closed"));
 
     const QString a = p.ProjectPath(QStringLiteral("a.expl"));
@@ -716,7 +717,8 @@ void TestProjectCommands::secondCopyOnALockedProject()
     // the file opens normally.
     f.ActionClose->trigger();
     QVERIFY(QFileInfo::exists(shared + QStringLiteral(".lock")));
-    QVERIFY(f.ActionSave->isEnabled());
+    QVERIFY(!f.Store().ReadOnly());
+    QVERIFY(!f.ActionSave->isEnabled()); // no project open
     first.form->ActionCloseExecute();
     QVERIFY(!QFileInfo::exists(shared + QStringLiteral(".lock")));
     const qsizetype asked = second.dialogs.messages.size();
@@ -883,6 +885,8 @@ void TestProjectCommands::projectNameCheck()
     const QString good = p.ProjectPath(QStringLiteral("Bridge 4.expl"));
     const QString chosen = p.Projects() + QLatin1Char('/') + typed;
     p.dialogs.files = {chosen, good};
+    if (!refusal.isEmpty())
+        p.dialogs.answers = {DialogButton::Ok};
     f.ActionNewFile->trigger();
 
     if (refusal.isEmpty()) {
@@ -899,7 +903,8 @@ void TestProjectCommands::projectNameCheck()
     }
     QCOMPARE(f.Store().ProjectFileName(), good);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - Bridge 4"));
-    QCOMPARE(QDir(p.Projects()).entryList(QDir::Files), QStringList{QStringLiteral("Bridge 4.expl")});
+    QCOMPARE(QDir(p.Projects()).entryList({QStringLiteral("*.expl")}, QDir::Files),
+             QStringList{QStringLiteral("Bridge 4.expl")});
     QCOMPARE(p.dialogs.unexpected, 0);
 
     // Save as runs the same check.
@@ -907,6 +912,7 @@ void TestProjectCommands::projectNameCheck()
         const QString second = p.ProjectPath(QStringLiteral("second.expl"));
         p.dialogs.messages.clear();
         p.dialogs.files = {chosen, second};
+        p.dialogs.answers = {DialogButton::Ok};
         f.ActionSaveAs->trigger();
         QCOMPARE(p.dialogs.messages.size(), 1);
         QCOMPARE(f.Store().ProjectFileName(), second);
