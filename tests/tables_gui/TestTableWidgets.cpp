@@ -1,6 +1,6 @@
 #include "TablesTestData.h"
-#include "tables/TableOps.h"
 #include "project/ArchiveRecord.h"
+#include "tables/TableOps.h"
 #include "tables/TableTabs.h"
 
 #include <QFontMetrics>
