@@ -380,7 +380,9 @@ private slots:
         auto allInSight = [&f, bar] {
             for (int i = 0; i < bar->count(); ++i) {
                 const QRect r = bar->tabRect(i);
-                if (r.width() < 20 || r.right() >= f.PageControl1->width() || !bar->isVisible())
+                // Inside the bar, and the bar inside the page control: a tab beyond either is cut off.
+                if (r.width() < 20 || r.right() >= bar->width() ||
+                    bar->geometry().right() >= f.PageControl1->width() || !bar->isVisible())
                     return false;
             }
             return bar->count() == 4;
