@@ -74,6 +74,7 @@ struct Program {
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
     QStringList summaries; // InfoCounts of every summary dialog shown
+    QStringList notes;     // and the line under its counts
     int endCalls = 0;
 
     QString Projects() const { return folder.filePath(QStringLiteral("projects")); }
@@ -125,9 +126,10 @@ struct Program {
     void ExpectSummary()
     {
         dialogs.dialogScript.push_back([this](QDialog &d) {
-            if (auto *info = qobject_cast<TfrmInfo *>(&d))
+            if (auto *info = qobject_cast<TfrmInfo *>(&d)) {
                 summaries << InfoCounts(*info);
-            else
+                notes << info->Note();
+            } else
                 summaries << QStringLiteral("not a summary: ") + d.objectName();
             return int(QDialog::Accepted);
         });

@@ -120,6 +120,7 @@ void TestDeviceCommands::readNewProjectTwice()
     p.ExpectSummary();
     f.ActionGaugeRead->trigger();
     QCOMPARE(p.summaries, QStringList{QStringLiteral("3 3 0 / 2 2 0 / 3 3 0")});
+    QCOMPARE(p.notes, QStringList{QString()}); // a whole read: no note
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - read *"));
     QVERIFY(!f.CommandWaiting());
     QVERIFY(f.ActionSave->isEnabled());
@@ -188,6 +189,10 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
     p.ExpectSummary();
     f.ActionGaugeRead->trigger();
     QCOMPARE(p.summaries, QStringList{QStringLiteral("1 1 0 / 1 1 0 / 0 0 0")});
+    // The summary says that the read ended early and that what came was kept.
+    QCOMPARE(p.notes, QStringList{QStringLiteral("The read was interrupted (link error or the instrument was "
+                                                 "unplugged). The records shown were kept in the project; a "
+                                                 "further read takes the rest.")});
     QCOMPARE(f.StringGridH->RowCount(), 2);
     QCOMPARE(f.StringGridD->RowCount(), 2);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - partial *"));
@@ -197,9 +202,21 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
     struct Seen {
         bool waiting = false, saveEnabled = true, newEnabled = true, recentEnabled = true, undoEnabled = true,
              cancelShown = false, memoReadOnly = false, readEnabled = true, langEnabled = true;
-        QString title;
+        QString title, status, statusTip;
     } seen;
-    QTimer::singleShot(150, &f, [&] {
+    // Looked at once the search for the instrument has said that it is missing.
+    const QString notConnected =
+        QStringLiteral("The instrument is not connected to USB or is switched off. "
+                       "Connect it and switch it on; the program keeps trying to find it.");
+    QTimer poll;
+    int polls = 0;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &f, [&] {
+        if (p.Status() != notConnected && ++polls < 3000)
+            return;
+        poll.stop();
+        seen.status = p.Status();
+        seen.statusTip = f.sbStatus->toolTip();
         seen.waiting = f.CommandWaiting();
         seen.saveEnabled = f.ActionSave->isEnabled();
         seen.newEnabled = f.ActionNewFile->isEnabled();
@@ -214,10 +231,14 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
         f.ActionSaveExecute();
         f.ActionCloseExecute();
         f.ActionLangRusExecute();
-        seen.title = f.itmFile->title();
+        seen.title = f.itmFile->title().remove(QLatin1Char('&'));
         f.sbCancel->click();
     });
+    poll.start();
     f.ActionGaugeRead->trigger();
+    // The message in the language of the window, whole in the tooltip of the status line.
+    QCOMPARE(seen.status, notConnected);
+    QCOMPARE(seen.statusTip, notConnected);
     QVERIFY(seen.waiting);
     QVERIFY(!seen.saveEnabled);
     QVERIFY(!seen.newEnabled);
@@ -307,7 +328,8 @@ void TestDeviceCommands::memoryDumpAndScreen()
     QCOMPARE(viewers.size(), 1);
     QCOMPARE(viewers[0]->Picture().size(), QSize(244, 324));
     QVERIFY(viewers[0]->isVisible());
-    // Without a project the report command does nothing.
+    // Without a project the report command is greyed out and does nothing.
+    QVERIFY(!f.ActionReport->isEnabled());
     const QString status = p.Status();
     f.ActionReport->trigger();
     QCOMPARE(p.Status(), status);

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,9 @@ private slots:
     void secondCopyOnALockedProject();
     void lockOfAnEndedCopyIsTakenOver();
     void commentBoxesInTheWindow();
+    void commandsNeedAProject();
+    void projectNameCheck_data();
+    void projectNameCheck();
 };
 
 void TestProjectCommands::countText_data()
@@ -416,8 +420,9 @@ void TestProjectCommands::closeAndDelete()
     Program p;
     TForm1 &f = p.Start();
 
-    // Close with nothing open still says so.
-    f.ActionClose->trigger();
+    // Close is greyed out with nothing open; its handler, run anyway, still says so.
+    QVERIFY(!f.ActionClose->isEnabled());
+    f.ActionCloseExecute();
     QCOMPARE(p.Status(), QStringLiteral("Project closed"));
 
     const QString a = p.ProjectPath(QStringLiteral("a.expl"));
@@ -613,7 +618,8 @@ void TestProjectCommands::summaryDialogLayout()
     for (std::uint8_t lang : {LangRus, LangEng}) {
         LangIndex.store(lang);
         TfrmInfo info(c);
-        QCOMPARE(info.windowTitle(), QStringLiteral("Инфо"));
+        QCOMPARE(info.windowTitle(), lang == LangRus ? QStringLiteral("Инфо") : QStringLiteral("Info"));
+        QVERIFY(info.Note().isEmpty());
         QCOMPARE(info.size(), QSize(412, 153));
         QCOMPARE(InfoCounts(info), QStringLiteral("3 2 1 / 40 0 0 / 7 0 7"));
         const char *heads[2][3] = {{"Считано", "Добавлено", "Совпадений"}, {"Read", "Added", "Matched"}};
@@ -637,6 +643,14 @@ void TestProjectCommands::summaryDialogLayout()
         QTest::mouseClick(info.ButtonClose, Qt::LeftButton);
         QCOMPARE(info.result(), int(QDialog::Accepted));
         QVERIFY(!info.isVisible());
+
+        // A note grows the dialog below the counts; the button stays whole under it.
+        info.SetNote(CommandText::InfoInterrupted.Text(lang));
+        QCOMPARE(info.Note(), CommandText::InfoInterrupted.Text(lang));
+        QVERIFY(info.height() > 153);
+        QCOMPARE(info.PanelBottom->geometry().bottom(), info.height() - 1);
+        QVERIFY(info.LabelNote->geometry().bottom() < info.PanelBottom->y());
+        QVERIFY(info.LabelNote->heightForWidth(info.LabelNote->width()) <= info.LabelNote->height());
     }
     LangIndex.store(LangEng);
 }
@@ -703,7 +717,8 @@ void TestProjectCommands::secondCopyOnALockedProject()
     // the file opens normally.
     f.ActionClose->trigger();
     QVERIFY(QFileInfo::exists(shared + QStringLiteral(".lock")));
-    QVERIFY(f.ActionSave->isEnabled());
+    QVERIFY(!f.Store().ReadOnly());
+    QVERIFY(!f.ActionSave->isEnabled()); // no project open
     first.form->ActionCloseExecute();
     QVERIFY(!QFileInfo::exists(shared + QStringLiteral(".lock")));
     const qsizetype asked = second.dialogs.messages.size();
@@ -794,3 +809,113 @@ void TestProjectCommands::commentBoxesInTheWindow()
 }
 
 #include "TestProjectCommands.moc"
+
+void TestProjectCommands::commandsNeedAProject()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const auto needProject = {f.ActionSave,   f.ActionSaveAs, f.ActionClose, f.ActionDeleteProject,
+                              f.ActionReport, f.ActionUndo,   f.ActionRedo};
+    auto enabledOnes = [&] {
+        QStringList names;
+        for (QAction *a : needProject)
+            if (a->isEnabled())
+                names << a->objectName();
+        return names;
+    };
+    // Greyed out before any project, in the menu and on the tool bar alike.
+    QCOMPARE(enabledOnes(), QStringList());
+    for (QToolButton *b :
+         {f.SpeedButtonSave, f.SpeedButtonClose, f.SpeedButtonUndo, f.SpeedButton2, f.SpeedButtonReport})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(f.ActionNewFile->isEnabled());
+    QVERIFY(f.ActionOpen->isEnabled());
+
+    // With a project: all but undo and redo, which wait for something to undo.
+    p.NewProject(QStringLiteral("site.expl"));
+    QCOMPARE(enabledOnes(), (QStringList{QStringLiteral("ActionSave"), QStringLiteral("ActionSaveAs"),
+                                         QStringLiteral("ActionClose"), QStringLiteral("ActionDeleteProject"),
+                                         QStringLiteral("ActionReport")}));
+    // The store's word on undo counts only while a project is open.
+    f.SetUndoState(true, QStringLiteral("Undo something"));
+    QVERIFY(f.ActionUndo->isEnabled());
+
+    f.ActionClose->trigger();
+    QVERIFY(!f.Store().IsOpen());
+    QCOMPARE(enabledOnes(), QStringList());
+    f.SetUndoState(true, QStringLiteral("Undo something"));
+    QVERIFY(!f.ActionUndo->isEnabled());
+
+    // Open again, then delete: greyed out once more.
+    p.Open(p.ProjectPath(QStringLiteral("site.expl")));
+    QVERIFY(f.ActionDeleteProject->isEnabled());
+    p.dialogs.answers = {DialogButton::Yes};
+    f.ActionDeleteProject->trigger();
+    QVERIFY(!f.Store().IsOpen());
+    QVERIFY(!f.ActionSave->isEnabled() && !f.ActionDeleteProject->isEnabled() && !f.ActionClose->isEnabled());
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestProjectCommands::projectNameCheck_data()
+{
+    QTest::addColumn<QString>("typed");   // the name as the dialog hands it back, under the projects folder
+    QTest::addColumn<QString>("refusal"); // a part of the message; empty: accepted
+
+    QTest::newRow("star") << QStringLiteral("*") << QStringLiteral("The name \"*\" cannot be given");
+    QTest::newRow("pre-filled") << QStringLiteral("*.expl")
+                                << QStringLiteral("The name \"*\" cannot be given");
+    QTest::newRow("wildcards") << QStringLiteral("?*?.expl")
+                               << QStringLiteral("The name \"?*?\" cannot be given");
+    QTest::newRow("empty") << QString() << QStringLiteral("The name \"\" cannot be given");
+    QTest::newRow("only extension") << QStringLiteral(".expl")
+                                    << QStringLiteral("The name \"\" cannot be given");
+    QTest::newRow("forbidden") << QStringLiteral("a:b|c.expl")
+                               << QStringLiteral("The name \"a:b|c\" cannot be given");
+    QTest::newRow("folder missing") << QStringLiteral("a/b") << QStringLiteral("does not exist");
+    QTest::newRow("normal") << QStringLiteral("Bridge 4") << QString();
+    QTest::newRow("normal with extension") << QStringLiteral("Bridge 4.expl") << QString();
+}
+
+void TestProjectCommands::projectNameCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    Program p;
+    TForm1 &f = p.Start();
+    const QString good = p.ProjectPath(QStringLiteral("Bridge 4.expl"));
+    const QString chosen = p.Projects() + QLatin1Char('/') + typed;
+    p.dialogs.files = {chosen, good};
+    if (!refusal.isEmpty())
+        p.dialogs.answers = {DialogButton::Ok};
+    f.ActionNewFile->trigger();
+
+    if (refusal.isEmpty()) {
+        // A name without the extension is asked again with it (the next answer of the queue).
+        QVERIFY(p.dialogs.messages.isEmpty());
+        p.dialogs.files.clear();
+    } else {
+        // Refused with a message, and the dialog comes back holding what was typed.
+        QCOMPARE(p.dialogs.messages.size(), 1);
+        QVERIFY2(p.dialogs.messages[0].text.contains(refusal), qPrintable(p.dialogs.messages[0].text));
+        QCOMPARE(p.dialogs.messages[0].icon, DialogIcon::Warning);
+        QCOMPARE(p.dialogs.fileRequests.size(), 2);
+        QCOMPARE(p.dialogs.fileRequests[1].fileName, chosen);
+    }
+    QCOMPARE(f.Store().ProjectFileName(), good);
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - Bridge 4"));
+    QCOMPARE(QDir(p.Projects()).entryList({QStringLiteral("*.expl")}, QDir::Files),
+             QStringList{QStringLiteral("Bridge 4.expl")});
+    QCOMPARE(p.dialogs.unexpected, 0);
+
+    // Save as runs the same check.
+    if (!refusal.isEmpty()) {
+        const QString second = p.ProjectPath(QStringLiteral("second.expl"));
+        p.dialogs.messages.clear();
+        p.dialogs.files = {chosen, second};
+        p.dialogs.answers = {DialogButton::Ok};
+        f.ActionSaveAs->trigger();
+        QCOMPARE(p.dialogs.messages.size(), 1);
+        QCOMPARE(f.Store().ProjectFileName(), second);
+        QCOMPARE(p.dialogs.unexpected, 0);
+    }
+}

@@ -30,6 +30,7 @@ public:
     QList<FileRequest> fileRequests;
     QStringList dialogNames; // object names of the modal dialogs run
     QList<QUrl> urls;
+    bool openUrlResult = true; // what the desktop answers to OpenUrl
     int unexpected = 0;
 
     DialogButton Message(const MessageRequest &request) override
@@ -66,7 +67,11 @@ public:
         colors.pop_front();
         return c;
     }
-    void OpenUrl(const QUrl &url) override { urls << url; }
+    bool OpenUrl(const QUrl &url) override
+    {
+        urls << url;
+        return openUrlResult;
+    }
 
 private:
     QString NextFile(const FileRequest &request)

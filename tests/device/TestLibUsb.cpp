@@ -156,7 +156,10 @@ TEST_F(LibUsbBinding, SystemLibraryLoadsAndFindsNoInstrument)
     EXPECT_EQ(LibUSB.LoadLibUsb(), LibUsbBound); // already bound
 
     RecordingUi ui;
+    const std::uint8_t oldLang = LangIndex.load();
+    LangIndex = LangRus; // the message follows the language
     EXPECT_EQ(LibUSB.FindDevice(&ui), 1);
+    LangIndex = oldLang;
     EXPECT_FALSE(LibUSB.IsOpen());
     ASSERT_EQ(ui.Calls().size(), 1);
     EXPECT_TRUE(

@@ -1,5 +1,6 @@
 #include "ThreadHarness.h"
 
+#include "app/TextPair.h"
 #include "device/DeviceState.h"
 #include "project/ArchiveRecord.h"
 #include "usb/LibUsb.h"
@@ -13,6 +14,14 @@
 
 namespace
 {
+
+// The start of the status-line call that says the instrument is missing, in the current language.
+QString NotConnectedCall()
+{
+    return LangIndex.load() == LangRus
+               ? QStringLiteral("error:Прибор не подключен к шине USB или выключен.")
+               : QStringLiteral("error:The instrument is not connected to USB or is switched off.");
+}
 
 const QString M1 =
     QStringLiteral("status:Wrong version of the protocol, possibly an older version of programm");
@@ -223,7 +232,7 @@ TEST_F(UsbThreadSim, UnplugInTheMiddleOfTheRecords)
     // The next request looks for the instrument again and keeps waiting for it.
     ui.Clear();
     events[DataRdEvent].Set();
-    ASSERT_TRUE(WaitFor([&] { return ui.Calls(QStringLiteral("error:Прибор не подключен")).size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return ui.Calls(NotConnectedCall()).size() >= 2; }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::Connecting);
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
     thread->CancelRequest();
@@ -376,9 +385,7 @@ TEST_F(UsbThreadSim, ARequestWaitsForTheInstrumentToBePluggedIn)
     Scenario("generation = 2\nunplug_file = " + unplugged.toLocal8Bit() + "\n" + TwelveRecords());
     Start();
     events[DataRdEvent].Set();
-    ASSERT_TRUE(WaitFor([&] {
-        return ui.Calls(QStringLiteral("error:Прибор не подключен к шине USB или выключен.")).size() >= 2;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return ui.Calls(NotConnectedCall()).size() >= 2; }));
     EXPECT_EQ(thread->CurrentLinkState(), LinkState::Connecting);
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
     ASSERT_TRUE(QFile::remove(unplugged));
@@ -394,7 +401,7 @@ TEST_F(UsbThreadSim, NullHandleFromTheLibraryIsNotFound)
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();
     EXPECT_EQ(ui.Records().size(), 12u);
-    EXPECT_GE(ui.Calls(QStringLiteral("error:Прибор не подключен")).size(), 3);
+    EXPECT_GE(ui.Calls(NotConnectedCall()).size(), 3);
     QStringList setup;
     for (const QString &line : Trace())
         if (line.startsWith(QLatin1String("OPEN")) || line.startsWith(QLatin1String("CONFIG")) ||
@@ -722,7 +729,7 @@ TEST_F(ScreenImage, InstrumentPluggedOutAndInIsOpenedAfresh)
     QFile(unplugged).open(QIODevice::WriteOnly);
     ui.Clear();
     events[DataRdEvent].Set();
-    ASSERT_TRUE(WaitFor([&] { return !ui.Calls(QStringLiteral("error:Прибор не подключен")).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !ui.Calls(NotConnectedCall()).isEmpty(); }));
     ASSERT_TRUE(QFile::remove(unplugged));
     ASSERT_EQ(Await(DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();

@@ -50,23 +50,25 @@ private slots:
         QTest::addColumn<QString>("uses");
 
         const QSize fullHd(1920, 1080);
+        // Without a stored size the window takes two thirds of the screen, centred; a stored value
+        // that is no number still gives the old default of 500 x 400.
         QTest::newRow("no file, English picked")
-            << QByteArray() << fullHd << 1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false
+            << QByteArray() << fullHd << 1 << 1 << "Eng" << QRect(320, 180, 1280, 720) << false
             << "TabSheetComment" << false << true << "1";
         QTest::newRow("no file, Russian picked")
-            << QByteArray() << fullHd << 0 << 0 << "Rus" << QRect(710, 340, 500, 400) << false
+            << QByteArray() << fullHd << 0 << 0 << "Rus" << QRect(320, 180, 1280, 720) << false
             << "TabSheetComment" << false << true << "1";
         QTest::newRow("no file, dialog closed")
-            << QByteArray() << fullHd << 2 << 0 << "" << QRect(710, 340, 500, 400) << false
+            << QByteArray() << fullHd << 2 << 0 << "" << QRect(320, 180, 1280, 720) << false
             << "TabSheetComment" << false << true << "1";
         QTest::newRow("LangId Eng") << QByteArray("[Config]\nLangId=Eng\nUses=41\n") << fullHd << -1 << 1
-                                    << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
+                                    << "Eng" << QRect(320, 180, 1280, 720) << false << "TabSheetComment"
                                     << false << true << "42";
         QTest::newRow("LangId rus is English")
-            << QByteArray("[Config]\nLangId=rus\n") << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400)
-            << false << "TabSheetComment" << false << true << "1";
+            << QByteArray("[Config]\nLangId=rus\n") << fullHd << -1 << 1 << "Eng"
+            << QRect(320, 180, 1280, 720) << false << "TabSheetComment" << false << true << "1";
         QTest::newRow("LangId Rus") << QByteArray("[Config]\nLangId=Rus\n") << fullHd << -1 << 0 << "Rus"
-                                    << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false
+                                    << QRect(320, 180, 1280, 720) << false << "TabSheetComment" << false
                                     << true << "1";
         QTest::newRow("width 3000 on a smaller screen")
             << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nWidth=3000\nHeight=400\n") << QSize(1280, 800)
@@ -92,29 +94,30 @@ private slots:
             << true << "1";
         QTest::newRow("OpenTab Scan")
             << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=Scan\n") << fullHd << -1 << 1 << "Eng"
-            << QRect(710, 340, 500, 400) << false << "TabSheetScan" << false << true << "1";
+            << QRect(320, 180, 1280, 720) << false << "TabSheetScan" << false << true << "1";
         QTest::newRow("OpenTab S") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=S\n") << fullHd
-                                   << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetScan"
-                                   << false << true << "1";
+                                   << -1 << 1 << "Eng" << QRect(320, 180, 1280, 720) << false
+                                   << "TabSheetScan" << false << true << "1";
         QTest::newRow("OpenTab H") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=H\n") << fullHd
-                                   << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetH"
+                                   << -1 << 1 << "Eng" << QRect(320, 180, 1280, 720) << false << "TabSheetH"
                                    << false << true << "1";
         QTest::newRow("OpenTab D") << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=Diameter\n")
-                                   << fullHd << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false
+                                   << fullHd << -1 << 1 << "Eng" << QRect(320, 180, 1280, 720) << false
                                    << "TabSheetD" << false << true << "1";
         QTest::newRow("OpenTab lower-case s")
             << QByteArray("[Config]\nLangId=Eng\n[FormMain]\nOpenTab=scan\n") << fullHd << -1 << 1 << "Eng"
-            << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << true << "1";
+            << QRect(320, 180, 1280, 720) << false << "TabSheetComment" << false << true << "1";
         QTest::newRow("EEPROM Yes, ClockSynchro N, LogUSB yes")
             << QByteArray("[Config]\nLangId=Eng\nClockSynchro=N\n[Debug]\nEEPROM=Yes\nLogUSB=yes\n") << fullHd
-            << -1 << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << true << false
+            << -1 << 1 << "Eng" << QRect(320, 180, 1280, 720) << false << "TabSheetComment" << true << false
             << "1";
         QTest::newRow("LogUSB Y") << QByteArray("[Config]\nLangId=Eng\n[Debug]\nLogUSB=Y\n") << fullHd << -1
-                                  << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment"
+                                  << 1 << "Eng" << QRect(320, 180, 1280, 720) << false << "TabSheetComment"
                                   << false << true << "1";
         QTest::newRow("EEPROM yes is off")
             << QByteArray("[Config]\nLangId=Eng\nClockSynchro=yes\n[Debug]\nEEPROM=yes\n") << fullHd << -1
-            << 1 << "Eng" << QRect(710, 340, 500, 400) << false << "TabSheetComment" << false << false << "1";
+            << 1 << "Eng" << QRect(320, 180, 1280, 720) << false << "TabSheetComment" << false << false
+            << "1";
     }
 
     void startsFromSettings()
@@ -149,14 +152,16 @@ private slots:
             QCOMPARE(dialogs_->dialogNames.first(), QStringLiteral("frmLanguage"));
         QCOMPARE(int(LangIndex.load()), lang);
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), langId);
-        QCOMPARE(f.itmFile->title(), lang == 1 ? QStringLiteral("File") : QStringLiteral("Файл"));
+        QCOMPARE(f.itmFile->title().remove(QLatin1Char('&')),
+                 lang == 1 ? QStringLiteral("File") : QStringLiteral("Файл"));
         QCOMPARE(f.ActionLangEng->isChecked(), pick != 2 && lang == 1);
         QCOMPARE(f.ActionLangRus->isChecked(), pick != 2 && lang == 0);
         // The language command's message is gone again and never reached the history.
         QCOMPARE(f.StatusBar1->PanelText(0), QString());
         QVERIFY(f.frmStatus()->Lines().isEmpty());
-        QCOMPARE(QFileInfo(Paths().helpFile).fileName(),
-                 lang == 0 && pick != 2 ? QStringLiteral("ZARNEXrus.chm") : QStringLiteral("ZARNEXeng.chm"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), lang == 0 && pick != 2
+                                                             ? QStringLiteral("ZARNEXrus.html")
+                                                             : QStringLiteral("ZARNEXeng.html"));
 
         QCOMPARE(QRect(f.pos(), f.size()), bounds);
         QCOMPARE(f.StartMaximized(), maximized);
@@ -585,12 +590,12 @@ private slots:
     {
         QTemporaryDir exe, program;
         AppPaths p = AppPaths::Make(exe.path(), program.path());
-        QCOMPARE(p.helpFile, program.path() + "/ZARNEXeng.chm");
-        QFile chm(exe.filePath("ZARNEXrus.chm"));
+        QCOMPARE(p.helpFile, program.path() + "/ZARNEXeng.html");
+        QFile chm(exe.filePath("ZARNEXrus.html"));
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
-        QCOMPARE(p.SuppliedFile("ZARNEXrus.chm"), exe.path() + "/ZARNEXrus.chm");
-        QCOMPARE(p.SuppliedFile("ZARNEXeng.chm"), program.path() + "/ZARNEXeng.chm");
+        QCOMPARE(p.SuppliedFile("ZARNEXrus.html"), exe.path() + "/ZARNEXrus.html");
+        QCOMPARE(p.SuppliedFile("ZARNEXeng.html"), program.path() + "/ZARNEXeng.html");
     }
 };
 

@@ -1,19 +1,25 @@
 #include "ShellFixture.h"
 
 #include "app/About.h"
+#include "app/Mnemonics.h"
 #include "app/PageControl.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRules.h"
+#include "project/ArchiveRecord.h"
+#include "tables/TableTexts.h"
 
 #include "Version.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QUrlQuery>
 
@@ -141,8 +147,9 @@ private slots:
              "Отмена", "Cancel"},
         };
         auto verifyAll = [&](bool english) {
+            // The menus' accelerator marks aside (checked on their own in menuMnemonics).
             for (const Check &c : checks)
-                QVERIFY2(c.get() == QString::fromUtf8(english ? c.eng : c.rus),
+                QVERIFY2(c.get().remove(QLatin1Char('&')) == QString::fromUtf8(english ? c.eng : c.rus),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), c.get())));
         };
         verifyAll(true);
@@ -155,7 +162,7 @@ private slots:
         QVERIFY(f.frmStatus()->Lines().last().endsWith(
             QStringLiteral(": Выбран русский язык. Перезапустите программу")));
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), QStringLiteral("Rus"));
-        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXrus.chm"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXrus.html"));
         QVERIFY(f.ActionLangRus->isChecked());
         QVERIFY(!f.ActionLangEng->isChecked());
 
@@ -164,7 +171,7 @@ private slots:
         QCOMPARE(f.frmStatus()->Lines().last().section(QStringLiteral(": "), 1),
                  QStringLiteral("English is selected. Restart the program"));
         QCOMPARE(f.Settings().Read("Config", "LangId", ""), QStringLiteral("Eng"));
-        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXeng.chm"));
+        QCOMPARE(QFileInfo(Paths().helpFile).fileName(), QStringLiteral("ZARNEXeng.html"));
         QCOMPARE(f.frmStatus()->Lines().size(), 2);
     }
 
@@ -354,6 +361,131 @@ private slots:
         }
     }
 
+    // Shrunk to the smallest size and enlarged again: every tab stays in sight, and the captions
+    // shortened meanwhile come back whole.
+    void tabsAfterShrinkAndGrow()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Rus\n");
+        TForm1 &f = *copy.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTabBar *bar = f.PageControl1->tabBar();
+        auto widths = [bar] {
+            QList<int> w;
+            for (int i = 0; i < bar->count(); ++i)
+                w << bar->tabRect(i).width();
+            return w;
+        };
+        auto allInSight = [&f, bar] {
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect r = bar->tabRect(i);
+                // Inside the bar, and the bar inside the page control: a tab beyond either is cut off.
+                if (r.width() < 20 || r.right() >= bar->width() ||
+                    bar->geometry().right() >= f.PageControl1->width() || !bar->isVisible())
+                    return false;
+            }
+            return bar->count() == 4;
+        };
+        f.resize(1100, 700);
+        QTRY_COMPARE(f.size(), QSize(1100, 700));
+        QTRY_VERIFY(allInSight());
+        const QList<int> whole = widths();
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            f.resize(300, 200);
+            QTRY_COMPARE(f.size(), QSize(300, 200));
+            QTRY_VERIFY(allInSight());
+            QVERIFY(widths() != whole); // shortened to fit
+            f.resize(640, 480);
+            QTRY_COMPARE(f.size(), QSize(640, 480));
+            QTRY_VERIFY(allInSight());
+            f.resize(1100, 700);
+            QTRY_COMPARE(f.size(), QSize(1100, 700));
+            QTRY_VERIFY(allInSight());
+            QTRY_COMPARE(widths(), whole);
+            for (int i = 0; i < bar->count(); ++i)
+                f.PageControl1->setCurrentIndex(i);
+        }
+    }
+
+    void mnemonicRules_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("first letters")
+            << QStringList{"File", "Instrument", "Help"} << QStringList{"&File", "&Instrument", "&Help"};
+        QTest::newRow("taken: later word, then any letter")
+            << QStringList{"Save project", "Save project as...", "Saved"}
+            << QStringList{"&Save project", "Save &project as...", "S&aved"};
+        QTest::newRow("case does not matter")
+            << QStringList{"open", "Other"} << QStringList{"&open", "O&ther"};
+        QTest::newRow("old marks cleared, literal kept")
+            << QStringList{"E&xit", "A && B"} << QStringList{"&Exit", "&A && B"};
+        QTest::newRow("Cyrillic") << QStringList{"Файл", "Прибор", "Помощь"}
+                                  << QStringList{"&Файл", "&Прибор", "П&омощь"};
+        QTest::newRow("no letter left") << QStringList{"ab", "ba", "a"} << QStringList{"&ab", "&ba", "a"};
+    }
+    void mnemonicRules()
+    {
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, marked);
+        QCOMPARE(WithMnemonics(captions), marked);
+    }
+
+    // Every item of every menu has its own letter, in both languages; Alt+letter and F10 open the
+    // menus, Ctrl+Tab goes from tab to tab wherever the focus is.
+    void keyboardAccess()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Rus\n[Debug]\nEEPROM=Y\n");
+        TForm1 &f = *copy.form;
+        std::function<void(const QList<QAction *> &, const QString &)> check =
+            [&](const QList<QAction *> &actions, const QString &where) {
+                QSet<QChar> letters;
+                for (QAction *a : actions) {
+                    if (a->isSeparator() || !a->isVisible())
+                        continue;
+                    const QChar m = MnemonicOf(a->text());
+                    QVERIFY2(!m.isNull(), qPrintable(where + QStringLiteral(": ") + a->text()));
+                    QVERIFY2(!letters.contains(m), qPrintable(where + QStringLiteral(": ") + a->text()));
+                    letters.insert(m);
+                    if (a->menu() && a->menu() != f.itmLastOpened)
+                        check(a->menu()->actions(), a->text());
+                }
+            };
+        for (int lang : {0, 1}) {
+            lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
+            check(f.MainMenu1->actions(), QStringLiteral("menu bar"));
+        }
+        QCOMPARE(f.itmFile->title(), QStringLiteral("&File"));
+
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        // Ctrl+Tab from a table, a comment box and the tab row itself.
+        f.PageControl1->setCurrentIndex(0);
+        f.MemoComment->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 1);
+        f.StringGridH->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 0); // round again
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 3);
+
+        // F10 selects the first menu; Alt+F opens the File menu.
+        QTest::keyClick(&f, Qt::Key_F10);
+        QCOMPARE(f.MainMenu1->activeAction(), f.itmFile->menuAction());
+        QTest::keyClick(f.MainMenu1, Qt::Key_Escape);
+        QTest::keyClick(&f, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(f.itmFile->isVisible());
+        QTest::keyClick(f.itmFile, Qt::Key_Escape);
+        QTRY_VERIFY(!f.itmFile->isVisible());
+    }
+
     void tabWidthCap()
     {
         QCOMPARE(TabWidthCap({60, 160, 140, 90}, 500), 160); // fits: unchanged
@@ -464,6 +596,91 @@ private slots:
         const QRect outer(got.topLeft(), got.size().grownBy(frame)); // the frame starts at the position
         QVERIFY(outer.left() >= 0 && outer.top() >= 0);
         QVERIFY(outer.x() + outer.width() <= screen.width() && outer.y() + outer.height() <= screen.height());
+    }
+
+    // No sizes in the settings file: the window, panes and columns come from the screen.
+    void firstStartSizesFromTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::newRow("1280 x 1024, Russian") << QSize(1280, 1024) << QByteArray("Rus");
+        QTest::newRow("1024 x 768, English") << QSize(1024, 768) << QByteArray("Eng");
+        QTest::newRow("800 x 600, Russian") << QSize(800, 600) << QByteArray("Rus");
+    }
+    void firstStartSizesFromTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QByteArray, lang);
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=" + lang + "\n", screen);
+        TForm1 &f = *copy.form;
+        const QSize window(screen.width() * 2 / 3, screen.height() * 2 / 3);
+        QCOMPARE(f.size(), window);
+        // Centred.
+        QCOMPARE(f.pos(),
+                 QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2));
+        QCOMPARE(FirstStartLayout(screen).window, window);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+        // The tables take most of their tab.
+        for (MeasureTab *tab : {f.TabSheetH, f.TabSheetD}) {
+            QSplitter *s = tab->Splitter();
+            f.PageControl1->setCurrentWidget(tab);
+            QTRY_VERIFY(s->isVisible());
+            const QList<int> sizes = s->sizes();
+            QVERIFY2(sizes[0] >= 2 * sizes[1], qPrintable(s->objectName()));
+        }
+        // The scan list shows all its columns; its comment box is below a fifth of the tab.
+        f.PageControl1->setCurrentWidget(f.TabSheetScan);
+        QTRY_VERIFY(f.StringGridScan->isVisible());
+        int columns = 0;
+        for (int c = 0; c < f.StringGridScan->ColCount(); ++c)
+            columns += f.StringGridScan->ColWidth(c);
+        QVERIFY2(
+            f.StringGridScan->viewport()->width() >= columns,
+            qPrintable(QStringLiteral("%1 < %2").arg(f.StringGridScan->viewport()->width()).arg(columns)));
+        QVERIFY(f.Splitter1->sizes()[0] > 2 * f.Splitter1->sizes()[1]);
+
+        // Every column wide enough for its header in both languages and for the rebar names.
+        for (StringGrid *g : {f.StringGridH, f.StringGridD, f.StringGridScan, f.StringGridScanDetail}) {
+            const QFontMetrics m(g->font());
+            const std::span<const TextPair> heads = TableHeaders(g->Model().Kind());
+            for (int c = 0; c < g->ColCount(); ++c)
+                for (std::uint8_t l : {LangRus, LangEng})
+                    QVERIFY2(m.horizontalAdvance(heads[std::size_t(c)].Text(l)) < g->ColWidth(c),
+                             qPrintable(g->objectName() + QString::number(c)));
+        }
+        const int rebarColumn = 5;
+        const QFontMetrics m(f.StringGridH->font());
+        for (std::uint8_t r = 0; !RebarText(r, LangRus).startsWith(QLatin1Char('?')); ++r)
+            for (std::uint8_t l : {LangRus, LangEng})
+                QVERIFY(m.horizontalAdvance(RebarText(r, l)) < f.StringGridH->ColWidth(rebarColumn));
+    }
+
+    // Stored sizes win over the screen's.
+    void storedSizesWin()
+    {
+        ProgramCopy copy;
+        Start(copy,
+              "[Config]\nLangId=Eng\n[FormMain]\nWidth=600\nHeight=450\nHeightStringGridH=70\n"
+              "HeightStringGridD=80\nWidthStringGridScan=120\nHeightMemoCommentScan=60\n"
+              "WidthStringGridH_5=40\nWidthStringGridScan_0=33\n",
+              QSize(1280, 1024));
+        TForm1 &f = *copy.form;
+        QCOMPARE(f.size(), QSize(600, 450));
+        QCOMPARE(f.StringGridH->ColWidth(5), 40);
+        QCOMPARE(f.StringGridScan->ColWidth(0), 33);
+        QVERIFY(f.StringGridScan->ColWidth(1) >= 50); // its key missing: fitted
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.PageControl1->setCurrentWidget(f.TabSheetH);
+        QTRY_COMPARE(f.SplitterH->sizes().value(0), 70);
+        f.PageControl1->setCurrentWidget(f.TabSheetD);
+        QTRY_COMPARE(f.SplitterD->sizes().value(0), 80);
+        f.PageControl1->setCurrentWidget(f.TabSheetScan);
+        QTRY_COMPARE(f.SplitterScan->sizes().value(0), 120);
+        QTRY_COMPARE(f.Splitter1->sizes().value(1), 60);
     }
 
     void paneSizes_data()
@@ -583,24 +800,41 @@ private slots:
         QCOMPARE(SnapHistory(history, QRect(100, 100, 500, 400), state), snapped);
     }
 
+    void openingPlacement_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<DockState>("state");
+        // The history window is 630 x 300 at (900, 50) before it opens.
+        QTest::newRow("below") << QRect(100, 100, 500, 400) << QSize(1920, 1080) << QRect(100, 500, 630, 300)
+                               << DockState{true, DockSide::Below, true, true};
+        // No room below (300 is not less than 1100 - 1100), room above (300 < 700).
+        QTest::newRow("above") << QRect(100, 700, 500, 400) << QSize(1920, 1100) << QRect(100, 400, 630, 300)
+                               << DockState{true, DockSide::Above, true, true};
+        QTest::newRow("right") << QRect(0, 200, 500, 600) << QSize(1280, 1000) << QRect(500, 200, 630, 300)
+                               << DockState{true, DockSide::Right, true, false};
+        QTest::newRow("left") << QRect(640, 200, 600, 600) << QSize(1280, 1000) << QRect(10, 200, 630, 300)
+                              << DockState{true, DockSide::Left, true, false};
+        // Beside, but the main window's top would put the bottom off the screen: moved up.
+        QTest::newRow("right, moved up")
+            << QRect(0, 250, 500, 250) << QSize(1280, 500) << QRect(500, 200, 630, 300)
+            << DockState{true, DockSide::Right, false, true};
+        // Room nowhere: not docked, kept where it is as far as the screen allows.
+        QTest::newRow("nowhere") << QRect(300, 200, 700, 600) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
+                                 << DockState{};
+    }
     void openingPlacement()
     {
-        const QRect main(100, 100, 500, 400);
+        QFETCH(QRect, main);
+        QFETCH(QSize, screen);
+        QFETCH(QRect, placed);
+        QFETCH(DockState, state);
         QRect h(900, 50, 630, 300);
-        DockState s = PlaceHistoryForOpening(&h, main, 1080);
-        QVERIFY(s == (DockState{true, DockSide::Below, true, true}));
-        QCOMPARE(h.topLeft(), QPoint(100, 500));
-        // No room below (300 is not less than 1000 - 500), room above (300 < 400).
-        QRect high(100, 700, 500, 400);
-        h = QRect(900, 50, 630, 300);
-        s = PlaceHistoryForOpening(&h, high, 1100);
-        QVERIFY(s == (DockState{true, DockSide::Above, true, true}));
-        QCOMPARE(h.topLeft(), QPoint(100, 400));
-        // Room nowhere: the window keeps its place.
-        h = QRect(900, 50, 630, 300);
-        s = PlaceHistoryForOpening(&h, QRect(0, 200, 500, 600), 1000);
-        QVERIFY(!s.docked);
-        QCOMPARE(h, QRect(900, 50, 630, 300));
+        const DockState s = PlaceHistoryForOpening(&h, main, screen);
+        QVERIFY(s == state);
+        QCOMPARE(h, placed);
+        QVERIFY(h.left() >= 0 && h.top() >= 0 && h.right() < screen.width() && h.bottom() < screen.height());
     }
 
     void historyWindowDocksAndTravels()
@@ -656,7 +890,8 @@ private slots:
         QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(900, 50));
     }
 
-    void historyOpensInPlaceWithoutRoom()
+    // No room above or below the main window: the history opens beside it.
+    void historyOpensBesideWithoutRoomAboveOrBelow()
     {
         ProgramCopy copy;
         Start(copy, "[Config]\nLangId=Eng\n[frmStatus]\nHeight=400\n", QSize(1920, 900));
@@ -668,8 +903,9 @@ private slots:
         h->move(1000, 50);
         f.sbStatus->click();
         QVERIFY(QTest::qWaitForWindowExposed(h));
-        QVERIFY(!h->Dock().docked);
-        QCOMPARE(TfrmStatus::OuterRect(h).topLeft(), QPoint(1000, 50));
+        QVERIFY(h->Dock().docked);
+        QCOMPARE(h->Dock().side, DockSide::Right);
+        QCOMPARE(TfrmStatus::OuterRect(h).left(), TfrmStatus::OuterRect(&f).right() + 1);
     }
 
     void historyHeightAtCreation_data()
@@ -788,23 +1024,29 @@ private slots:
         QCOMPARE(dialogs_->urls[3].path(), QStringLiteral("support@example.com"));
     }
 
-    void helpFileOpensOnlyWhenPresent()
+    // The help page of the language opens in the browser; when it is missing or nothing takes it,
+    // the status line says so.
+    void helpOpensOrSaysWhy()
     {
         ProgramCopy copy;
         Start(copy, "[Config]\nLangId=Eng\n");
         TForm1 &f = *copy.form;
         f.ActionHelpChm->trigger();
         QVERIFY(dialogs_->urls.isEmpty());
+        const QString eng = QDir::toNativeSeparators(copy.folder.filePath("ZARNEXeng.html"));
+        QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("The help file \"%1\" was not found").arg(eng));
 
-        QFile chm(copy.folder.filePath("ZARNEXrus.chm"));
-        QVERIFY(chm.open(QIODevice::WriteOnly));
-        chm.close();
+        QFile page(copy.folder.filePath("ZARNEXrus.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
         f.ActionLangRus->trigger();
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString before = f.StatusBar1->PanelText(0);
         QTest::keyClick(&f, Qt::Key_F1);
         QCOMPARE(dialogs_->urls.size(), 1);
-        QCOMPARE(dialogs_->urls[0], QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.chm")));
+        QCOMPARE(dialogs_->urls[0], QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.html")));
+        QCOMPARE(f.StatusBar1->PanelText(0), before);
 
         // F1 in the history window too.
         f.sbStatus->click();
@@ -813,6 +1055,32 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.frmStatus()));
         QTest::keyClick(f.frmStatus(), Qt::Key_F1);
         QCOMPARE(dialogs_->urls.size(), 2);
+
+        // No browser took it.
+        dialogs_->openUrlResult = false;
+        f.ActionHelpChm->trigger();
+        QCOMPARE(dialogs_->urls.size(), 3);
+        QCOMPARE(f.StatusBar1->PanelText(0),
+                 QStringLiteral("Не удалось открыть файл справки \"%1\": нет программы для просмотра")
+                     .arg(QDir::toNativeSeparators(copy.folder.filePath("ZARNEXrus.html"))));
+    }
+
+    // The help pages of the program are built beside it, in both languages, and link nothing that
+    // is missing.
+    void helpPagesShipped()
+    {
+        for (const char *name : {HelpFileRus, HelpFileEng}) {
+            QFile page(QStringLiteral(ZARNEX_BINARY_DIR "/") + QLatin1String(name));
+            QVERIFY2(page.open(QIODevice::ReadOnly), name);
+            const QString html = QString::fromUtf8(page.readAll());
+            QVERIFY(html.contains(QStringLiteral("<html")));
+            QVERIFY(html.contains(QStringLiteral("03eb")));
+            QRegularExpression anchor(QStringLiteral("href=\"#([^\"]+)\""));
+            for (auto it = anchor.globalMatch(html); it.hasNext();) {
+                const QString target = it.next().captured(1);
+                QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(target)), qPrintable(target));
+            }
+        }
     }
 
     void languageDialogKeepsOnScreen()

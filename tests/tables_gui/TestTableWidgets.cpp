@@ -1,7 +1,9 @@
 #include "TablesTestData.h"
+#include "project/ArchiveRecord.h"
 #include "tables/TableOps.h"
 #include "tables/TableTabs.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -155,10 +157,15 @@ void TestTableWidgets::columnWidthsReadAtStart()
     QVERIFY(profile.Write("FormMain", "WidthStringGridScan_4", "120") != ProfileResult::Failed);
     ScanTab tab;
     tab.LoadColumnWidths(profile);
-    const int expected[] = {77, 50, 50, 50, 120};
+    // Stored widths win; those that are no number or not positive give 50; a missing key (column
+    // 3, and the detail table) gives a width that fits the column's texts.
+    const int expected[] = {77, 50, 50, tab.Grid()->FittingWidth(3), 120};
     for (int col = 0; col < 5; ++col)
         QCOMPARE(tab.Grid()->ColWidth(col), expected[col]);
-    QCOMPARE(tab.Detail()->ColWidth(0), 50);
+    QCOMPARE(tab.Detail()->ColWidth(0), tab.Detail()->FittingWidth(0));
+    const QFontMetrics metrics(tab.Grid()->font());
+    QVERIFY(tab.Grid()->FittingWidth(3) >= 50);
+    QVERIFY(tab.Grid()->FittingWidth(4) > metrics.horizontalAdvance(RebarText(0, LangRus)));
 }
 
 void TestTableWidgets::wholeRowAndRangeSelection()

@@ -131,8 +131,8 @@ constexpr int UnmappedCode = -100000;
 const TextPair NotConnectedText{
     "Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к шине USB и "
     "перезапустите программу.",
-    "Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к шине USB и "
-    "перезапустите программу."};
+    "The instrument is not connected to USB or is switched off. Connect it and switch it on; the "
+    "program keeps trying to find it."};
 
 void Log(const char *text)
 {

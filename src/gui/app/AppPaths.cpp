@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 
 #include "Dialogs.h"
+#include "ShellTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ AppPaths AppPaths::Make(const QString &exeFolder, const QString &programFolder)
     QDir().mkpath(p.programFolder);
     p.settingsFile = p.programFolder + QStringLiteral("/ZARNEX.ini");
     p.logFile = p.programFolder + QStringLiteral("/LogUSB.log");
-    p.helpFile = p.SuppliedFile(QStringLiteral("ZARNEXeng.chm"));
+    p.helpFile = p.SuppliedFile(QLatin1String(HelpFileEng));
     return p;
 }
 
@@ -54,9 +55,28 @@ QString AppPaths::SuppliedFile(const QString &name) const
     return programFolder + QLatin1Char('/') + name;
 }
 
+namespace
+{
+std::function<void(const QString &)> &HelpMessageSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+} // namespace
+
+void SetHelpMessageSink(std::function<void(const QString &)> sink)
+{
+    HelpMessageSink() = std::move(sink);
+}
+
 void OpenHelpFile()
 {
     const QString file = Paths().helpFile;
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        Dialogs::OpenUrl(QUrl::fromLocalFile(file));
+    QString message;
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        message = ShellText::HelpMissing.Text().arg(QDir::toNativeSeparators(file));
+    else if (!Dialogs::OpenUrl(QUrl::fromLocalFile(file)))
+        message = ShellText::HelpNotOpened.Text().arg(QDir::toNativeSeparators(file));
+    if (!message.isEmpty() && HelpMessageSink())
+        HelpMessageSink()(message);
 }

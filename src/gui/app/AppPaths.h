@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The program's fixed file paths, set once at start-up. Everything the program writes lives in
 // the program folder; help and language files are looked up beside the executable first.
 struct AppPaths {
@@ -30,5 +32,11 @@ QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderWritable, co
 // Removes one trailing separator.
 QString WithoutTrailingSeparator(const QString &folder);
 
-// Opens the current help file with the desktop's default program; a missing file shows nothing.
+// The help pages, one per language, supplied beside the program.
+inline constexpr const char *HelpFileRus = "ZARNEXrus.html";
+inline constexpr const char *HelpFileEng = "ZARNEXeng.html";
+
+// Opens the current help file in the desktop's web browser. When the file is missing or no
+// program takes it, the message goes to the sink set here (the main window's status line).
 void OpenHelpFile();
+void SetHelpMessageSink(std::function<void(const QString &)> sink);

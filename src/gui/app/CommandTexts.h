@@ -24,6 +24,13 @@ inline constexpr TextPair Closed{"Проект закрыт", "Project closed"};
 inline constexpr TextPair DeleteQuestion{"Удалить проект без возможности восстановления?\nВы уверены?",
                                          "Delete project permanently?\nAre you sure?"};
 inline constexpr TextPair Deleted{"\" удален", "\" deleted"};
+inline constexpr TextPair BadProjectName{
+    "Имя \"%1\" нельзя дать проекту: имя не должно быть пустым, состоять только из знаков * и ? или "
+    "содержать знаки / \\ : * ? \" < > |. Введите другое имя.",
+    "The name \"%1\" cannot be given to a project: a name must not be empty, be made only of * and ?, "
+    "or contain any of / \\ : * ? \" < > |. Please type another name."};
+inline constexpr TextPair NoSuchFolder{"Папка \"%1\" не существует. Выберите существующую папку.",
+                                       "The folder \"%1\" does not exist. Please choose an existing folder."};
 inline constexpr TextPair HistoryCleared{"Список открытых проектов очищен", "List of open projects cleared"};
 
 inline constexpr TextPair ReadNeedsProject{
@@ -47,7 +54,12 @@ inline constexpr TextPair ReadOnlyMark{" (только чтение)", " (read-o
 inline constexpr TextPair ReadOnlyProject{"Проект открыт только для чтения", "The project is open read-only"};
 
 // The summary dialog.
-inline constexpr TextPair InfoCaption{"Инфо", "Инфо"};
+inline constexpr TextPair InfoCaption{"Инфо", "Info"};
+inline constexpr TextPair InfoInterrupted{
+    "Чтение прервано (ошибка связи или прибор отключен). Показанные записи сохранены в проекте; "
+    "следующее чтение возьмет остальные.",
+    "The read was interrupted (link error or the instrument was unplugged). The records shown were "
+    "kept in the project; a further read takes the rest."};
 inline constexpr TextPair InfoRead{"Считано", "Read"};
 inline constexpr TextPair InfoAdded{"Добавлено", "Added"};
 inline constexpr TextPair InfoMatched{"Совпадений", "Matched"};

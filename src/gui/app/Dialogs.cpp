@@ -130,9 +130,9 @@ QColor DialogBackend::Color(QWidget *parent, const QColor &initial)
     return QColorDialog::getColor(initial, parent);
 }
 
-void DialogBackend::OpenUrl(const QUrl &url)
+bool DialogBackend::OpenUrl(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 DialogBackend *Dialogs::SetBackend(DialogBackend *backend)
@@ -243,9 +243,9 @@ QColor Dialogs::GetColor(QWidget *parent, const QColor &initial)
     return Backend().Color(parent, initial);
 }
 
-void Dialogs::OpenUrl(const QUrl &url)
+bool Dialogs::OpenUrl(const QUrl &url)
 {
-    Backend().OpenUrl(url);
+    return Backend().OpenUrl(url);
 }
 
 QString Dialogs::QtFilter(const QString &pairs)

@@ -48,7 +48,8 @@ public:
     // An invalid colour when the dialog was cancelled.
     virtual QColor Color(QWidget *parent, const QColor &initial);
     // Hands a file, web address or mail address to the desktop's default program.
-    virtual void OpenUrl(const QUrl &url);
+    // False when no program of the desktop took the address.
+    virtual bool OpenUrl(const QUrl &url);
 };
 
 // Every modal dialog, message box and hand-over to the desktop goes through here.
@@ -81,7 +82,7 @@ public:
     static QString GetSaveFileName(const FileRequest &request);
     static int Exec(QDialog &dialog);
     static QColor GetColor(QWidget *parent, const QColor &initial);
-    static void OpenUrl(const QUrl &url);
+    static bool OpenUrl(const QUrl &url);
 
     // "A (*.a)|*.a|All (*.*)|*.*" as a Qt file dialog filter.
     static QString QtFilter(const QString &pairs);

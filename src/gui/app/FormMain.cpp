@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "Icons.h"
 #include "Language.h"
+#include "Mnemonics.h"
 #include "PageControl.h"
 #include "ShellTexts.h"
 #include "Status.h"
@@ -95,6 +96,8 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
     client->installEventFilter(this);
+    // Help that cannot be shown says so in the status line, whichever window asked for it.
+    SetHelpMessageSink([this](const QString &text) { SetStatusBarGeneral(text); });
 
     BuildMenus();
     BuildToolBar();
@@ -106,6 +109,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
 
 TForm1::~TForm1()
 {
+    SetHelpMessageSink({});
     if (usbThread_ && !usbThread_->isFinished()) {
         // Only when the window goes without the exit steps (tests): the thread must not outlive it.
         usbThread_->Terminate();
@@ -263,6 +267,36 @@ void TForm1::BuildMenus()
     connect(AClockSynchro, &QAction::triggered, this, &TForm1::AClockSynchroExecute);
     connect(ActionHelpChm, &QAction::triggered, this, &TForm1::ActionHelpChmExecute);
     connect(ActionAbout, &QAction::triggered, this, &TForm1::ActionAboutExecute);
+
+    // Keyboard: F10 opens the menu bar; Ctrl+Tab and Ctrl+Shift+Tab go from tab to tab wherever
+    // the focus is in the window.
+    auto *menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("ActionMenuKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!MainMenu1->actions().isEmpty())
+            MainMenu1->setActiveAction(MainMenu1->actions().first());
+    });
+    auto *nextTab = new QAction(this);
+    nextTab->setObjectName(QStringLiteral("ActionNextTab"));
+    nextTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    addAction(nextTab);
+    connect(nextTab, &QAction::triggered, this, [this] {
+        if (PageControl1->count() > 0)
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + 1) % PageControl1->count());
+    });
+    auto *previousTab = new QAction(this);
+    previousTab->setObjectName(QStringLiteral("ActionPreviousTab"));
+    previousTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                               QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    addAction(previousTab);
+    connect(previousTab, &QAction::triggered, this, [this] {
+        const int n = PageControl1->count();
+        if (n > 0)
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + n - 1) % n);
+    });
 }
 
 void TForm1::BuildToolBar()
@@ -508,9 +542,11 @@ bool TForm1::FormCreate()
 
 void TForm1::RestoreGeometry()
 {
+    // Where a key is missing (a first start) the size comes from the screen; stored values win.
+    const FirstStartSizes first = FirstStartLayout(ScreenSize());
     StoredMainGeometry stored;
-    stored.width = ini_.Read(SecFormMain, QStringLiteral("Width"), QStringLiteral("500"));
-    stored.height = ini_.Read(SecFormMain, QStringLiteral("Height"), QStringLiteral("400"));
+    stored.width = ini_.Read(SecFormMain, QStringLiteral("Width"), QString::number(first.window.width()));
+    stored.height = ini_.Read(SecFormMain, QStringLiteral("Height"), QString::number(first.window.height()));
     stored.left = ini_.Read(SecFormMain, QStringLiteral("Left"), QString());
     stored.top = ini_.Read(SecFormMain, QStringLiteral("Top"), QString());
     stored.maximized = ini_.Read(SecFormMain, QStringLiteral("Maximized"), QStringLiteral("0"));
@@ -519,17 +555,24 @@ void TForm1::RestoreGeometry()
     move(g.bounds.topLeft());
     startMaximized_ = g.maximized;
 
-    heightStringGridH_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridH"), 50);
-    heightStringGridD_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightStringGridD"), 50);
-    heightMemoCommentScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("HeightMemoCommentScan"), 50);
-    widthStringGridScan_ = ini_.ReadInteger(SecFormMain, QStringLiteral("WidthStringGridScan"), 50);
+    ApplyColumnWidths();
+    // A key that is present but no integer still gives 50, as before.
+    auto paneSize = [this](const char *key, int firstStart) {
+        const QString k = QLatin1String(key);
+        if (ini_.Read(SecFormMain, k, QString()).isEmpty())
+            return firstStart;
+        return ini_.ReadInteger(SecFormMain, k, 50);
+    };
+    heightStringGridH_ = paneSize("HeightStringGridH", first.gridHeight);
+    heightStringGridD_ = paneSize("HeightStringGridD", first.gridHeight);
+    heightMemoCommentScan_ = paneSize("HeightMemoCommentScan", first.memoScanHeight);
+    widthStringGridScan_ = paneSize("WidthStringGridScan", ScanTableFullWidth());
     TabSheetH->SetGridHeight(heightStringGridH_);
     TabSheetD->SetGridHeight(heightStringGridD_);
     TabSheetScan->SetMemoHeight(heightMemoCommentScan_);
     TabSheetScan->SetScanWidth(widthStringGridScan_);
     for (QSplitter *s : {SplitterH, SplitterD, SplitterScan, Splitter1})
         KeepPaneSizes(s);
-    ApplyColumnWidths();
 
     const QString tab = ini_.Read(SecFormMain, QStringLiteral("OpenTab"), QStringLiteral("0"));
     QWidget *page = TabSheetComment;
@@ -540,6 +583,17 @@ void TForm1::RestoreGeometry()
     else if (tab.startsWith(QLatin1Char('S')))
         page = TabSheetScan;
     PageControl1->setCurrentWidget(page);
+}
+
+int TForm1::ScanTableFullWidth() const
+{
+    int width = 2 * StringGridScan->frameWidth() +
+                StringGridScan->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    if (StringGridScan->verticalHeader()->isVisible())
+        width += StringGridScan->verticalHeader()->width();
+    for (int col = 0; col < StringGridScan->ColCount(); ++col)
+        width += StringGridScan->ColWidth(col);
+    return width;
 }
 
 void TForm1::ApplyColumnWidths()
@@ -638,8 +692,7 @@ void TForm1::SetLanguage(std::uint8_t lang)
                lang == LangRus ? QStringLiteral("Rus") : QStringLiteral("Eng"));
     MenuFill();
     LoadQtTranslations(lang);
-    Paths().helpFile = Paths().SuppliedFile(lang == LangRus ? QStringLiteral("ZARNEXrus.chm")
-                                                            : QStringLiteral("ZARNEXeng.chm"));
+    Paths().helpFile = Paths().SuppliedFile(QLatin1String(lang == LangRus ? HelpFileRus : HelpFileEng));
 }
 
 void TForm1::LoadQtTranslations(std::uint8_t lang)
@@ -716,6 +769,8 @@ void TForm1::MenuFill()
         PageControl1->setTabToolTip(i, PageControl1->tabText(i));
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
+    // Alt and a letter open a menu and pick its items; the recent projects keep their paths.
+    AssignMnemonics(MainMenu1, {itmLastOpened});
     ApplyTableHeaders();
     FormResize();
 }
@@ -758,6 +813,8 @@ QString TForm1::NewApplicationTitle()
 void TForm1::SetStatusBarGeneral(const QString &text)
 {
     StatusBar1->SetPanelText(0, text);
+    // The line may be too short for the whole text: it is in the tooltip.
+    sbStatus->setToolTip(text);
     if (frmStatus_)
         frmStatus_->AddLine(QTime::currentTime(), text);
     // Painted at once, also in the middle of a long command.
@@ -768,6 +825,7 @@ void TForm1::PrintErrorToStatusBar(const QString &text)
 {
     RunOnWindowThread([this, text] {
         StatusBar1->SetPanelText(0, text);
+        sbStatus->setToolTip(text);
         ProgressBar1->hide();
     });
 }
@@ -776,7 +834,7 @@ void TForm1::sbStatusClick()
 {
     if (!frmStatus_)
         return;
-    frmStatus_->ToggleFromStatusLine(ScreenSize().height());
+    frmStatus_->ToggleFromStatusLine(ScreenSize());
 }
 
 void TForm1::FormResize()
@@ -795,6 +853,7 @@ void TForm1::FormResize()
     const int p0 = qMax(0, cw - p1 - p2 - 20);
     StatusBar1->SetPanelWidth(0, p0);
     sbStatus->setGeometry(1, 2, qMax(0, p0 - 2), sbh - 4);
+    StatusBar1->SetPanelInset(0, 0);
     LayoutCancelButton(p0, sbh);
     ProgressBar1->setGeometry(p0 + 3, 4, qMax(0, p1 - 22), sbh - 8);
     ShapeLink->setGeometry(p0 + p1 + 7, (sbh - 8) / 2, 8, 8);

@@ -243,6 +243,8 @@ private:
     void LoadQtTranslations(std::uint8_t lang);
     void ApplyTableHeaders();
     void ApplyColumnWidths();
+    // Width of the scan table with all its columns in sight.
+    int ScanTableFullWidth() const;
     void RestoreGeometry();
     // The window's frame around its client area (title bar, borders), or an estimate before it is shown.
     QMargins FrameMargins() const;
@@ -268,7 +270,8 @@ private:
     QString AskProjectFileName(const QString &fileName);
     void ShowRecentList();
     void WriteRecentList();
-    void ShowReadSummary();
+    // interrupted: the read ended early, which the dialog says.
+    void ShowReadSummary(bool interrupted = false);
     void RefillTables();
     // Table Scan from the scan index again, keeping the selected row where it can.
     void RefillScanTable();

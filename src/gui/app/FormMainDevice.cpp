@@ -81,21 +81,25 @@ void TForm1::SetCommandsBusy(bool busy)
     // The commands that read or change the project, and the other instrument commands, whose
     // requests would only queue behind this one. The language commands rebuild the title from
     // the project's state, which the USB thread changes during a read.
-    for (QAction *a :
-         {ActionNewFile, ActionOpen, ActionClose, ActionReport, ActionScreenshot, ActionSyncDateTime,
-          ActionEEPROMRead, ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH,
-          ActionCopySelectD, ActionCopySelectScan, ActionLangRus, ActionLangEng})
+    for (QAction *a : {ActionNewFile, ActionOpen, ActionScreenshot, ActionSyncDateTime, ActionEEPROMRead,
+                       ActionCopyAllH, ActionCopyAllD, ActionCopyAllScan, ActionCopySelectH,
+                       ActionCopySelectD, ActionCopySelectScan, ActionLangRus, ActionLangEng})
         a->setEnabled(!busy);
+    // Those that work on the open project are greyed out while there is none.
+    const bool open = Store().IsOpen();
+    for (QAction *a : {ActionClose, ActionReport})
+        a->setEnabled(!busy && open);
     // Those that change the project or its file stay off, too, while it is open read-only.
     const bool readOnly = Store().ReadOnly();
-    for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject, ActionGaugeRead, ActionSortUp,
-                       ActionSortDn, ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelectH,
-                       ActionDeleteSelectD, ActionDeleteSelectScan})
+    for (QAction *a : {ActionGaugeRead, ActionSortUp, ActionSortDn, ActionSortBlockUp, ActionSortBlockDn,
+                       ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan})
         a->setEnabled(!busy && !readOnly);
+    for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject})
+        a->setEnabled(!busy && open && !readOnly);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);
-    ActionUndo->setEnabled(!busy && !readOnly && undoEnabled_);
-    ActionRedo->setEnabled(!busy && !readOnly && redoEnabled_);
+    ActionUndo->setEnabled(!busy && open && !readOnly && undoEnabled_);
+    ActionRedo->setEnabled(!busy && open && !readOnly && redoEnabled_);
     UpdateCommentBoxes();
 
     ActionCancelWait->setText(CommandText::CancelWait.Text());
@@ -111,6 +115,7 @@ void TForm1::LayoutCancelButton(int panelWidth, int barHeight)
         return;
     const int w = sbCancel->sizeHint().width();
     sbCancel->setGeometry(qMax(0, panelWidth - w - 1), 2, w, barHeight - 4);
+    StatusBar1->SetPanelInset(0, w + 2);
     sbStatus->setGeometry(1, 2, qMax(0, panelWidth - w - 4), barHeight - 4);
 }
 
@@ -150,7 +155,7 @@ void TForm1::ActionGaugeReadExecute()
     if (exitAfterWait_)
         return;
     if (end == WaitEnd::Completed || handedOver)
-        ShowReadSummary();
+        ShowReadSummary(end != WaitEnd::Completed);
 }
 
 void TForm1::ActionScreenshotExecute()

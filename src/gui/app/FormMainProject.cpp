@@ -114,6 +114,39 @@ void TakeOut(Slots &list, const QString &path)
 } // namespace RecentList
 
 // ---------------------------------------------------------------------------------------------
+// Project file names
+
+namespace
+{
+
+// Why the path chosen in the save dialog cannot name a project; empty when it can.
+QString ProjectNameProblem(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString folder = cut < 0 ? QString() : path.left(cut);
+    QString name = path.mid(cut + 1);
+    if (name.endsWith(ProjectExtension, Qt::CaseInsensitive))
+        name.chop(ProjectExtension.size());
+    // Blanks and dots at the end are dropped by some file systems: "  .expl" names nothing.
+    const QString trimmed = name.trimmed();
+    bool wildcardsOnly = true;
+    bool forbidden = false;
+    for (QChar c : name) {
+        if (c != QLatin1Char('*') && c != QLatin1Char('?') && c != QLatin1Char('.') && !c.isSpace())
+            wildcardsOnly = false;
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            forbidden = true;
+    }
+    if (trimmed.isEmpty() || wildcardsOnly || forbidden)
+        return CommandText::BadProjectName.Text().arg(name);
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        return CommandText::NoSuchFolder.Text().arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Set-up
 
 void TForm1::SetupProjectSide()
@@ -155,6 +188,8 @@ void TForm1::SetupProjectSide()
     connect(ActionCancelWait, &QAction::triggered, this, &TForm1::CancelWaitingCommand);
     sbCancel->setDefaultAction(ActionCancelWait);
     sbCancel->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // No project yet: the commands that need one start greyed out.
+    SetCommandsBusy(false);
 }
 
 void TForm1::WindowProjectDeleter::operator()(WindowProject *p) const
@@ -181,6 +216,14 @@ QString TForm1::AskProjectFileName(const QString &fileName)
         const QString chosen = Dialogs::GetSaveFileName(request);
         if (chosen.isEmpty())
             return {};
+        // A name the file system would refuse, or the dialog's own "*" taken as it stands, is
+        // turned down and the dialog comes back with it for the user to correct.
+        const QString problem = ProjectNameProblem(chosen);
+        if (!problem.isEmpty()) {
+            Dialogs::Warning(this, problem);
+            request.fileName = chosen;
+            continue;
+        }
         const QString suffix = QFileInfo(chosen).suffix();
         if (!suffix.isEmpty() && QLatin1Char('.') + suffix.toLower() == ProjectExtension)
             return chosen;
@@ -471,20 +514,22 @@ void TForm1::ActionRedoHint()
 void TForm1::SetUndoState(bool enabled, const QString &hint)
 {
     undoEnabled_ = enabled;
-    ActionUndo->setEnabled(enabled && !commandWaiting_ && !Store().ReadOnly());
+    ActionUndo->setEnabled(enabled && !commandWaiting_ && Store().IsOpen() && !Store().ReadOnly());
     ActionUndo->setToolTip(hint);
 }
 
 void TForm1::SetRedoState(bool enabled, const QString &hint)
 {
     redoEnabled_ = enabled;
-    ActionRedo->setEnabled(enabled && !commandWaiting_ && !Store().ReadOnly());
+    ActionRedo->setEnabled(enabled && !commandWaiting_ && Store().IsOpen() && !Store().ReadOnly());
     ActionRedo->setToolTip(hint);
 }
 
-void TForm1::ShowReadSummary()
+void TForm1::ShowReadSummary(bool interrupted)
 {
     TfrmInfo info(Store().ReadSummary(), this);
+    if (interrupted)
+        info.SetNote(CommandText::InfoInterrupted.Text());
     QCoreApplication::processEvents();
     Dialogs::Exec(info);
     QCoreApplication::processEvents();

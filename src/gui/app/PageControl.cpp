@@ -1,5 +1,7 @@
 #include "PageControl.h"
 
+#include <QResizeEvent>
+
 #include <algorithm>
 
 int TabWidthCap(const QList<int> &natural, int available)
@@ -43,6 +45,14 @@ QSize TPageTabBar::tabSizeHint(int index) const
     return s;
 }
 
+void TPageTabBar::Relayout()
+{
+    // The bar keeps the sizes of its tabs until something it knows of changes; setting the elide
+    // mode makes it measure them again (a shortened caption comes back whole when there is room).
+    setElideMode(elideMode());
+    updateGeometry();
+}
+
 QSize TPageTabBar::minimumTabSizeHint(int index) const
 {
     return tabSizeHint(index);
@@ -55,4 +65,11 @@ TPageControl::TPageControl(QWidget *parent) : QTabWidget(parent)
     bar->setElideMode(Qt::ElideRight);
     bar->setExpanding(false);
     setTabBar(bar);
+}
+
+void TPageControl::resizeEvent(QResizeEvent *event)
+{
+    if (event->size().width() != event->oldSize().width())
+        static_cast<TPageTabBar *>(tabBar())->Relayout();
+    QTabWidget::resizeEvent(event);
 }

@@ -10,6 +10,8 @@ class TPageTabBar : public QTabBar
     Q_OBJECT
 public:
     using QTabBar::QTabBar;
+    // The tabs' widths depend on the owner's width: laid out again after it changed.
+    void Relayout();
 
 protected:
     QSize tabSizeHint(int index) const override;
@@ -25,6 +27,9 @@ class TPageControl : public QTabWidget
     Q_OBJECT
 public:
     explicit TPageControl(QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 // The largest width w such that the sum of min(natural[i], w) is at most available (the widths

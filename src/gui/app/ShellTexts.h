@@ -67,5 +67,8 @@ inline constexpr TextPair LabelInfo{"Общие вопросы:", "General quest
 inline constexpr TextPair LabelTech{"Техподдержка:", "Technical Support:"};
 inline constexpr TextPair LabelService{"Сервис:", "Service:"};
 inline constexpr const char *WriteMail = "Написать письмо";
+inline constexpr TextPair HelpMissing{"Файл справки \"%1\" не найден", "The help file \"%1\" was not found"};
+inline constexpr TextPair HelpNotOpened{"Не удалось открыть файл справки \"%1\": нет программы для просмотра",
+                                        "The help file \"%1\" could not be opened: no program to show it"};
 
 } // namespace ShellText

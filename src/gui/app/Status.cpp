@@ -91,7 +91,7 @@ void TfrmStatus::TimerSaveFormParamTimer()
     snapping_ = false;
 }
 
-void TfrmStatus::ToggleFromStatusLine(int screenHeight)
+void TfrmStatus::ToggleFromStatusLine(const QSize &screen)
 {
     if (isVisible()) {
         hide();
@@ -104,7 +104,7 @@ void TfrmStatus::ToggleFromStatusLine(int screenHeight)
         return;
     }
     QRect r = OuterRect(this);
-    const DockState placed = PlaceHistoryForOpening(&r, OuterRect(main_), screenHeight);
+    const DockState placed = PlaceHistoryForOpening(&r, OuterRect(main_), screen);
     dock_ = placed;
     snapping_ = true;
     if (placed.docked)

@@ -32,7 +32,7 @@ public:
     // Snaps a docked window to the main window (the snap timer's work).
     void TimerSaveFormParamTimer();
     // Status text clicked: hides the window, or places and shows it.
-    void ToggleFromStatusLine(int screenHeight);
+    void ToggleFromStatusLine(const QSize &screen);
     // The main window moved from oldPos to newPos (outer positions).
     void MainWindowMoved(const QPoint &oldPos, const QPoint &newPos);
 

@@ -26,6 +26,17 @@ void TStatusBar::SetPanelText(int i, const QString &text)
     update();
 }
 
+void TStatusBar::SetPanelInset(int i, int inset)
+{
+    if (i < 0 || i >= widths_.size())
+        return;
+    insets_.resize(widths_.size());
+    if (insets_[i] == inset)
+        return;
+    insets_[i] = inset;
+    update();
+}
+
 int TStatusBar::PanelLeft(int i) const
 {
     int x = 0;
@@ -56,7 +67,7 @@ void TStatusBar::paintEvent(QPaintEvent *)
         p.drawLine(cell.topRight(), cell.bottomRight());
         if (!texts_[i].isEmpty()) {
             p.setPen(palette().color(QPalette::WindowText));
-            const QRect textRect = cell.adjusted(4, 0, -4, 0);
+            const QRect textRect = cell.adjusted(4, 0, -4 - insets_.value(i), 0);
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        fontMetrics().elidedText(texts_[i], Qt::ElideRight, textRect.width()));
         }

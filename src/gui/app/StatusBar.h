@@ -18,6 +18,8 @@ public:
     void SetPanelText(int i, const QString &text);
     // Left edge of a panel.
     int PanelLeft(int i) const;
+    // Room at the right of a panel that a control placed over it covers; its text ends before.
+    void SetPanelInset(int i, int inset);
 
     QSize sizeHint() const override;
 
@@ -26,6 +28,7 @@ protected:
 
 private:
     QVector<int> widths_;
+    QVector<int> insets_;
     QStringList texts_;
 };
 

@@ -219,15 +219,26 @@ QRect SnapHistory(const QRect &history, const QRect &m, const DockState &s)
     return h;
 }
 
-DockState PlaceHistoryForOpening(QRect *history, const QRect &m, int screenHeight)
+DockState PlaceHistoryForOpening(QRect *history, const QRect &m, const QSize &screen)
 {
+    const int w = history->width();
+    const int h = history->height();
     DockState s;
-    if (history->height() < screenHeight - m.y() - m.height()) {
+    if (h < screen.height() - m.y() - m.height()) {
         history->moveTo(m.x(), Bottom(m));
         s = {true, DockSide::Below, true, true};
-    } else if (history->height() < m.y()) {
-        history->moveTo(m.x(), m.y() - history->height());
+    } else if (h < m.y()) {
+        history->moveTo(m.x(), m.y() - h);
         s = {true, DockSide::Above, true, true};
+    } else if (w <= screen.width() - Right(m) || w <= m.x()) {
+        // Beside: the top edges together unless that would take the bottom off the screen.
+        const int top = std::clamp(m.y(), 0, std::max(0, screen.height() - h));
+        const bool right = w <= screen.width() - Right(m);
+        history->moveTo(right ? Right(m) : m.x() - w, top);
+        s = {true, right ? DockSide::Right : DockSide::Left, top == m.y(), top + h == Bottom(m)};
+    } else {
+        history->moveTo(std::clamp(history->x(), 0, std::max(0, screen.width() - w)),
+                        std::clamp(history->y(), 0, std::max(0, screen.height() - h)));
     }
     return s;
 }
@@ -243,4 +254,17 @@ void PlaceOverOwner(QWidget &dialog)
         dialog.move(KeepDialogOnScreen(r, screen->geometry().size()));
     else
         dialog.move(r.topLeft());
+}
+
+FirstStartSizes FirstStartLayout(const QSize &screen)
+{
+    FirstStartSizes sizes;
+    const int width = std::min(screen.width(), std::max(500, screen.width() * 2 / 3));
+    const int height = std::min(screen.height(), std::max(400, screen.height() * 2 / 3));
+    sizes.window = QSize(width, height);
+    // The tab's own height: the window less tool bar, tab row, status bar and margins.
+    const int page = std::max(100, height - 100);
+    sizes.gridHeight = std::max(50, page * 3 / 4);
+    sizes.memoScanHeight = std::max(50, page / 5);
+    return sizes;
 }

@@ -32,6 +32,16 @@ StartGeometry ComputeStartGeometry(const StoredMainGeometry &stored, const QSize
 QRect KeepMainWindowOnScreen(const QRect &bounds, const QSize &screen, const QSize &minimum,
                              const QMargins &frame = {});
 
+// Sizes for a first start, taken from the screen where the settings file has no value: a window of
+// two thirds of the screen (never below 500 x 400 nor above the screen), the tables H and D
+// taking three quarters of their tab, the scan comment box a fifth of its tab.
+struct FirstStartSizes {
+    QSize window;
+    int gridHeight = 50;
+    int memoScanHeight = 50;
+};
+FirstStartSizes FirstStartLayout(const QSize &screen);
+
 // The fewest pixels a pane beside a splitter keeps when a stored size would squeeze it.
 inline constexpr int MinPaneSize = 30;
 // Size of the pane that keeps its own size in a two-pane splitter with total pixels to share: the
@@ -75,5 +85,6 @@ DockState ComputeDockState(const QRect &history, const QRect &main);
 QRect SnapHistory(const QRect &history, const QRect &main, const DockState &state);
 
 // Opening the history from the status line: below the main window when there is room, else above
-// it, else where it is, not docked. Returns the new state; *history is moved when docked.
-DockState PlaceHistoryForOpening(QRect *history, const QRect &main, int screenHeight);
+// it, else beside it on the right, else on the left (top edges aligned where the screen allows),
+// else where it is, not docked, but moved onto the screen. Returns the new state.
+DockState PlaceHistoryForOpening(QRect *history, const QRect &main, const QSize &screen);

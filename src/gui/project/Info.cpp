@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -95,6 +97,28 @@ TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [] { OpenHelpFile(); });
+}
+
+void TfrmInfo::SetNote(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (!LabelNote) {
+        LabelNote = new QLabel(this);
+        LabelNote->setObjectName(QStringLiteral("LabelNote"));
+        LabelNote->setWordWrap(true);
+        LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    LabelNote->setText(text);
+    const int noteHeight = std::max(32, LabelNote->heightForWidth(404) + 6);
+    LabelNote->setGeometry(4, 96, 404, noteHeight);
+    PanelBottom->move(0, 96 + noteHeight);
+    setFixedSize(412, 153 + noteHeight);
+}
+
+QString TfrmInfo::Note() const
+{
+    return LabelNote ? LabelNote->text() : QString();
 }
 
 QString TfrmInfo::CellText(int row, int column) const

@@ -27,6 +27,10 @@ public:
 
     // The text of a cell: row 0 H, 1 D, 2 Scan; column 0 read, 1 added, 2 matched.
     QString CellText(int row, int column) const;
+    // A line under the counts (a read that ended early says so); the dialog grows to hold it.
+    void SetNote(const QString &text);
+    QString Note() const;
+    QLabel *LabelNote = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

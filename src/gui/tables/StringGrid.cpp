@@ -1,9 +1,15 @@
 #include "StringGrid.h"
 
+#include "project/ArchiveRecord.h"
+#include "tables/TableTexts.h"
+
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 QPoint StringGrid::pressPoint_;
 QPointer<StringGrid> StringGrid::pressTable_;
@@ -99,9 +105,60 @@ void StringGrid::LoadColumnWidths()
     if (profile_.IsNull())
         return;
     for (int col = 0; col < ColCount(); ++col) {
+        // A stored width wins; without one (a first start) the column fits its texts.
+        if (profile_.Read(SettingsSection, WidthKey(col), QString()).isEmpty()) {
+            setColumnWidth(col, FittingWidth(col));
+            continue;
+        }
         const int width = profile_.ReadInteger(SettingsSection, WidthKey(col), DefaultColWidth);
         setColumnWidth(col, width > 0 ? width : DefaultColWidth);
     }
+}
+
+int StringGrid::FittingWidth(int col) const
+{
+    const std::span<const ColumnField> fields = TableColumns(model_.Kind());
+    const std::span<const TextPair> heads = TableHeaders(model_.Kind());
+    if (col < 0 || std::size_t(col) >= fields.size())
+        return DefaultColWidth;
+    QStringList texts;
+    for (std::uint8_t lang : {LangRus, LangEng}) {
+        if (std::size_t(col) < heads.size())
+            texts << heads[std::size_t(col)].Text(lang);
+        switch (fields[std::size_t(col)]) {
+        case ColumnField::Date:
+            texts << QStringLiteral("00.00.00");
+            break;
+        case ColumnField::Time:
+            texts << QStringLiteral("00:00:00");
+            break;
+        case ColumnField::Number:
+        case ColumnField::Point:
+            texts << QStringLiteral("0000");
+            break;
+        case ColumnField::Diameter:
+            texts << QStringLiteral("00");
+            break;
+        case ColumnField::Cover:
+            texts << QStringLiteral("000.0");
+            break;
+        case ColumnField::Rebar:
+            // The rebar names run until the first unknown code, which shows as "?code".
+            for (int rebar = 0; rebar < 256; ++rebar) {
+                const QString name = RebarText(std::uint8_t(rebar), lang);
+                if (name.startsWith(QLatin1Char('?')))
+                    break;
+                texts << name;
+            }
+            break;
+        }
+    }
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString &t : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(t));
+    // The cell's margins and the grid line beside it.
+    return std::max(int(DefaultColWidth), widest + 12);
 }
 
 void StringGrid::SaveColumnWidths()

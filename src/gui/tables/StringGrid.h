@@ -55,8 +55,10 @@ public:
     // The settings file for the column widths (none: widths are not stored).
     void SetProfile(const ProfileFile &profile) { profile_ = profile; }
     QString WidthKey(int col) const;
-    // Reads each column's width from its key (default 50).
+    // Reads each column's width from its key; a column whose key is missing gets FittingWidth.
     void LoadColumnWidths();
+    // Wide enough for the column's header and its longest texts in both languages (at least 50).
+    int FittingWidth(int col) const;
     // Writes each column's width to its key. Runs on every mouse-button release over the table.
     void SaveColumnWidths();
 
