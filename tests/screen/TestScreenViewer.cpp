@@ -431,10 +431,15 @@ void TestScreenViewer::russianCaptions()
     QCOMPARE(w->BtnPenColor->text(), QStringLiteral("Ink color"));
     QCOMPARE(w->BtnBackgroundColor->text(), QStringLiteral("Background"));
     QCOMPARE(w->CheckBoxDouble->text(), QStringLiteral("Двойной размер"));
-    // F1, also on a button, runs the main window's help command: the help file of the language.
+    // F1, also on a button, runs the main window's help command: the help page of the language.
+    {
+        QFile page(p.folder.filePath(QStringLiteral("ZARNEXeng.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html></html>");
+    }
     QTest::keyClick(w->BtnClose, Qt::Key_F1);
     QCOMPARE(p.dialogs.urls.size(), 1);
-    QCOMPARE(p.dialogs.urls.value(0).fileName(), QStringLiteral("ZARNEXeng.chm"));
+    QCOMPARE(p.dialogs.urls.value(0).fileName(), QStringLiteral("ZARNEXeng.html"));
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 
