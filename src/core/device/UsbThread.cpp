@@ -6,6 +6,7 @@
 #include "device/DeviceCrc32.h"
 #include "device/DeviceState.h"
 #include "project/ArchiveRecord.h"
+#include "project/ProjectTexts.h"
 #include "usb/LibUsb.h"
 
 #include <QDir>
@@ -43,7 +44,6 @@ const TextPair TextScreenSaved{
 const TextPair TextScreenReaded{"Образ экрана считан", "Screenshot readed"};
 const TextPair TextDumpReading{"Чтение EEPROM-памяти прибора", "Reading the EEPROM-memory of the device"};
 const TextPair TextCheckConnection{"Проверьте подключение", "Check Connection"};
-const TextPair TextCantSave{"Программе не удалось сохранить файл ", "Can't save file "};
 const TextPair TextDumpSaved{"EEPROM-память прибора считана в файл \"EEPROM.bin\"",
                              "EEPROM-memory of the device is read to file \"EEPROM.bin\""};
 
@@ -646,7 +646,7 @@ bool USBThread::StepDumpingMemory()
     QFile file(QDir(programFolder_).filePath(QStringLiteral("EEPROM.bin")));
     bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!saved)
-        Show(TextCantSave());
+        Show(ProjectText::CantSaveFile.Text());
     // Blocks larger than the usual 512 bytes get a buffer of their own size.
     std::vector<std::uint8_t> block(std::max<std::size_t>(DumpBlockBuffer, blockSize), 0);
     for (int n = blockCount; n >= 1; --n) {
@@ -670,7 +670,7 @@ bool USBThread::StepDumpingMemory()
         ui_.RequestAutoClock();
     } else {
         // A dump that did not reach its file is no success: the request ends without its event.
-        Show(TextCantSave() + QDir::toNativeSeparators(file.fileName()));
+        Show(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(file.fileName()));
     }
     linkState_.store(LinkState::Idle);
     ui_.LinkGray();

@@ -2,25 +2,6 @@
 
 #include "app/Profile.h"
 
-namespace
-{
-// The comment file's section of a table (as the comment editor writes it).
-QString SectionOf(CommentBox table)
-{
-    switch (table) {
-    case CommentBox::H:
-        return QStringLiteral("CommentH");
-    case CommentBox::D:
-        return QStringLiteral("CommentD");
-    case CommentBox::Scan:
-        return QStringLiteral("CommentScan");
-    case CommentBox::Description:
-        break;
-    }
-    return QStringLiteral("Note");
-}
-} // namespace
-
 ReportCommentReader::ReportCommentReader(const CommentEditor &editor, const QString &commentPath,
                                          CommentBox table)
     : editor_(editor), table_(table)
@@ -28,7 +9,7 @@ ReportCommentReader::ReportCommentReader(const CommentEditor &editor, const QStr
     if (commentPath.isEmpty() || table == CommentBox::Description)
         return;
     const ProfileFile file(commentPath, CodePage::Windows1251);
-    const auto section = file.ReadSection(SectionOf(table));
+    const auto section = file.ReadSection(CommentSectionOf(table));
     comments_.reserve(section.size());
     for (const auto &[key, value] : section) {
         const QString k = key.toUpper();

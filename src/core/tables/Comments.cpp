@@ -8,13 +8,6 @@
 namespace
 {
 
-const QString &SectionOf(CommentBox box)
-{
-    static const QString names[4] = {QStringLiteral("Note"), QStringLiteral("CommentH"),
-                                     QStringLiteral("CommentD"), QStringLiteral("CommentScan")};
-    return names[int(box)];
-}
-
 QString Two(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -42,6 +35,13 @@ QString Storable(const QString &text, QString *leftOut)
 }
 
 } // namespace
+
+const QString &CommentSectionOf(CommentBox box)
+{
+    static const QString names[4] = {QStringLiteral("Note"), QStringLiteral("CommentH"),
+                                     QStringLiteral("CommentD"), QStringLiteral("CommentScan")};
+    return names[int(box)];
+}
 
 QString RecordCommentKeyOf(const ArchiveRecord &r)
 {
@@ -105,7 +105,7 @@ QString CommentEditor::ReadComment(CommentBox table, std::uint32_t position) con
     if (key.isEmpty())
         return {};
     const ProfileFile file(store_.CommentPath(), CodePage::Windows1251);
-    return DecodeCommentText(file.Read(SectionOf(table), key, {}, ReadBufferSize));
+    return DecodeCommentText(file.Read(CommentSectionOf(table), key, {}, ReadBufferSize));
 }
 
 void CommentEditor::Load(CommentBox box, const QString &text)
@@ -139,8 +139,8 @@ bool CommentEditor::Store(CommentBox box)
     QString leftOut;
     const QString value = Storable(EncodeCommentText(view_.BoxText(box)), &leftOut);
     ProfileFile file(store_.CommentPath(), CodePage::Windows1251);
-    const ProfileResult r =
-        value.isEmpty() ? file.Delete(SectionOf(box), key) : file.Write(SectionOf(box), key, value);
+    const ProfileResult r = value.isEmpty() ? file.Delete(CommentSectionOf(box), key)
+                                            : file.Write(CommentSectionOf(box), key, value);
     if (r == ProfileResult::Failed)
         return false;
     if (!leftOut.isEmpty())
@@ -187,14 +187,16 @@ void CommentEditor::SelectCell(CommentBox table, int row)
         return;
     // A pending edit belongs to the row it was typed for: it is written before the row changes.
     FlushPending();
-    commentRow_[std::size_t(table)] = row;
-    const std::optional<std::uint32_t> position = row >= 1 ? view_.RecordPosition(table, row) : std::nullopt;
-    Load(table, position ? ReadComment(table, *position) : QString());
+    ShowCommentOfRow(table, row);
 }
 
 void CommentEditor::ShowRowComment(CommentBox table)
 {
-    const int row = view_.CurrentRow(table);
+    ShowCommentOfRow(table, view_.CurrentRow(table));
+}
+
+void CommentEditor::ShowCommentOfRow(CommentBox table, int row)
+{
     commentRow_[std::size_t(table)] = row;
     const std::optional<std::uint32_t> position = row >= 1 ? view_.RecordPosition(table, row) : std::nullopt;
     Load(table, position ? ReadComment(table, *position) : QString());
@@ -205,8 +207,8 @@ void CommentEditor::FillMemoComment()
     QString text;
     if (store_.IsOpen()) {
         const ProfileFile file(store_.CommentPath(), CodePage::Windows1251);
-        text = DecodeCommentText(
-            file.Read(SectionOf(CommentBox::Description), QStringLiteral("Comment"), {}, ReadBufferSize));
+        text = DecodeCommentText(file.Read(CommentSectionOf(CommentBox::Description),
+                                           QStringLiteral("Comment"), {}, ReadBufferSize));
     }
     Load(CommentBox::Description, text);
 }

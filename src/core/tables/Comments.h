@@ -28,6 +28,8 @@ inline constexpr TextPair CharsLeftOut{
     "Characters the comment file cannot hold were left out of the comment: "};
 } // namespace CommentText
 
+// The comment file's section of a box: Note, CommentH, CommentD, CommentScan.
+const QString &CommentSectionOf(CommentBox box);
 // "N" + year, month, day, hour, minute, second (two digits each) + number (at least six digits).
 QString RecordCommentKeyOf(const ArchiveRecord &record);
 // Memo text to a stored single-line value: line feeds become byte 1, carriage returns go.
@@ -93,6 +95,8 @@ public:
 
 private:
     void Load(CommentBox box, const QString &text);
+    // The box shows the stored comment of the row, which becomes its CommentRow.
+    void ShowCommentOfRow(CommentBox table, int row);
     // Writes one box's text; false when the file could not be written.
     bool Store(CommentBox box);
     QString KeyOfRow(CommentBox table, int row) const;

@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
 #include "app/TextPair.h"
+#include "project/ProjectTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +38,6 @@ const TextPair TextSaveAs{"Сохранить как...", "Save as..."};
 const TextPair TextSaveAsCaption{"Сохранить образ экрана", "Save the screen image"};
 const TextPair TextSaveAsFilter{"Рисунок PNG (*.png)|*.png|Рисунок BMP (*.bmp)|*.bmp",
                                 "PNG picture (*.png)|*.png|BMP picture (*.bmp)|*.bmp"};
-const TextPair TextCantSave{"Программе не удалось сохранить файл ", "Can't save file "};
 const TextPair TextSavedAs{"Образ экрана сохранен в файл ", "The screen image is saved to file "};
 
 constexpr std::uint32_t DefaultPen = 2436127;
@@ -339,7 +339,7 @@ void TfrmScreenshot::ShowPicture(const ScreenPicture &picture)
 void TfrmScreenshot::SaveAndCopy()
 {
     if (!imageFile_.isEmpty() && !SaveImage(picture_, imageFile_, "BMP"))
-        main_.SetStatusBarGeneral(TextCantSave() + QDir::toNativeSeparators(imageFile_));
+        main_.SetStatusBarGeneral(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(imageFile_));
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setImage(picture_);
 }
@@ -394,7 +394,7 @@ void TfrmScreenshot::BtnSaveAsClick()
     if (SaveImage(picture_, path, bmp ? "BMP" : "PNG"))
         main_.SetStatusBarGeneral(TextSavedAs() + QDir::toNativeSeparators(path));
     else
-        main_.SetStatusBarGeneral(TextCantSave() + QDir::toNativeSeparators(path));
+        main_.SetStatusBarGeneral(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(path));
 }
 
 void TfrmScreenshot::FormActivate()
