@@ -86,6 +86,11 @@ void Trace(State &st, const std::string &line)
 {
     if (st.scenario.trace.empty())
         return;
+    // The trace file's own calls leave errno as the call being traced set it.
+    struct KeepErrno {
+        int saved = errno;
+        ~KeepErrno() { errno = saved; }
+    } keep;
     if (st.traceFile == nullptr)
         st.traceFile = std::fopen(st.scenario.trace.c_str(), "a");
     if (st.traceFile != nullptr) {
@@ -111,6 +116,8 @@ int SetError(State &st, const char *where, int code)
     char text[128];
     const char *msg = strerror_r(-code, text, sizeof text);
     std::snprintf(st.lastError, sizeof st.lastError, "%s: %s", where, msg);
+    // As the library does: errno tells the failure too (the only report of a failed usb_open).
+    errno = -code;
     return code;
 }
 

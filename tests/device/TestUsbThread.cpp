@@ -393,26 +393,50 @@ TEST_F(UsbThreadSim, ARequestWaitsForTheInstrumentToBePluggedIn)
     EXPECT_EQ(ui.Records().size(), 12u);
 }
 
+// The start of the status-line call that says this user may not use the instrument.
+QString NoPermissionCall()
+{
+    return QStringLiteral("error:") + UsbNoPermissionText.Text();
+}
+
 TEST_F(UsbThreadSim, NullHandleFromTheLibraryIsNotFound)
 {
-    // The instrument is listed but cannot be opened three times: the read waits, then runs.
-    Scenario("generation = 2\nopen_fail = 3\n" + TwelveRecords());
-    Start();
-    ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
-    Settle();
-    EXPECT_EQ(ui.Records().size(), 12u);
-    EXPECT_GE(ui.Calls(NotConnectedCall()).size(), 3);
-    QStringList setup;
-    for (const QString &line : Trace())
-        if (line.startsWith(QLatin1String("OPEN")) || line.startsWith(QLatin1String("CONFIG")) ||
-            line.startsWith(QLatin1String("CLAIM")))
-            setup << line;
-    // Nothing was called on the missing handles.
-    EXPECT_EQ(setup, (QStringList{QStringLiteral("OPEN -13"), QStringLiteral("OPEN -13"),
-                                  QStringLiteral("OPEN -13"), QStringLiteral("OPEN 0"),
-                                  QStringLiteral("CONFIG 1 0"), QStringLiteral("CLAIM 0 0")}));
-    EXPECT_EQ(LogLines().count(QStringLiteral("Device NOT opened!")), 3);
-    Stop();
+    // The instrument is listed but cannot be opened three times: the read waits, then runs. A
+    // refusal for want of permission says so and names the fix; any other says it is missing.
+    const struct {
+        const char *scenario;
+        const char *trace; // trace line of a failed open
+        bool permission;
+    } cases[] = {
+        {"open_fail = 3", "OPEN -13", true},
+        {"open_fail = 3:-1", "OPEN -1", true},
+        {"open_fail = 3:-19", "OPEN -19", false},
+        {"open_fail = 3:-5", "OPEN -5", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ui.Clear();
+        Scenario(QByteArray("generation = 2\n") + c.scenario + "\n" + TwelveRecords());
+        const qsizetype notOpenedBefore = LogLines().count(QStringLiteral("Device NOT opened!"));
+        Start();
+        ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
+        Settle();
+        EXPECT_EQ(ui.Records().size(), 12u);
+        EXPECT_EQ(ui.Calls(NoPermissionCall()).size(), c.permission ? 3 : 0);
+        if (!c.permission)
+            EXPECT_GE(ui.Calls(NotConnectedCall()).size(), 3);
+        QStringList setup;
+        for (const QString &line : Trace())
+            if (line.startsWith(QLatin1String("OPEN")) || line.startsWith(QLatin1String("CONFIG")) ||
+                line.startsWith(QLatin1String("CLAIM")))
+                setup << line;
+        // Nothing was called on the missing handles.
+        const QString failed = QString::fromLatin1(c.trace);
+        EXPECT_EQ(setup, (QStringList{failed, failed, failed, QStringLiteral("OPEN 0"), QStringLiteral("CONFIG 1 0"),
+                                      QStringLiteral("CLAIM 0 0")}));
+        EXPECT_EQ(LogLines().count(QStringLiteral("Device NOT opened!")) - notOpenedBefore, 3);
+        Stop();
+    }
 
     // It never opens: the request keeps waiting until the window gives up.
     ui.Clear();
@@ -433,11 +457,14 @@ TEST_F(UsbThreadSim, RefusedConfigurationOrClaimIsTriedAgainWithAFreshHandle)
         const char *scenario;
         const char *refused; // trace line of a refusal
         int refusals;
-        const char *text;
+        const char *text; // null: the message of a missing permission
     } cases[] = {
-        {"claim_error = -13:2", "CLAIM 0 -13", 2, "LibUsb: Permission denied"},
+        {"claim_error = -13:2", "CLAIM 0 -13", 2, nullptr},
+        {"claim_error = -1:1", "CLAIM 0 -1", 1, nullptr},
         {"claim_error = -16:1", "CLAIM 0 -16", 1, "LibUsb: strerror reports \"Resource device\""},
-        {"config_error = -1:1", "CONFIG 1 -1", 1, "LibUsb: Operation not permitted"},
+        {"config_error = -1:1", "CONFIG 1 -1", 1, nullptr},
+        {"config_error = -13:2", "CONFIG 1 -13", 2, nullptr},
+        {"config_error = -5:1", "CONFIG 1 -5", 1, "LibUsb: I/O error"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -447,7 +474,8 @@ TEST_F(UsbThreadSim, RefusedConfigurationOrClaimIsTriedAgainWithAFreshHandle)
         ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
         Settle();
         EXPECT_EQ(ui.Records().size(), 12u);
-        EXPECT_EQ(ui.Calls(QStringLiteral("error:") + QString::fromLatin1(c.text)).size(), c.refusals);
+        const QString shown = c.text ? QStringLiteral("error:") + QString::fromLatin1(c.text) : NoPermissionCall();
+        EXPECT_EQ(ui.Calls(shown).size(), c.refusals);
         EXPECT_FALSE(ui.Calls().contains(QStringLiteral("red")));
         // Each refused handle was closed before the next open; the read's own end closes the last.
         QStringList opens;

@@ -597,6 +597,30 @@ private slots:
         QCOMPARE(p.SuppliedFile("ZARNEXrus.html"), exe.path() + "/ZARNEXrus.html");
         QCOMPARE(p.SuppliedFile("ZARNEXeng.html"), program.path() + "/ZARNEXeng.html");
     }
+
+    void suppliedFilesOfTheInstalledLayout()
+    {
+        // prefix/bin/zarnex finds its help in prefix/share/zarnex/help; a file beside the
+        // executable still comes first, the program folder last.
+        QTemporaryDir prefix, program;
+        const QString bin = prefix.filePath("bin");
+        const QString help = prefix.filePath("share/zarnex/help");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(help));
+        AppPaths p = AppPaths::Make(bin, program.path());
+        QCOMPARE(p.InstalledDataFolder(), prefix.filePath("share/zarnex"));
+        for (const char *name : {"ZARNEXrus.html", "ZARNEXeng.html"}) {
+            QFile page(help + "/" + name);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+        }
+        QFile beside(bin + "/ZARNEXrus.html");
+        QVERIFY(beside.open(QIODevice::WriteOnly));
+        beside.close();
+        QCOMPARE(p.SuppliedFile("ZARNEXeng.html"), help + "/ZARNEXeng.html");
+        QCOMPARE(p.SuppliedFile("ZARNEXrus.html"), bin + "/ZARNEXrus.html");
+        QCOMPARE(p.SuppliedFile("Other.html"), program.path() + "/Other.html");
+        QCOMPARE(AppPaths::Make(bin, program.path()).helpFile, help + "/ZARNEXeng.html");
+    }
 };
 
 QTEST_MAIN(TestStartup)

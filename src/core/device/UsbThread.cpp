@@ -25,7 +25,6 @@ const TextPair TextParametersRead{"Чтение параметров", "Paramete
 const TextPair TextLinkError{"Ошибка связи", "Link Error"};
 const TextPair TextOldProgram{"Чтение из прибора невозможно (возможно, устаревшая версия программы связи)",
                               "Wrong version of the protocol, possibly an older version of programm"};
-const TextPair TextNoNewData{"Нет новых данных для считывания", "No new data for reading"};
 const TextPair TextWrongProtocol{"Неверная версия протокола", "Wrong version of the protocol"};
 const TextPair TextWrongRecordSize{"Не совпадает размер результата в архиве",
                                    "It does not match the size of the result in the archive"};

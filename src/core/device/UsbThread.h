@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TextPair.h"
 #include "device/DeviceState.h"
 #include "device/UsbEvents.h"
 #include "device/UsbThreadUi.h"
@@ -28,6 +29,10 @@ enum class LinkState : std::uint8_t {
     SettingClock = 13,
     Binding = 255,
 };
+
+// The status of a read that found nothing new on the instrument (the request ends without its
+// completion event).
+inline constexpr TextPair TextNoNewData{"Нет новых данных для считывания", "No new data for reading"};
 
 // The request served after connecting.
 enum class PendingCommand : std::uint8_t { ArchiveRead = 0, ScreenImage = 1, ClockSetting = 2 };

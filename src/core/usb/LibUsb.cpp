@@ -188,6 +188,11 @@ int LibUsbCanonicalCode(int code)
 #endif
 }
 
+bool IsUsbPermissionError(int code)
+{
+    return code == -EACCES || code == -EPERM;
+}
+
 QString LibUsbErrorText(int code)
 {
     return LibUsbErrorText(code, LangIndex.load(std::memory_order_relaxed));
@@ -296,13 +301,16 @@ int TLibUsb::FindDevice(UsbThreadUi *ui)
                 reinterpret_cast<CloseFn>(Functions[fn_usb_close])(DeviceHandle);
                 DeviceHandle = nullptr;
             }
+            errno = 0;
             DeviceHandle = reinterpret_cast<OpenFn>(Functions[fn_usb_open])(dev);
+            const int openErrno = errno;
             if (!DeviceHandle) {
                 // Listed but not opened: gone again since the search, or no permission for its
                 // device node. Searched again on the next pass, like an absent instrument.
                 Log("Device NOT opened!");
                 if (ui)
-                    ui->PrintErrorToStatusBar(NotConnectedText.Text());
+                    ui->PrintErrorToStatusBar(IsUsbPermissionError(-openErrno) ? UsbNoPermissionText.Text()
+                                                                               : NotConnectedText.Text());
                 return 1;
             }
             const int config = reinterpret_cast<HandleIntFn>(Functions[fn_usb_set_configuration])(
@@ -313,9 +321,12 @@ int TLibUsb::FindDevice(UsbThreadUi *ui)
             if (config < 0 || claim < 0) {
                 // A handle that is not configured and claimed is of no use, and kept open it would
                 // be reused until the instrument is plugged in again: let it go, so that the next
-                // pass opens the instrument afresh.
+                // pass opens the instrument afresh. A node opened read-only refuses both for want
+                // of permission; that gets the message naming the fix.
+                const int refused = config < 0 ? config : claim;
                 if (ui)
-                    ui->PrintErrorToStatusBar(LibUsbErrorText(config < 0 ? config : claim));
+                    ui->PrintErrorToStatusBar(IsUsbPermissionError(refused) ? UsbNoPermissionText.Text()
+                                                                            : LibUsbErrorText(refused));
                 Log("Device NOT claimed!");
                 reinterpret_cast<CloseFn>(Functions[fn_usb_close])(DeviceHandle);
                 DeviceHandle = nullptr;

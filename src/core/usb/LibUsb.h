@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TextPair.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -121,6 +123,22 @@ QString LibUsbErrorText(int code);
 QString LibUsbErrorText(int code, std::uint8_t lang);
 // The library's code translated to the Windows numbering (the identity on Windows).
 int LibUsbCanonicalCode(int code);
+
+// True for the results that mean this user may not use the device node: the library gives -13
+// (or errno EACCES from a failed open) or -1 (EPERM from a node opened read-only).
+bool IsUsbPermissionError(int code);
+
+// The status line when the instrument is on the bus but may not be opened or claimed. The wait
+// goes on as for an absent instrument, so that plugging it in again after the fix just works.
+inline constexpr TextPair UsbNoPermissionText{
+    "Прибор подключен к USB, но у этого пользователя нет прав на доступ к нему. Установите правило "
+    "udev программы (60-zarnex.rules в /usr/lib/udev/rules.d или /etc/udev/rules.d) либо добавьте "
+    "пользователя в группу, которой принадлежит устройство, затем подключите прибор заново; "
+    "программа продолжает его искать.",
+    "The instrument is on USB, but this user has no permission to use it. Install the program's "
+    "udev rule (60-zarnex.rules in /usr/lib/udev/rules.d or /etc/udev/rules.d) or add the user to "
+    "the group that owns the device, then plug the instrument in again; the program keeps trying "
+    "to find it."};
 
 // The binding of the USB library and the open instrument. Touched only by the USB thread (and by
 // its own destruction at program end).

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "ShellTexts.h"
+#include "Version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +53,15 @@ QString AppPaths::SuppliedFile(const QString &name) const
     const QString beside = exeFolder + QLatin1Char('/') + name;
     if (QFileInfo::exists(beside))
         return beside;
+    const QString installed = InstalledDataFolder() + QStringLiteral("/help/") + name;
+    if (QFileInfo::exists(installed))
+        return installed;
     return programFolder + QLatin1Char('/') + name;
+}
+
+QString AppPaths::InstalledDataFolder() const
+{
+    return QDir::cleanPath(exeFolder + QLatin1Char('/') + QStringLiteral(ZARNEX_DATA_FROM_BIN));
 }
 
 namespace

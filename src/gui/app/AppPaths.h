@@ -5,7 +5,8 @@
 #include <functional>
 
 // The program's fixed file paths, set once at start-up. Everything the program writes lives in
-// the program folder; help and language files are looked up beside the executable first.
+// the program folder; help and language files are looked up beside the executable first, then in
+// the data folder of the installed layout.
 struct AppPaths {
     QString exeFolder;     // folder of the running executable
     QString programFolder; // where the settings, the USB log, dumps and the folder Project live
@@ -16,8 +17,11 @@ struct AppPaths {
     // Paths under the given folders; programFolder is created when missing.
     static AppPaths Make(const QString &exeFolder, const QString &programFolder);
     // A file supplied with the program: beside the executable when it is there, else in the
-    // program folder.
+    // installed layout's data folder (help pages in its folder help), else in the program folder.
     QString SuppliedFile(const QString &name) const;
+    // The data folder of an installed program, relative to its executable's folder
+    // (bin/../share/zarnex).
+    QString InstalledDataFolder() const;
 };
 
 // The process-wide paths.

@@ -1,0 +1,342 @@
+#include "app/TextPair.h"
+#include "project/ArchiveRecord.h"
+#include "project/Project.h"
+#include "project/ProjectUi.h"
+#include "tables/Comments.h"
+#include "usb/LibUsb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+
+// Every wait ends on the process's end; the limit only keeps a broken build from hanging.
+constexpr int Generous = 300000;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("ZARNEX_LIBUSB"));
+    env.remove(QStringLiteral("ZARNEX_SIM_SCENARIO"));
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ZARNEX_CLI), args);
+    Run r;
+    if (!p.waitForFinished(Generous) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The value of "key: value" in the output.
+QString Field(const QString &out, const QString &key)
+{
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(key + QStringLiteral(": ")))
+            return line.mid(key.size() + 2);
+    return QStringLiteral("<missing %1>").arg(key);
+}
+
+ArchiveRecord Make(std::uint8_t kind, std::uint32_t number, int day, int hour, int minute, std::uint8_t point = 0)
+{
+    ArchiveRecord r;
+    r.SetNumber(number);
+    r.Bytes[4] = 7; // second
+    r.Bytes[5] = std::uint8_t(minute);
+    r.Bytes[6] = std::uint8_t(hour);
+    r.Bytes[7] = std::uint8_t(day);
+    r.Bytes[8] = 3;  // month
+    r.Bytes[9] = 21; // year
+    r.SetKind(kind);
+    r.SetDiameter(12);
+    r.SetPoint(point);
+    r.Seal();
+    return r;
+}
+
+// Writes the description through the comment editor, as the description box does.
+class DescriptionBox : public CommentView
+{
+public:
+    QString text;
+    QString BoxText(CommentBox box) override { return box == CommentBox::Description ? text : QString(); }
+    void SetBoxText(CommentBox, const QString &) override {}
+    int CurrentRow(CommentBox) override { return 0; }
+    std::optional<std::uint32_t> RecordPosition(CommentBox, int) override { return std::nullopt; }
+    void StartTimer(int) override {}
+    void StopTimer() override {}
+    bool TimerRunning() override { return false; }
+    void StatusMessage(const QString &) override {}
+};
+
+class Cli : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+
+    QString Path(const QString &name) const { return dir.filePath(name); }
+
+    // A project of 3 H results (12 to 14 March), 2 D results and two scans of 3 and 2 points
+    // (up to 20 March), with a description.
+    QString Fixture(const QString &name = QStringLiteral("site.expl"))
+    {
+        const QString path = Path(name);
+        NullProjectUi ui;
+        ProjectStore store(ui, DiskFileIo(), dir.path());
+        EXPECT_TRUE(store.CreateProject(path));
+        const ArchiveRecord records[] = {
+            Make(0, 1, 12, 9, 0),     Make(0, 2, 13, 9, 5),     Make(1, 3, 14, 10, 0),
+            Make(0, 4, 14, 11, 30),   Make(1, 5, 16, 8, 0),     Make(2, 6, 18, 12, 0, 1),
+            Make(2, 6, 18, 12, 0, 2), Make(2, 6, 18, 12, 0, 3), Make(2, 7, 20, 17, 45, 1),
+            Make(2, 7, 20, 17, 45, 2),
+        };
+        store.ClearReadSummary();
+        for (const ArchiveRecord &r : records)
+            store.RecordHandOver(r);
+        store.RebuildScanIndex();
+        DescriptionBox box;
+        box.text = QStringLiteral("Bridge deck, north span");
+        CommentEditor editor(store, box);
+        editor.BoxChanged(CommentBox::Description);
+        editor.FlushPending();
+        EXPECT_TRUE(store.SaveProject(path));
+        store.RemoveWorkFolder();
+        return path;
+    }
+
+    // Flips one byte of the file at the given offset from its end.
+    void Damage(const QString &path, qint64 fromEnd)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes[bytes.size() - fromEnd] = char(bytes[bytes.size() - fromEnd] ^ 0x5A);
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+};
+
+TEST_F(Cli, InfoTellsCountsDatesVersionDescriptionAndChecksums)
+{
+    const QString path = Fixture();
+    const Run r = RunCli({QStringLiteral("info"), path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Field(r.out, QStringLiteral("H results")), QStringLiteral("3"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("D results")), QStringLiteral("2"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("scans")), QStringLiteral("2 (5 points)"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("dates")), QStringLiteral("2021-03-12 09:00:07 to 2021-03-20 17:45:07"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("format version")), QStringLiteral("1.00"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("description")), QStringLiteral("Bridge deck, north span"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("checksums")), QStringLiteral("all 10 records pass"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+    const Run check = RunCli({QStringLiteral("check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("sound (10 records)"))) << check.out.toStdString();
+}
+
+TEST_F(Cli, ADamagedRecordFailsCheckAndIsCountedByInfo)
+{
+    // The last scan point's checksum (the file's last two bytes) no longer matches.
+    const QString path = Fixture();
+    Damage(path, 1);
+    const Run check = RunCli({QStringLiteral("check"), path});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.err.contains(QStringLiteral("1 records fail their checksum (H 0, D 0, scan points 1)")))
+        << check.err.toStdString();
+    EXPECT_TRUE(check.out.isEmpty());
+
+    const Run info = RunCli({QStringLiteral("info"), path});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(Field(info.out, QStringLiteral("checksums")),
+              QStringLiteral("1 of 10 records fail (H 0, D 0, scan points 1)"));
+}
+
+TEST_F(Cli, FilesThatAreNoProjectAreRefused)
+{
+    const QString path = Fixture();
+    const QString truncated = Path(QStringLiteral("truncated.expl"));
+    ASSERT_TRUE(QFile::copy(path, truncated));
+    ASSERT_TRUE(QFile::resize(truncated, QFileInfo(path).size() - 7));
+    const QString empty = Path(QStringLiteral("empty.expl"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString text = Path(QStringLiteral("notes.expl"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no project, only a text that happens to be long enough\n");
+    }
+    const struct {
+        QString file;
+        const char *message;
+    } cases[] = {
+        {Path(QStringLiteral("missing.expl")), "no such file"},
+        {dir.path(), "not a file"},
+        {truncated, "not a sound project file"},
+        {empty, "not a sound project file"},
+        {text, "not a sound project file"},
+    };
+    for (const auto &c : cases) {
+        for (const char *command : {"info", "check", "export"}) {
+            SCOPED_TRACE(c.file.toStdString() + " " + command);
+            QStringList args{QString::fromLatin1(command), c.file};
+            if (QLatin1String(command) == QLatin1String("export"))
+                args << QStringLiteral("--table") << QStringLiteral("h") << QStringLiteral("--format")
+                     << QStringLiteral("csv");
+            const Run r = RunCli(args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+}
+
+TEST_F(Cli, WrongCommandLinesGetUsageErrors)
+{
+    const QString path = Fixture();
+    const struct {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{QStringLiteral("frobnicate"), path}, "unknown command 'frobnicate'"},
+        {{QStringLiteral("info")}, "info needs a project file"},
+        {{QStringLiteral("info"), path, QStringLiteral("extra")}, "unexpected argument 'extra'"},
+        {{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("x"), QStringLiteral("--format"),
+          QStringLiteral("csv")},
+         "unknown table 'x'"},
+        {{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--format"),
+          QStringLiteral("xml")},
+         "unknown format 'xml'"},
+        {{QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("csv")}, "--table is needed"},
+        {{QStringLiteral("export"), path, QStringLiteral("--table")}, "--table needs a value"},
+        {{QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("soon")},
+         "--wait needs a number of seconds"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Run r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+    }
+    for (const char *option : {"--help", "-h"}) {
+        const Run r = RunCli({QString::fromLatin1(option)});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: zarnex-cli"))) << r.out.toStdString();
+    }
+    const Run version = RunCli({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.contains(QRegularExpression(QStringLiteral("^zarnex-cli \\d+\\.\\d+\\.\\d+"))))
+        << version.out.toStdString();
+}
+
+TEST_F(Cli, LoadsNoQtGuiLibraries)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZARNEX_CLI)});
+    ASSERT_TRUE(ldd.waitForFinished(Generous));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core"))) << libraries.toStdString();
+    for (const char *gui : {"libQt6Gui", "libQt6Widgets", "libQt6PrintSupport", "libGL", "libxcb"})
+        EXPECT_FALSE(libraries.contains(QString::fromLatin1(gui))) << gui;
+}
+
+#ifdef ZARNEX_SIM_LIBRARY
+
+class CliSim : public Cli
+{
+protected:
+    QProcessEnvironment Instrument(const QByteArray &scenario)
+    {
+        const QString file = Path(QStringLiteral("scenario.txt"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(scenario);
+        f.close();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ZARNEX_LIBUSB"), QStringLiteral(ZARNEX_SIM_LIBRARY));
+        env.insert(QStringLiteral("ZARNEX_SIM_SCENARIO"), file);
+        return env;
+    }
+};
+
+TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
+{
+    const QProcessEnvironment env =
+        Instrument("generation = 2\ngenerate = h=7 d=5 scans=2 points=8-8 seed=3 start=15.03.21\n");
+    const QString path = Path(QStringLiteral("new.expl"));
+    const Run read = RunCli({QStringLiteral("read"), path}, env);
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.err.contains(QStringLiteral("created"))) << read.err.toStdString();
+    EXPECT_EQ(Field(read.out, QStringLiteral("read")), QStringLiteral("7 H, 5 D, 2 scans"));
+    EXPECT_EQ(Field(read.out, QStringLiteral("added")), QStringLiteral("7 H, 5 D, 2 scans"));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
+
+    const Run info = RunCli({QStringLiteral("info"), path});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_EQ(Field(info.out, QStringLiteral("H results")), QStringLiteral("7"));
+    EXPECT_EQ(Field(info.out, QStringLiteral("D results")), QStringLiteral("5"));
+    EXPECT_EQ(Field(info.out, QStringLiteral("scans")), QStringLiteral("2 (16 points)"));
+    EXPECT_EQ(Field(info.out, QStringLiteral("checksums")), QStringLiteral("all 28 records pass"));
+    EXPECT_EQ(RunCli({QStringLiteral("check"), path}).exitCode, 0);
+
+    // The same results again: all of them are already there, nothing is added.
+    const Run again = RunCli({QStringLiteral("read"), path, QStringLiteral("--quiet")}, env);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(Field(again.out, QStringLiteral("added")), QStringLiteral("0 H, 0 D, 0 scans"));
+    EXPECT_EQ(Field(again.out, QStringLiteral("already in the project")), QStringLiteral("7 H, 5 D, 2 scans"));
+    EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
+    EXPECT_EQ(Field(RunCli({QStringLiteral("info"), path}).out, QStringLiteral("H results")), QStringLiteral("7"));
+}
+
+TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
+{
+    // The instrument is on the bus but refuses this user, at the open (errno) or at the claim
+    // (a node opened read-only): the message names the fix, the read gives up after its wait and
+    // the project it would have created is not left behind.
+    const char *scenarios[] = {"open_fail = 1000000", "open_fail = 1000000:-1", "claim_error = -13"};
+    for (const char *scenario : scenarios) {
+        SCOPED_TRACE(scenario);
+        const QString path = Path(QStringLiteral("refused.expl"));
+        QFile::remove(path);
+        const Run r = RunCli({QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("1")},
+                             Instrument(QByteArray("generation = 2\ngenerate = h=3 d=0 scans=0\n") + scenario + "\n"));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(UsbNoPermissionText.Text(LangEng))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("udev"))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
+    }
+    // Without an instrument at all the message says so.
+    const Run absent = RunCli({QStringLiteral("read"), Path(QStringLiteral("absent.expl")), QStringLiteral("--wait"),
+                               QStringLiteral("1")},
+                              Instrument("generation = 2\nopen_fail = 1000000:-19\n"));
+    EXPECT_EQ(absent.exitCode, 1);
+    EXPECT_TRUE(absent.err.contains(QStringLiteral("not connected"))) << absent.err.toStdString();
+    EXPECT_FALSE(absent.err.contains(QStringLiteral("udev")));
+}
+
+#endif
+
+} // namespace
