@@ -22,13 +22,13 @@ namespace
 // Every wait ends on the process's end; the limit only keeps a broken build from hanging.
 constexpr int Generous = 300000;
 
-struct Run {
+struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
+CliRun RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +40,7 @@ Run RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
         env.insert(key, extra.value(key));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ZARNEX_CLI), args);
-    Run r;
+    CliRun r;
     if (!p.waitForFinished(Generous) || p.exitStatus() != QProcess::NormalExit)
         return r;
     r.exitCode = p.exitCode();
@@ -119,7 +119,7 @@ protected:
         box.text = QStringLiteral("Bridge deck, north span");
         CommentEditor editor(store, box);
         editor.BoxChanged(CommentBox::Description);
-        editor.FlushPending();
+        editor.TimerWriteCommentTimer(); // the write the box's timer makes
         EXPECT_TRUE(store.SaveProject(path));
         store.RemoveWorkFolder();
         return path;
@@ -140,7 +140,7 @@ protected:
 TEST_F(Cli, InfoTellsCountsDatesVersionDescriptionAndChecksums)
 {
     const QString path = Fixture();
-    const Run r = RunCli({QStringLiteral("info"), path});
+    const CliRun r = RunCli({QStringLiteral("info"), path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(Field(r.out, QStringLiteral("H results")), QStringLiteral("3"));
     EXPECT_EQ(Field(r.out, QStringLiteral("D results")), QStringLiteral("2"));
@@ -151,7 +151,7 @@ TEST_F(Cli, InfoTellsCountsDatesVersionDescriptionAndChecksums)
     EXPECT_EQ(Field(r.out, QStringLiteral("checksums")), QStringLiteral("all 10 records pass"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 
-    const Run check = RunCli({QStringLiteral("check"), path});
+    const CliRun check = RunCli({QStringLiteral("check"), path});
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
     EXPECT_TRUE(check.out.contains(QStringLiteral("sound (10 records)"))) << check.out.toStdString();
 }
@@ -161,13 +161,13 @@ TEST_F(Cli, ADamagedRecordFailsCheckAndIsCountedByInfo)
     // The last scan point's checksum (the file's last two bytes) no longer matches.
     const QString path = Fixture();
     Damage(path, 1);
-    const Run check = RunCli({QStringLiteral("check"), path});
+    const CliRun check = RunCli({QStringLiteral("check"), path});
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_TRUE(check.err.contains(QStringLiteral("1 records fail their checksum (H 0, D 0, scan points 1)")))
         << check.err.toStdString();
     EXPECT_TRUE(check.out.isEmpty());
 
-    const Run info = RunCli({QStringLiteral("info"), path});
+    const CliRun info = RunCli({QStringLiteral("info"), path});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_EQ(Field(info.out, QStringLiteral("checksums")),
               QStringLiteral("1 of 10 records fail (H 0, D 0, scan points 1)"));
@@ -204,7 +204,7 @@ TEST_F(Cli, FilesThatAreNoProjectAreRefused)
             if (QLatin1String(command) == QLatin1String("export"))
                 args << QStringLiteral("--table") << QStringLiteral("h") << QStringLiteral("--format")
                      << QStringLiteral("csv");
-            const Run r = RunCli(args);
+            const CliRun r = RunCli(args);
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -236,16 +236,16 @@ TEST_F(Cli, WrongCommandLinesGetUsageErrors)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        const Run r = RunCli(c.args);
+        const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
     }
     for (const char *option : {"--help", "-h"}) {
-        const Run r = RunCli({QString::fromLatin1(option)});
+        const CliRun r = RunCli({QString::fromLatin1(option)});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: zarnex-cli"))) << r.out.toStdString();
     }
-    const Run version = RunCli({QStringLiteral("--version")});
+    const CliRun version = RunCli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.contains(QRegularExpression(QStringLiteral("^zarnex-cli \\d+\\.\\d+\\.\\d+"))))
         << version.out.toStdString();
@@ -277,6 +277,7 @@ protected:
         QProcessEnvironment env;
         env.insert(QStringLiteral("ZARNEX_LIBUSB"), QStringLiteral(ZARNEX_SIM_LIBRARY));
         env.insert(QStringLiteral("ZARNEX_SIM_SCENARIO"), file);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path()); // a session's own folder
         return env;
     }
 };
@@ -286,14 +287,14 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     const QProcessEnvironment env =
         Instrument("generation = 2\ngenerate = h=7 d=5 scans=2 points=8-8 seed=3 start=15.03.21\n");
     const QString path = Path(QStringLiteral("new.expl"));
-    const Run read = RunCli({QStringLiteral("read"), path}, env);
+    const CliRun read = RunCli({QStringLiteral("read"), path}, env);
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     EXPECT_TRUE(read.err.contains(QStringLiteral("created"))) << read.err.toStdString();
     EXPECT_EQ(Field(read.out, QStringLiteral("read")), QStringLiteral("7 H, 5 D, 2 scans"));
     EXPECT_EQ(Field(read.out, QStringLiteral("added")), QStringLiteral("7 H, 5 D, 2 scans"));
     EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
 
-    const Run info = RunCli({QStringLiteral("info"), path});
+    const CliRun info = RunCli({QStringLiteral("info"), path});
     ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
     EXPECT_EQ(Field(info.out, QStringLiteral("H results")), QStringLiteral("7"));
     EXPECT_EQ(Field(info.out, QStringLiteral("D results")), QStringLiteral("5"));
@@ -302,7 +303,7 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     EXPECT_EQ(RunCli({QStringLiteral("check"), path}).exitCode, 0);
 
     // The same results again: all of them are already there, nothing is added.
-    const Run again = RunCli({QStringLiteral("read"), path, QStringLiteral("--quiet")}, env);
+    const CliRun again = RunCli({QStringLiteral("read"), path, QStringLiteral("--quiet")}, env);
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(Field(again.out, QStringLiteral("added")), QStringLiteral("0 H, 0 D, 0 scans"));
     EXPECT_EQ(Field(again.out, QStringLiteral("already in the project")), QStringLiteral("7 H, 5 D, 2 scans"));
@@ -320,7 +321,7 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
         SCOPED_TRACE(scenario);
         const QString path = Path(QStringLiteral("refused.expl"));
         QFile::remove(path);
-        const Run r = RunCli({QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("1")},
+        const CliRun r = RunCli({QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("1")},
                              Instrument(QByteArray("generation = 2\ngenerate = h=3 d=0 scans=0\n") + scenario + "\n"));
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(UsbNoPermissionText.Text(LangEng))) << r.err.toStdString();
@@ -329,7 +330,7 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
         EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
     }
     // Without an instrument at all the message says so.
-    const Run absent = RunCli({QStringLiteral("read"), Path(QStringLiteral("absent.expl")), QStringLiteral("--wait"),
+    const CliRun absent = RunCli({QStringLiteral("read"), Path(QStringLiteral("absent.expl")), QStringLiteral("--wait"),
                                QStringLiteral("1")},
                               Instrument("generation = 2\nopen_fail = 1000000:-19\n"));
     EXPECT_EQ(absent.exitCode, 1);
