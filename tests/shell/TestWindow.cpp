@@ -456,6 +456,8 @@ private slots:
         for (int lang : {0, 1}) {
             lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
             check(f.MainMenu1->actions(), QStringLiteral("menu bar"));
+            for (QMenu *popup : {f.PopupMenuH(), f.PopupMenuD(), f.PopupMenuScan()})
+                check(popup->actions(), popup->objectName());
         }
         QCOMPARE(f.itmFile->title(), QStringLiteral("&File"));
 
@@ -820,8 +822,15 @@ private slots:
         QTest::newRow("right, moved up")
             << QRect(0, 250, 500, 250) << QSize(1280, 500) << QRect(500, 200, 630, 300)
             << DockState{true, DockSide::Right, false, true};
+        // Not room enough for the whole window anywhere: the larger strip above or below takes it.
+        QTest::newRow("first start, lower strip")
+            << QRect(213, 170, 853, 683) << QSize(1280, 1024) << QRect(213, 853, 630, 171)
+            << DockState{true, DockSide::Below, true, true};
+        QTest::newRow("upper strip") << QRect(300, 250, 700, 600) << QSize(1280, 1000)
+                                     << QRect(300, 0, 630, 250)
+                                     << DockState{true, DockSide::Above, true, true};
         // Room nowhere: not docked, kept where it is as far as the screen allows.
-        QTest::newRow("nowhere") << QRect(300, 200, 700, 600) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
+        QTest::newRow("nowhere") << QRect(300, 60, 700, 880) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
                                  << DockState{};
     }
     void openingPlacement()
