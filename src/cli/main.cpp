@@ -5,6 +5,9 @@
 #include "CliRead.h"
 #include "Version.h"
 #include "app/TextPair.h"
+#include "tables/TableCsv.h"
+#include "tables/TableFill.h"
+#include "tables/TableRows.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -109,6 +112,39 @@ int RunCheck(const QString &path)
     return ExitOk;
 }
 
+int RunExport(const QString &path, TableKind kind, const QString &out)
+{
+    ProjectReader reader;
+    QString error;
+    if (!reader.Open(path, &error)) {
+        PrintError(error);
+        return ExitFailed;
+    }
+    ProjectStore &store = reader.Store();
+    const std::uint8_t lang = LangIndex.load();
+    std::vector<TableRow> rows;
+    const FillResult fill = kind == TableKind::Scan
+                                ? ReadScanRows(store.ArchScanPath(), store.ArchScanIndPath(), lang, rows)
+                                : ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D),
+                                                  lang, rows);
+    if (!fill.Opened) {
+        PrintError(QStringLiteral("%1: the table could not be read").arg(path));
+        return ExitFailed;
+    }
+    if (fill.Skipped != 0)
+        PrintError(QStringLiteral("%1: %2 records fail their checksum and are left out, as the table leaves them out")
+                       .arg(path)
+                       .arg(fill.Skipped));
+    TableRows table(kind);
+    table.Append(rows);
+    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()));
+    if (!WriteFileAtomically(out, csv, &error)) {
+        PrintError(QStringLiteral("%1: cannot write: %2").arg(out, error));
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
 // Options of the form --name VALUE after the file; false with *error on anything else.
 bool TakeOptions(const QStringList &args, const QStringList &valued, const QStringList &flags,
                  QMap<QString, QString> &values, QString *error)
@@ -184,5 +220,23 @@ int main(int argc, char *argv[])
         }
         return RunRead(read);
     }
-    return UsageError(QStringLiteral("export is not available in this build"));
+    // export
+    if (!TakeOptions(rest, {QStringLiteral("--table"), QStringLiteral("--format"), QStringLiteral("--out")}, {},
+                     options, &error))
+        return UsageError(error);
+    const QString table = options.value(QStringLiteral("--table"));
+    if (table.isEmpty())
+        return UsageError(QStringLiteral("--table is needed (h, d or scan)"));
+    const QMap<QString, TableKind> tables{{QStringLiteral("h"), TableKind::H},
+                                          {QStringLiteral("d"), TableKind::D},
+                                          {QStringLiteral("scan"), TableKind::Scan}};
+    if (!tables.contains(table.toLower()))
+        return UsageError(QStringLiteral("unknown table '%1' (h, d or scan)").arg(table));
+    const QString format = options.value(QStringLiteral("--format"), QStringLiteral("csv"));
+    if (format.toLower() != QLatin1String("csv"))
+        return UsageError(QStringLiteral("unknown format '%1' (csv)").arg(format));
+    const QString out = options.value(QStringLiteral("--out"), QStringLiteral("-"));
+    if (out.isEmpty())
+        return UsageError(QStringLiteral("--out needs a file name"));
+    return RunExport(file, tables.value(table.toLower()), out);
 }

@@ -3,6 +3,8 @@
 #include "project/Project.h"
 #include "project/ProjectUi.h"
 #include "tables/Comments.h"
+#include "tables/TableCsv.h"
+#include "tables/TableFill.h"
 #include "usb/LibUsb.h"
 
 #include <QDir>
@@ -251,6 +253,75 @@ TEST_F(Cli, WrongCommandLinesGetUsageErrors)
         << version.out.toStdString();
 }
 
+// The CSV the program makes of a table of the project (rows as the table shows them).
+QByteArray ProgramCsv(const QString &path, TableKind kind, std::uint8_t lang)
+{
+    NullProjectUi ui;
+    ProjectStore store(ui);
+    EXPECT_TRUE(store.OpenProject(path));
+    std::vector<TableRow> rows;
+    if (kind == TableKind::Scan)
+        ReadScanRows(store.ArchScanPath(), store.ArchScanIndPath(), lang, rows);
+    else
+        ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang, rows);
+    TableRows table(kind);
+    table.Append(rows);
+    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale::c()));
+    store.RemoveWorkFolder();
+    return csv;
+}
+
+TEST_F(Cli, ExportWritesTheTablesCsvToAFileOrStandardOutput)
+{
+    const QString path = Fixture();
+    const struct {
+        const char *table;
+        TableKind kind;
+        int rows;
+    } cases[] = {{"h", TableKind::H, 3}, {"d", TableKind::D, 2}, {"scan", TableKind::Scan, 2}, {"H", TableKind::H, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QByteArray expected = ProgramCsv(path, c.kind, LangEng);
+        EXPECT_EQ(expected.count("\r\n"), c.rows + 1);
+        const QString out = Path(QStringLiteral("table-%1.csv").arg(QLatin1String(c.table)));
+        const CliRun toFile = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"),
+                                      QString::fromLatin1(c.table), QStringLiteral("--format"), QStringLiteral("csv"),
+                                      QStringLiteral("--out"), out});
+        ASSERT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+        EXPECT_TRUE(toFile.out.isEmpty());
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), expected);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ZARNEX_CLI),
+                {QStringLiteral("export"), path, QStringLiteral("--table"), QString::fromLatin1(c.table)});
+        ASSERT_TRUE(p.waitForFinished(Generous));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(p.readAllStandardOutput(), expected);
+    }
+}
+
+TEST_F(Cli, ExportToAPlaceThatCannotBeWrittenFailsAndLeavesNothing)
+{
+    const QString path = Fixture();
+    const QString folder = Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString targets[] = {Path(QStringLiteral("no-such-folder/table.csv")), folder, QStringLiteral("/proc/version")};
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const CliRun r = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("d"),
+                                 QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("cannot write"))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("no-such-folder"))));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
 TEST_F(Cli, LoadsNoQtGuiLibraries)
 {
     QProcess ldd;
@@ -309,6 +380,16 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     EXPECT_EQ(Field(again.out, QStringLiteral("already in the project")), QStringLiteral("7 H, 5 D, 2 scans"));
     EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
     EXPECT_EQ(Field(RunCli({QStringLiteral("info"), path}).out, QStringLiteral("H results")), QStringLiteral("7"));
+
+    const QString out = Path(QStringLiteral("scans.csv"));
+    const CliRun csv = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("scan"),
+                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), out});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, ProgramCsv(path, TableKind::Scan, LangEng));
+    EXPECT_EQ(bytes.count("\r\n"), 3);
 }
 
 TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
