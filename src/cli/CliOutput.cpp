@@ -27,9 +27,9 @@ bool ErrorIsTerminal()
 bool WriteFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
     if (path == QLatin1String("-")) {
-        const bool ok = std::fwrite(data.constData(), 1, std::size_t(data.size()), stdout) ==
-                            std::size_t(data.size()) &&
-                        std::fflush(stdout) == 0;
+        const bool ok =
+            std::fwrite(data.constData(), 1, std::size_t(data.size()), stdout) == std::size_t(data.size()) &&
+            std::fflush(stdout) == 0;
         if (!ok && error)
             *error = QStringLiteral("standard output could not be written");
         return ok;

@@ -179,8 +179,9 @@ int RunRead(const ReadOptions &options)
     }
     const bool created = !info.exists();
     if (created ? !store.CreateProject(path) : !store.OpenProject(path)) {
-        PrintError(QStringLiteral("%1: the project could not be %2")
-                       .arg(options.projectPath, created ? QStringLiteral("created") : QStringLiteral("opened")));
+        PrintError(
+            QStringLiteral("%1: the project could not be %2")
+                .arg(options.projectPath, created ? QStringLiteral("created") : QStringLiteral("opened")));
         if (created)
             QFile::remove(path); // nothing of a failed creation stays behind
         return ExitFailed;

@@ -123,16 +123,18 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
     ProjectStore &store = reader.Store();
     const std::uint8_t lang = LangIndex.load();
     std::vector<TableRow> rows;
-    const FillResult fill = kind == TableKind::Scan
-                                ? ReadScanRows(store.ArchScanPath(), store.ArchScanIndPath(), lang, rows)
-                                : ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D),
-                                                  lang, rows);
+    const FillResult fill =
+        kind == TableKind::Scan
+            ? ReadScanRows(store.ArchScanPath(), store.ArchScanIndPath(), lang, rows)
+            : ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang,
+                              rows);
     if (!fill.Opened) {
         PrintError(QStringLiteral("%1: the table could not be read").arg(path));
         return ExitFailed;
     }
     if (fill.Skipped != 0)
-        PrintError(QStringLiteral("%1: %2 records fail their checksum and are left out, as the table leaves them out")
+        PrintError(QStringLiteral(
+                       "%1: %2 records fail their checksum and are left out, as the table leaves them out")
                        .arg(path)
                        .arg(fill.Skipped));
     TableRows table(kind);
@@ -221,8 +223,8 @@ int main(int argc, char *argv[])
         return RunRead(read);
     }
     // export
-    if (!TakeOptions(rest, {QStringLiteral("--table"), QStringLiteral("--format"), QStringLiteral("--out")}, {},
-                     options, &error))
+    if (!TakeOptions(rest, {QStringLiteral("--table"), QStringLiteral("--format"), QStringLiteral("--out")},
+                     {}, options, &error))
         return UsageError(error);
     const QString table = options.value(QStringLiteral("--table"));
     if (table.isEmpty())

@@ -60,7 +60,8 @@ QString Field(const QString &out, const QString &key)
     return QStringLiteral("<missing %1>").arg(key);
 }
 
-ArchiveRecord Make(std::uint8_t kind, std::uint32_t number, int day, int hour, int minute, std::uint8_t point = 0)
+ArchiveRecord Make(std::uint8_t kind, std::uint32_t number, int day, int hour, int minute,
+                   std::uint8_t point = 0)
 {
     ArchiveRecord r;
     r.SetNumber(number);
@@ -108,9 +109,9 @@ protected:
         ProjectStore store(ui, DiskFileIo(), dir.path());
         EXPECT_TRUE(store.CreateProject(path));
         const ArchiveRecord records[] = {
-            Make(0, 1, 12, 9, 0),     Make(0, 2, 13, 9, 5),     Make(1, 3, 14, 10, 0),
-            Make(0, 4, 14, 11, 30),   Make(1, 5, 16, 8, 0),     Make(2, 6, 18, 12, 0, 1),
-            Make(2, 6, 18, 12, 0, 2), Make(2, 6, 18, 12, 0, 3), Make(2, 7, 20, 17, 45, 1),
+            Make(0, 1, 12, 9, 0),      Make(0, 2, 13, 9, 5),     Make(1, 3, 14, 10, 0),
+            Make(0, 4, 14, 11, 30),    Make(1, 5, 16, 8, 0),     Make(2, 6, 18, 12, 0, 1),
+            Make(2, 6, 18, 12, 0, 2),  Make(2, 6, 18, 12, 0, 3), Make(2, 7, 20, 17, 45, 1),
             Make(2, 7, 20, 17, 45, 2),
         };
         store.ClearReadSummary();
@@ -147,7 +148,8 @@ TEST_F(Cli, InfoTellsCountsDatesVersionDescriptionAndChecksums)
     EXPECT_EQ(Field(r.out, QStringLiteral("H results")), QStringLiteral("3"));
     EXPECT_EQ(Field(r.out, QStringLiteral("D results")), QStringLiteral("2"));
     EXPECT_EQ(Field(r.out, QStringLiteral("scans")), QStringLiteral("2 (5 points)"));
-    EXPECT_EQ(Field(r.out, QStringLiteral("dates")), QStringLiteral("2021-03-12 09:00:07 to 2021-03-20 17:45:07"));
+    EXPECT_EQ(Field(r.out, QStringLiteral("dates")),
+              QStringLiteral("2021-03-12 09:00:07 to 2021-03-20 17:45:07"));
     EXPECT_EQ(Field(r.out, QStringLiteral("format version")), QStringLiteral("1.00"));
     EXPECT_EQ(Field(r.out, QStringLiteral("description")), QStringLiteral("Bridge deck, north span"));
     EXPECT_EQ(Field(r.out, QStringLiteral("checksums")), QStringLiteral("all 10 records pass"));
@@ -225,13 +227,14 @@ TEST_F(Cli, WrongCommandLinesGetUsageErrors)
         {{QStringLiteral("frobnicate"), path}, "unknown command 'frobnicate'"},
         {{QStringLiteral("info")}, "info needs a project file"},
         {{QStringLiteral("info"), path, QStringLiteral("extra")}, "unexpected argument 'extra'"},
-        {{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("x"), QStringLiteral("--format"),
-          QStringLiteral("csv")},
+        {{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("x"),
+          QStringLiteral("--format"), QStringLiteral("csv")},
          "unknown table 'x'"},
-        {{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--format"),
-          QStringLiteral("xml")},
+        {{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h"),
+          QStringLiteral("--format"), QStringLiteral("xml")},
          "unknown format 'xml'"},
-        {{QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("csv")}, "--table is needed"},
+        {{QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("csv")},
+         "--table is needed"},
         {{QStringLiteral("export"), path, QStringLiteral("--table")}, "--table needs a value"},
         {{QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("soon")},
          "--wait needs a number of seconds"},
@@ -278,15 +281,16 @@ TEST_F(Cli, ExportWritesTheTablesCsvToAFileOrStandardOutput)
         const char *table;
         TableKind kind;
         int rows;
-    } cases[] = {{"h", TableKind::H, 3}, {"d", TableKind::D, 2}, {"scan", TableKind::Scan, 2}, {"H", TableKind::H, 3}};
+    } cases[] = {
+        {"h", TableKind::H, 3}, {"d", TableKind::D, 2}, {"scan", TableKind::Scan, 2}, {"H", TableKind::H, 3}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.table);
         const QByteArray expected = ProgramCsv(path, c.kind, LangEng);
         EXPECT_EQ(expected.count("\r\n"), c.rows + 1);
         const QString out = Path(QStringLiteral("table-%1.csv").arg(QLatin1String(c.table)));
-        const CliRun toFile = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"),
-                                      QString::fromLatin1(c.table), QStringLiteral("--format"), QStringLiteral("csv"),
-                                      QStringLiteral("--out"), out});
+        const CliRun toFile =
+            RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QString::fromLatin1(c.table),
+                    QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), out});
         ASSERT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
         EXPECT_TRUE(toFile.out.isEmpty());
         QFile f(out);
@@ -310,11 +314,13 @@ TEST_F(Cli, ExportToAPlaceThatCannotBeWrittenFailsAndLeavesNothing)
     const QString path = Fixture();
     const QString folder = Path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString targets[] = {Path(QStringLiteral("no-such-folder/table.csv")), folder, QStringLiteral("/proc/version")};
+    const QString targets[] = {Path(QStringLiteral("no-such-folder/table.csv")), folder,
+                               QStringLiteral("/proc/version")};
     for (const QString &target : targets) {
         SCOPED_TRACE(target.toStdString());
-        const CliRun r = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("d"),
-                                 QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), target});
+        const CliRun r =
+            RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("d"),
+                    QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), target});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QStringLiteral("cannot write"))) << r.err.toStdString();
     }
@@ -377,13 +383,16 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     const CliRun again = RunCli({QStringLiteral("read"), path, QStringLiteral("--quiet")}, env);
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(Field(again.out, QStringLiteral("added")), QStringLiteral("0 H, 0 D, 0 scans"));
-    EXPECT_EQ(Field(again.out, QStringLiteral("already in the project")), QStringLiteral("7 H, 5 D, 2 scans"));
+    EXPECT_EQ(Field(again.out, QStringLiteral("already in the project")),
+              QStringLiteral("7 H, 5 D, 2 scans"));
     EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
-    EXPECT_EQ(Field(RunCli({QStringLiteral("info"), path}).out, QStringLiteral("H results")), QStringLiteral("7"));
+    EXPECT_EQ(Field(RunCli({QStringLiteral("info"), path}).out, QStringLiteral("H results")),
+              QStringLiteral("7"));
 
     const QString out = Path(QStringLiteral("scans.csv"));
-    const CliRun csv = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("scan"),
-                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), out});
+    const CliRun csv =
+        RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("scan"),
+                QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), out});
     ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -402,8 +411,9 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
         SCOPED_TRACE(scenario);
         const QString path = Path(QStringLiteral("refused.expl"));
         QFile::remove(path);
-        const CliRun r = RunCli({QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("1")},
-                             Instrument(QByteArray("generation = 2\ngenerate = h=3 d=0 scans=0\n") + scenario + "\n"));
+        const CliRun r =
+            RunCli({QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("1")},
+                   Instrument(QByteArray("generation = 2\ngenerate = h=3 d=0 scans=0\n") + scenario + "\n"));
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(UsbNoPermissionText.Text(LangEng))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("udev"))) << r.err.toStdString();
@@ -411,9 +421,9 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
         EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
     }
     // Without an instrument at all the message says so.
-    const CliRun absent = RunCli({QStringLiteral("read"), Path(QStringLiteral("absent.expl")), QStringLiteral("--wait"),
-                               QStringLiteral("1")},
-                              Instrument("generation = 2\nopen_fail = 1000000:-19\n"));
+    const CliRun absent = RunCli({QStringLiteral("read"), Path(QStringLiteral("absent.expl")),
+                                  QStringLiteral("--wait"), QStringLiteral("1")},
+                                 Instrument("generation = 2\nopen_fail = 1000000:-19\n"));
     EXPECT_EQ(absent.exitCode, 1);
     EXPECT_TRUE(absent.err.contains(QStringLiteral("not connected"))) << absent.err.toStdString();
     EXPECT_FALSE(absent.err.contains(QStringLiteral("udev")));

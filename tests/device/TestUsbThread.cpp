@@ -432,8 +432,8 @@ TEST_F(UsbThreadSim, NullHandleFromTheLibraryIsNotFound)
                 setup << line;
         // Nothing was called on the missing handles.
         const QString failed = QString::fromLatin1(c.trace);
-        EXPECT_EQ(setup, (QStringList{failed, failed, failed, QStringLiteral("OPEN 0"), QStringLiteral("CONFIG 1 0"),
-                                      QStringLiteral("CLAIM 0 0")}));
+        EXPECT_EQ(setup, (QStringList{failed, failed, failed, QStringLiteral("OPEN 0"),
+                                      QStringLiteral("CONFIG 1 0"), QStringLiteral("CLAIM 0 0")}));
         EXPECT_EQ(LogLines().count(QStringLiteral("Device NOT opened!")) - notOpenedBefore, 3);
         Stop();
     }
@@ -474,7 +474,8 @@ TEST_F(UsbThreadSim, RefusedConfigurationOrClaimIsTriedAgainWithAFreshHandle)
         ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
         Settle();
         EXPECT_EQ(ui.Records().size(), 12u);
-        const QString shown = c.text ? QStringLiteral("error:") + QString::fromLatin1(c.text) : NoPermissionCall();
+        const QString shown =
+            c.text ? QStringLiteral("error:") + QString::fromLatin1(c.text) : NoPermissionCall();
         EXPECT_EQ(ui.Calls(shown).size(), c.refusals);
         EXPECT_FALSE(ui.Calls().contains(QStringLiteral("red")));
         // Each refused handle was closed before the next open; the read's own end closes the last.
