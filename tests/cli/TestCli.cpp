@@ -401,6 +401,30 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     EXPECT_EQ(bytes.count("\r\n"), 3);
 }
 
+TEST_F(CliSim, NothingNewAndABrokenReadAreTold)
+{
+    const QString path = Fixture();
+    const CliRun none = RunCli({QStringLiteral("read"), path, QStringLiteral("--quiet")},
+                               Instrument("generation = 2\ngenerate = h=4 d=0 scans=0\nnew = none\n"));
+    EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.out.contains(QStringLiteral("No new data for reading"))) << none.out.toStdString();
+    EXPECT_EQ(Field(RunCli({QStringLiteral("info"), path}).out, QStringLiteral("H results")),
+              QStringLiteral("3"));
+
+    // Every transfer from the fifth on times out: the read breaks off, the project keeps what
+    // it had and stays sound.
+    QByteArray failing = "generation = 2\ngenerate = h=6 d=0 scans=0\n";
+    for (int n = 5; n <= 400; ++n)
+        failing += "fail_transfer = " + QByteArray::number(n) + "\n";
+    const CliRun broken =
+        RunCli({QStringLiteral("read"), path, QStringLiteral("--quiet")}, Instrument(failing));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.err.contains(QStringLiteral("the read broke off"))) << broken.err.toStdString();
+    const CliRun check = RunCli({QStringLiteral("check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
+}
+
 TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
 {
     // The instrument is on the bus but refuses this user, at the open (errno) or at the claim

@@ -423,8 +423,9 @@ TEST_F(UsbThreadSim, NullHandleFromTheLibraryIsNotFound)
         Settle();
         EXPECT_EQ(ui.Records().size(), 12u);
         EXPECT_EQ(ui.Calls(NoPermissionCall()).size(), c.permission ? 3 : 0);
-        if (!c.permission)
+        if (!c.permission) {
             EXPECT_GE(ui.Calls(NotConnectedCall()).size(), 3);
+        }
         QStringList setup;
         for (const QString &line : Trace())
             if (line.startsWith(QLatin1String("OPEN")) || line.startsWith(QLatin1String("CONFIG")) ||
