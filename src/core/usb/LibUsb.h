@@ -131,14 +131,10 @@ bool IsUsbPermissionError(int code);
 // The status line when the instrument is on the bus but may not be opened or claimed. The wait
 // goes on as for an absent instrument, so that plugging it in again after the fix just works.
 inline constexpr TextPair UsbNoPermissionText{
-    "Прибор подключен к USB, но у этого пользователя нет прав на доступ к нему. Установите правило "
-    "udev программы (60-zarnex.rules в /usr/lib/udev/rules.d или /etc/udev/rules.d) либо добавьте "
-    "пользователя в группу, которой принадлежит устройство, затем подключите прибор заново; "
-    "программа продолжает его искать.",
-    "The instrument is on USB, but this user has no permission to use it. Install the program's "
-    "udev rule (60-zarnex.rules in /usr/lib/udev/rules.d or /etc/udev/rules.d) or add the user to "
-    "the group that owns the device, then plug the instrument in again; the program keeps trying "
-    "to find it."};
+    "Нет прав на доступ к прибору на шине USB: установите правило udev 60-zarnex.rules (или добавьте "
+    "пользователя в группу устройства) и подключите прибор заново; программа продолжает его искать.",
+    "No permission for the instrument on USB: install the udev rule 60-zarnex.rules (or add the user to "
+    "the device's group) and plug the instrument in again; the program keeps trying to find it."};
 
 // The binding of the USB library and the open instrument. Touched only by the USB thread (and by
 // its own destruction at program end).
