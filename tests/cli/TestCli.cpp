@@ -328,6 +328,29 @@ TEST_F(Cli, ExportToAPlaceThatCannotBeWrittenFailsAndLeavesNothing)
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
+TEST_F(Cli, AProjectOpenInTheProgramIsNotReadInto)
+{
+    // The program holds the project's lock: the read would save over its work, so it is refused
+    // and the file stays as it was.
+    const QString path = Fixture();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ProjectLock held;
+    ASSERT_EQ(held.Take(path), ProjectLock::Result::Taken);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    const CliRun r =
+        RunCli({QStringLiteral("read"), path, QStringLiteral("--wait"), QStringLiteral("1")}, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is open in another copy of the program")))
+        << r.err.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(held.Holds(path));
+}
+
 TEST_F(Cli, LoadsNoQtGuiLibraries)
 {
     QProcess ldd;
