@@ -846,6 +846,32 @@ private slots:
         QVERIFY(h.left() >= 0 && h.top() >= 0 && h.right() < screen.width() && h.bottom() < screen.height());
     }
 
+    void stripKeptOnScreen_data()
+    {
+        QTest::addColumn<QRect>("history");
+        QTest::addColumn<DockState>("state");
+        QTest::addColumn<QRect>("kept");
+        const DockState above{true, DockSide::Above, true, true};
+        const DockState below{true, DockSide::Below, true, true};
+        const DockState right{true, DockSide::Right, true, false};
+        QTest::newRow("above, frame added") << QRect(200, -20, 630, 190) << above << QRect(200, 0, 630, 170);
+        QTest::newRow("below, frame added")
+            << QRect(200, 850, 630, 190) << below << QRect(200, 850, 630, 174);
+        QTest::newRow("on the screen") << QRect(200, 10, 630, 150) << above << QRect(200, 10, 630, 150);
+        QTest::newRow("too little would remain")
+            << QRect(200, -120, 630, 190) << above << QRect(200, -120, 630, 190);
+        QTest::newRow("beside is left alone")
+            << QRect(900, 900, 630, 300) << right << QRect(900, 900, 630, 300);
+        QTest::newRow("not docked") << QRect(0, -50, 630, 300) << DockState{} << QRect(0, -50, 630, 300);
+    }
+    void stripKeptOnScreen()
+    {
+        QFETCH(QRect, history);
+        QFETCH(DockState, state);
+        QFETCH(QRect, kept);
+        QCOMPARE(KeepStripOnScreen(history, state, QSize(1280, 1024)), kept);
+    }
+
     void historyWindowDocksAndTravels()
     {
         ProgramCopy copy;
