@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <functional>
@@ -1098,6 +1099,39 @@ private slots:
         QCOMPARE(f.StatusBar1->PanelText(0),
                  QStringLiteral("Не удалось открыть файл справки \"%1\": нет программы для просмотра")
                      .arg(QDir::toNativeSeparators(copy.folder.filePath("ZARNEXrus.html"))));
+
+        // The desktop's opener took it but found no program only later.
+        dialogs_->openUrlResult = true;
+        dialogs_->openUrlFailsLater = true;
+        f.SetStatusBarGeneral(QStringLiteral("-"));
+        f.ActionHelpChm->trigger();
+        QCOMPARE(dialogs_->urls.size(), 4);
+        QVERIFY(f.StatusBar1->PanelText(0).startsWith(QStringLiteral("Не удалось открыть файл справки")));
+    }
+
+    // The real hand-over on this desktop: an opener that exits with an error is a failure, told
+    // after the fact.
+    void desktopOpenerFailureIsTold()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nexit 3\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+        DialogBackend real;
+        bool failed = false;
+        const QUrl page = QUrl::fromLocalFile(QStringLiteral("/nowhere/help page.html"));
+        const bool taken = real.OpenUrl(page, [&failed] { failed = true; });
+        qputenv("PATH", oldPath);
+        QVERIFY(taken);
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 120000);
+        QFile asked(bin.filePath(QStringLiteral("asked")));
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll().trimmed(), page.toString(QUrl::FullyEncoded).toUtf8());
     }
 
     // The help pages of the program are built beside it, in both languages, and link nothing that
