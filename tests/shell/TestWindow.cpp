@@ -40,14 +40,11 @@ QString Header(StringGrid *grid, int column)
 } // namespace
 
 // The main window's texts, status line, history window, About box and help.
-class TestWindow : public QObject
+class TestWindow : public ShellTest
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir locks_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
-
     void Start(ProgramCopy &copy, const QByteArray &ini, const QSize &screen = QSize(1920, 1080))
     {
         copy.WriteIni(ini);
@@ -57,16 +54,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        LangIndex.store(LangRus);
-        dialogs_ = std::make_unique<ScriptedDialogs>();
-    }
-    void cleanup()
-    {
-        QCOMPARE(dialogs_->unexpected, 0);
-        dialogs_.reset();
-    }
+    void init() { InitTest(); }
+    void cleanup() { CleanupTest(); }
 
     void languageSwitchRelabelsAtOnce()
     {
