@@ -254,6 +254,18 @@ DockState PlaceHistoryForOpening(QRect *history, const QRect &m, const QSize &sc
     return s;
 }
 
+QRect KeepStripOnScreen(const QRect &history, const DockState &state, const QSize &screen)
+{
+    QRect r = history;
+    if (!state.docked)
+        return r;
+    if (state.side == DockSide::Above && r.top() < 0)
+        r.setTop(0);
+    else if (state.side == DockSide::Below && Bottom(r) > screen.height())
+        r.setBottom(screen.height() - 1);
+    return r.height() >= HistoryMinHeight ? r : history;
+}
+
 void PlaceOverOwner(QWidget &dialog)
 {
     QRect r = dialog.frameGeometry();

@@ -90,3 +90,7 @@ QRect SnapHistory(const QRect &history, const QRect &main, const DockState &stat
 // least HistoryMinHeight high, else where it is, not docked, but moved onto the screen. Returns the
 // new state.
 DockState PlaceHistoryForOpening(QRect *history, const QRect &main, const QSize &screen);
+
+// A history window docked above or below that runs off the screen (its frame became known only
+// once shown) loses the part beyond the screen's edge, as long as HistoryMinHeight remains.
+QRect KeepStripOnScreen(const QRect &history, const DockState &state, const QSize &screen);
