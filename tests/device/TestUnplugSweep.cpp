@@ -58,7 +58,7 @@ const Exchange Exchanges[] = {
     {"read-gen2", "generation = 2\ngenerate = h=3 d=2 scans=1 points=3 seed=5\n", DataRdEvent,
      DataReadedEvent, RequestRead},
     {"screen-gen0", "generation = 0\nscreen = mono\n", ScreenRdEvent, ScrReadedEvent, RequestScreen},
-    {"screen-gen2", "generation = 2\n", ScreenRdEvent, ScrReadedEvent, RequestScreen, 6},
+    {"screen-gen2", "generation = 2\n", ScreenRdEvent, ScrReadedEvent, RequestScreen, 12},
     {"dump", "generation = 2\ndump = 64x6\n", EEPROMRdEvent, EEPROMReadedEvent, RequestDump},
     {"clock", "generation = 2\nclock = ok\n", SyncDateTime, SyncDateTimeSuccess, RequestClock},
 };
