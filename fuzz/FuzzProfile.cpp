@@ -33,12 +33,19 @@ Snapshot ReadAllSections(const ProfileFile &file)
     return all;
 }
 
-// The value as a reader gets it back: line breaks became blanks when written; blanks at the ends
-// and one pair of enclosing quotes are dropped when read.
+// The value as a reader gets it back: line breaks became blanks and a NUL ended it when written;
+// blanks at the ends and one pair of enclosing quotes are dropped when read.
 QString AsRead(QString v)
 {
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    v = v.trimmed();
+    if (const qsizetype nul = v.indexOf(QChar(0)); nul >= 0)
+        v.truncate(nul);
+    // Blanks are spaces and tabs only.
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (!v.isEmpty() && blank(v.front()))
+        v.remove(0, 1);
+    while (!v.isEmpty() && blank(v.back()))
+        v.chop(1);
     if (v.size() >= 2 && ((v.front() == QLatin1Char('"') && v.back() == QLatin1Char('"')) ||
                           (v.front() == QLatin1Char('\'') && v.back() == QLatin1Char('\''))))
         v = v.mid(1, v.size() - 2);
