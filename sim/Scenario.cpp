@@ -582,6 +582,10 @@ Scenario ParseScenario(const std::string &text, std::vector<std::string> &errors
             ok = ParseIntIn(value, 1, 1ll << 40, n);
             if (ok)
                 s.unplugAfter = long(n);
+        } else if (key == "replug_after") {
+            ok = ParseIntIn(value, 1, 1ll << 40, n);
+            if (ok)
+                s.replugAfter = long(n);
         } else if (key == "unplug_file") {
             s.unplugFile = value;
         } else if (key == "open_fail") {

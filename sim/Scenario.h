@@ -55,6 +55,7 @@ struct Scenario {
     bool overrunRecord = false;
     std::map<long, int> failTransfers; // transfer number (from 1) -> result code
     long unplugAfter = 0;              // 0: never
+    long replugAfter = 0;              // searches after unplug_after until it is back; 0: never
     std::string unplugFile;
     long openFailures = 0; // the first N opens of the instrument on the bus give NULL
     int openError = -13;   // what usb_strerror then tells

@@ -49,6 +49,7 @@ struct State {
     long transfers = 0;
     long failedOpens = 0, failedConfigs = 0, failedClaims = 0; // faults of the scenario used up
     bool unpluggedByCount = false;
+    long searchesSinceUnplug = 0; // device searches since unplug_after took the instrument away
     bool present = false;
     int plugGeneration = 0;
 
@@ -295,6 +296,7 @@ ZSIM_API void usb_init(void)
     st.transfers = 0;
     st.failedOpens = st.failedConfigs = st.failedClaims = 0;
     st.unpluggedByCount = false;
+    st.searchesSinceUnplug = 0;
     st.present = false;
     st.busListed = st.hubListed = false;
     st.listedGeneration = -1;
@@ -323,6 +325,12 @@ ZSIM_API int usb_find_devices(void)
     State &st = Ready(lock);
     if (!st.busListed)
         return 0;
+    if (st.unpluggedByCount && st.scenario.replugAfter > 0 &&
+        ++st.searchesSinceUnplug >= st.scenario.replugAfter) {
+        // Plugged in again: a new connection, as after any absence.
+        st.unpluggedByCount = false;
+        st.searchesSinceUnplug = 0;
+    }
     int changes = 0;
     if (!st.hubListed) {
         st.hubListed = true;

@@ -183,6 +183,21 @@ TEST_F(ProfileTest, CodePages)
     EXPECT_EQ(cp1251.Read(QStringLiteral("Note"), QStringLiteral("Comment"), {}, 511),
               QStringLiteral("a  b"));
 
+    // A value is a C string to its readers: a NUL ends it, on writing as on reading, and the
+    // writer says that the rest was left out.
+    struct NulCase {
+        QString value, read;
+    } nulCases[] = {{QStringLiteral("ми") + QChar(0) + QStringLiteral("\x03a"), QStringLiteral("ми")},
+                    {QChar(0) + QStringLiteral("x"), QString()},
+                    {QStringLiteral("a\r\nb") + QChar(0), QStringLiteral("a  b")}};
+    for (const NulCase &c : nulCases) {
+        EXPECT_EQ(cp1251.Write(QStringLiteral("Note"), QStringLiteral("Comment"), c.value),
+                  ProfileResult::Substituted);
+        EXPECT_EQ(cp1251.Read(QStringLiteral("Note"), QStringLiteral("Comment"), QStringLiteral("-"), 511),
+                  c.read);
+        EXPECT_FALSE(Bytes().contains('\0'));
+    }
+
     // The settings file keeps any path in the system code page (UTF-8 here).
     const QString pathValue = QStringLiteral("/home/пользователь/Ωmega/中文/");
     ProfileFile sys(dir.filePath(QStringLiteral("sys.ini")));

@@ -217,6 +217,34 @@ TEST_F(SimLink, UnplugAfterATransferRemovesTheInstrumentFromTheNextSearch)
     EXPECT_EQ(FindInstrument(), nullptr);
 }
 
+TEST_F(SimLink, ReplugAfterBringsTheInstrumentBackAsANewConnection)
+{
+    struct Case {
+        int replugAfter;
+        std::vector<bool> listed; // instrument in the list after each search since the unplug
+    } cases[] = {{1, {true, true, true}}, {3, {false, false, true}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.replugAfter);
+        Connect("generation = 2\nunplug_after = 1\nreplug_after = " + std::to_string(c.replugAfter) + "\n");
+        const int devnum = FindInstrument()->devnum;
+        EXPECT_EQ(Command(0x01), 2);
+        EXPECT_EQ(ReadResult(4), -19);
+        std::vector<bool> listed;
+        for (std::size_t i = 0; i < c.listed.size(); ++i) {
+            Sim().findDevices();
+            listed.push_back(FindInstrument() != nullptr);
+        }
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_NE(FindInstrument()->devnum, devnum);
+        EXPECT_EQ(Command(0x01), -19) << "the handle of the old connection stays dead";
+        Sim().close(handle_);
+        handle_ = Sim().open(FindInstrument());
+        ASSERT_NE(handle_, nullptr);
+        EXPECT_EQ(Command(0x01), 2);
+        EXPECT_EQ(ReadResult(4), 4);
+    }
+}
+
 TEST_F(SimLink, UnreadableOrFaultyScenario)
 {
     setenv("ZARNEX_SIM_SCENARIO", Path("missing.txt").c_str(), 1);

@@ -298,6 +298,12 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
     bool lossy = false;
     auto encode = [&](QString s) {
         bool l = false;
+        // A reader takes every text as a C string that ends at a NUL: what follows one cannot be
+        // stored.
+        if (const qsizetype nul = s.indexOf(QChar(0)); nul >= 0) {
+            s.truncate(nul);
+            lossy = true;
+        }
         if (s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
             s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
             lossy = true;

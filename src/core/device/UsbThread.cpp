@@ -128,9 +128,10 @@ void USBThread::run()
 
 int USBThread::Scaled(int ms) const
 {
-    if (ms <= 0)
+    const double scale = timeScale_.load();
+    if (ms <= 0 || scale == 0)
         return 0;
-    const int scaled = int(ms * timeScale_.load());
+    const int scaled = int(ms * scale);
     return std::max(scaled, 1); // never a busy loop
 }
 
@@ -158,10 +159,7 @@ void USBThread::Execute()
     linkState_.store(LinkState::Binding);
     while (!terminated_.load()) {
         Sleep(PassSleepMs);
-        HandleCancel();
-        Step();
-        EndRequestIfIdle();
-        passes_.fetch_add(1);
+        Pass();
     }
     // A request still waiting for the instrument will not be served any more.
     if (currentRequest_ >= 0 && !completed_)
@@ -169,6 +167,14 @@ void USBThread::Execute()
     currentRequest_ = -1;
     LibUSB.CloseDevice();
     LibUSB.FreeLibUsb();
+}
+
+void USBThread::Pass()
+{
+    HandleCancel();
+    Step();
+    EndRequestIfIdle();
+    passes_.fetch_add(1);
 }
 
 void USBThread::EndRequestIfIdle()

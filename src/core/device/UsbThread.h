@@ -55,7 +55,8 @@ public:
     void CancelRequest();
 
     // For tests: the clock used for the instrument's time (default: local time now), and a factor
-    // applied to every sleep and poll of the loop (default 1; small values make tests fast).
+    // applied to every sleep and poll of the loop (default 1; small values make tests fast; 0 drops
+    // every sleep and wait, for a caller that runs the passes itself and never the loop).
     void SetClock(std::function<QDateTime()> clock);
     void SetTimeScale(double scale);
 
@@ -77,6 +78,9 @@ public:
 protected:
     void run() override;
     void Execute();
+    // One pass of the loop without its sleep: a dropped request, the step of the state, the end of
+    // a request. A test or fuzzer may run the passes itself on its own thread instead of run().
+    void Pass();
 
 private:
     void Step();

@@ -68,13 +68,18 @@ template <class Copy> int ProjectStore::RewriteArchive(const QString &path, Copy
         io_.Remove(tmp);
         return r;
     }
+    // A copy that is given up is not left behind in the working folder.
+    auto giveUp = [&] {
+        io_.Remove(tmp);
+        return RewriteReplaceFailed;
+    };
     while (!io_.IsReplaceable(path))
         if (!retry(ProjectText::CantDeleteFile.Text() + Quoted(path)))
-            return RewriteReplaceFailed;
+            return giveUp();
     while (!io_.Replace(tmp, path))
         if (!retry(ProjectText::CantRenameFile.Text() + QLatin1Char('"') + tmp +
                    ProjectText::RenameTo.Text() + path + QLatin1Char('"')))
-            return RewriteReplaceFailed;
+            return giveUp();
     ForgetIndexes();
     return RewriteDone;
 }
