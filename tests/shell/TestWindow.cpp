@@ -456,6 +456,8 @@ private slots:
         for (int lang : {0, 1}) {
             lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
             check(f.MainMenu1->actions(), QStringLiteral("menu bar"));
+            for (QMenu *popup : {f.PopupMenuH(), f.PopupMenuD(), f.PopupMenuScan()})
+                check(popup->actions(), popup->objectName());
         }
         QCOMPARE(f.itmFile->title(), QStringLiteral("&File"));
 

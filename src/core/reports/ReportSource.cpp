@@ -1,6 +1,7 @@
 #include "ReportSource.h"
 
 #include "tables/GridModel.h"
+#include "tables/TableCsv.h"
 
 #include <QFileInfo>
 
@@ -74,19 +75,6 @@ QString TableReportSource::Value(const QString &name, int record)
     }
     return {};
 }
-
-namespace
-{
-QString CsvField(QString text, QChar separator)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-} // namespace
 
 QByteArray ReportCsv(const ReportTemplate &tpl, ReportSource &source, const QString &decimalPoint)
 {

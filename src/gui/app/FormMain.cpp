@@ -771,6 +771,8 @@ void TForm1::MenuFill()
         frmStatus_->setWindowTitle(StatusCaption());
     // Alt and a letter open a menu and pick its items; the recent projects keep their paths.
     AssignMnemonics(MainMenu1, {itmLastOpened});
+    for (QMenu *popup : {PopupMenuH(), PopupMenuD(), PopupMenuScan()})
+        AssignMnemonics(popup);
     ApplyTableHeaders();
     FormResize();
 }

@@ -109,3 +109,8 @@ void AssignMnemonics(QMenuBar *bar, const QList<QMenu *> &plain)
 {
     MarkActions(bar->actions(), plain);
 }
+
+void AssignMnemonics(QMenu *menu)
+{
+    MarkActions(menu->actions(), {});
+}

@@ -19,3 +19,5 @@ QChar MnemonicOf(const QString &caption);
 // Gives the menu bar's titles their marks, and the items of each of its menus and submenus
 // (separators and hidden items skipped); the items of the menus in plain keep their captions.
 void AssignMnemonics(QMenuBar *bar, const QList<QMenu *> &plain = {});
+// The same for a menu of its own (a context menu).
+void AssignMnemonics(QMenu *menu);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tables/TableRows.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// How numbers and fields are separated in a CSV file.
+struct CsvFormat {
+    QString decimalPoint = QStringLiteral(".");
+    QChar separator = QLatin1Char(',');
+};
+
+// The separators a spreadsheet of the given locale expects: the locale's decimal point, and ";"
+// between fields where the decimal point is a comma, "," elsewhere.
+CsvFormat CsvFormatOf(const QLocale &locale);
+
+// One field, quoted where it holds the separator, a quote or a line break; CR LF inside becomes LF.
+QString CsvField(QString text, QChar separator);
+
+// The header of the date column in ISO form that follows a table's own columns.
+inline constexpr TextPair IsoDateHeader{"Дата и время (ISO 8601)", "Date and time (ISO 8601)"};
+
+// A record's date and time in ISO 8601 form, for example 2026-12-15T09:05:00. Years count from 2000,
+// as the instrument keeps them.
+QString IsoDateTimeText(const ArchiveRecord &r);
+
+// The rows of a table as CSV text for spreadsheets: UTF-8 with a byte order mark, a header line in
+// the given language, one line per row in display order, CR LF line ends. The table's own columns
+// come first, as the table shows them (rebar names in the given language), then the date and time in
+// ISO form. Only lists the rows to write (0-based, in the order given); empty means every row.
+// Indices beyond the table are skipped.
+QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
+                    const std::vector<std::size_t> &only = {});

@@ -1,0 +1,102 @@
+#include "TablesTestData.h"
+#include "tables/TableCsv.h"
+
+#include <gtest/gtest.h>
+
+using namespace tablestest;
+
+namespace
+{
+
+TableRows HRows()
+{
+    TableRows rows(TableKind::H);
+    rows.Append(MakeRecord(RecordFields{7, 5, 3, 21, 9, 5, 7, 12, 25.25f, 0}), 0, LangRus);
+    rows.Append(MakeRecord(RecordFields{123, 15, 12, 26, 23, 59, 58, 8, 4.0f, 2}), 1, LangRus);
+    return rows;
+}
+
+} // namespace
+
+TEST(TableCsv, BytesOfATableInBothLanguages)
+{
+    struct Case {
+        const char *Name;
+        std::uint8_t Lang;
+        QLocale Locale;
+        std::vector<std::size_t> Only;
+        const char *Text;
+    };
+    const Case cases[] = {
+        {"English, all rows",
+         LangEng,
+         QLocale(QLocale::English, QLocale::UnitedStates),
+         {},
+         "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601)\r\n"
+         "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07\r\n"
+         "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58\r\n"},
+        {"Russian, all rows",
+         LangRus,
+         QLocale(QLocale::Russian, QLocale::Russia),
+         {},
+         "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601)\r\n"
+         "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07\r\n"
+         "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58\r\n"},
+        {"selection in its order, rows beyond the table skipped",
+         LangEng,
+         QLocale::c(),
+         {1, 7, 0},
+         "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601)\r\n"
+         "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58\r\n"
+         "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07\r\n"},
+    };
+    const TableRows rows = HRows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray csv = TableCsv(rows, c.Lang, CsvFormatOf(c.Locale), c.Only);
+        ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(QString::fromUtf8(csv.mid(3)), QString::fromUtf8(c.Text));
+    }
+}
+
+TEST(TableCsv, EmptyTableAndScanDetailHaveTheirOwnHeaders)
+{
+    EXPECT_EQ(TableCsv(TableRows(TableKind::Scan), LangEng, CsvFormat{}),
+              QByteArray("\xEF\xBB\xBF"
+                         "Date,Time,Number,\"D, mm\",Rebar,Date and time (ISO 8601)\r\n"));
+    TableRows points(TableKind::ScanDetail);
+    points.Append(MakeRecord(RecordFields{3, 1, 2, 24, 10, 0, 0, 12, 31.5f, 0, 1, 17}), 0, LangEng);
+    EXPECT_EQ(TableCsv(points, LangEng, CsvFormat{QStringLiteral(","), QLatin1Char(';')}),
+              QByteArray("\xEF\xBB\xBF"
+                         "Number;H, mm;Date and time (ISO 8601)\r\n"
+                         "17;31,5;2024-02-01T10:00:00\r\n"));
+}
+
+TEST(TableCsv, FieldsAreQuotedOnlyWhereTheyMustBe)
+{
+    struct Case {
+        const char *In;
+        char Separator;
+        const char *Out;
+    };
+    const Case cases[] = {
+        {"plain", ',', "plain"},
+        {"a,b", ',', "\"a,b\""},
+        {"a,b", ';', "a,b"},
+        {"say \"hi\"", ';', "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", ';', "\"two\nlines\""},
+        {"", ',', ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.In);
+        EXPECT_EQ(CsvField(QString::fromUtf8(c.In), QLatin1Char(c.Separator)), QString::fromUtf8(c.Out));
+    }
+}
+
+TEST(TableCsv, SeparatorsFollowTheLocale)
+{
+    EXPECT_EQ(CsvFormatOf(QLocale(QLocale::German, QLocale::Germany)).separator, QLatin1Char(';'));
+    EXPECT_EQ(CsvFormatOf(QLocale(QLocale::German, QLocale::Germany)).decimalPoint, QStringLiteral(","));
+    EXPECT_EQ(CsvFormatOf(QLocale(QLocale::English, QLocale::UnitedKingdom)).separator, QLatin1Char(','));
+    EXPECT_EQ(CsvFormatOf(QLocale::c()).decimalPoint, QStringLiteral("."));
+}
