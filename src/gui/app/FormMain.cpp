@@ -1,5 +1,7 @@
 #include "FormMain.h"
 
+#include "stats/StatsSide.h"
+
 #include "About.h"
 #include "CommandTexts.h"
 #include "Dialogs.h"
@@ -105,6 +107,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     BuildStatusBar();
     SetupProjectSide();
     SetupTableCommands();
+    SetupStats();
 }
 
 TForm1::~TForm1()
@@ -556,6 +559,7 @@ void TForm1::RestoreGeometry()
     startMaximized_ = g.maximized;
 
     ApplyColumnWidths();
+    stats_->LoadVisibility();
     // A key that is present but no integer still gives 50, as before.
     auto paneSize = [this](const char *key, int firstStart) {
         const QString k = QLatin1String(key);
@@ -783,6 +787,8 @@ void TForm1::ApplyTableHeaders()
     TabSheetH->SetLanguage(lang);
     TabSheetD->SetLanguage(lang);
     TabSheetScan->SetLanguage(lang);
+    if (stats_)
+        stats_->SetLanguage(lang);
 }
 
 QString TForm1::NewApplicationTitle()

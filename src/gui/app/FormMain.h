@@ -39,6 +39,7 @@ class ScanTab;
 class StringGrid;
 class TableCommands;
 class CommentBoxes;
+class StatsSide;
 class WindowProject;
 struct ArchiveRecord;
 
@@ -177,6 +178,9 @@ public:
     void TimerWriteCommentTimer();
     void ShowRowComment(StringGrid *grid);
 
+    // ---- Statistics panes and the required cover (FormMainTables.cpp)
+    StatsSide &Stats() const { return *stats_; }
+
     // ---- Device commands (FormMainDevice.cpp)
     // True while a command waits for the USB thread; the commands that read or change the project
     // are disabled meanwhile.
@@ -276,6 +280,7 @@ private:
     // Table Scan from the scan index again, keeping the selected row where it can.
     void RefillScanTable();
     void SetupTableCommands();
+    void SetupStats();
 
     // The wait of the device commands (FormMainDevice.cpp).
     enum class WaitEnd { Completed, Failed, Abandoned };
@@ -329,4 +334,5 @@ private:
     bool undoEnabled_ = false, redoEnabled_ = false;
     TableCommands *tableCommands_ = nullptr;
     CommentBoxes *comments_ = nullptr;
+    StatsSide *stats_ = nullptr;
 };

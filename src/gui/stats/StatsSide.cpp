@@ -1,0 +1,200 @@
+#include "StatsSide.h"
+
+#include "app/Dialogs.h"
+#include "project/Project.h"
+#include "stats/CoverMark.h"
+#include "stats/StatsSample.h"
+#include "tables/TableTabs.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+
+namespace
+{
+const QString Section = QStringLiteral("Statistics");
+const QString VisibleKey = QStringLiteral("PaneVisible");
+} // namespace
+
+StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &settings, Hooks hooks,
+                     QObject *parent)
+    : QObject(parent), h_(h), d_(d), scan_(scan), ini_(settings), hooks_(std::move(hooks)),
+      lang_(LangIndex.load())
+{
+    panes_[0] = new StatsPane(false);
+    panes_[1] = new StatsPane(false);
+    panes_[2] = new StatsPane(true);
+    panes_[0]->setObjectName(QStringLiteral("StatsPaneH"));
+    panes_[1]->setObjectName(QStringLiteral("StatsPaneD"));
+    panes_[2]->setObjectName(QStringLiteral("StatsPaneScan"));
+    h_->AddSidePane(panes_[0]);
+    d_->AddSidePane(panes_[1]);
+    scan_->AddSidePane(panes_[2]);
+    for (StatsPane *p : panes_) {
+        connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
+        connect(p, &StatsPane::ScopeChanged, this, &StatsSide::Schedule);
+    }
+
+    paneAction_ = new QAction(this);
+    paneAction_->setObjectName(QStringLiteral("ActionStatsPane"));
+    paneAction_->setCheckable(true);
+    requiredAction_ = new QAction(this);
+    requiredAction_->setObjectName(QStringLiteral("ActionRequiredCover"));
+    connect(paneAction_, &QAction::toggled, this, [this](bool on) {
+        SetPanesVisible(on);
+        ini_.Write(Section, VisibleKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    connect(requiredAction_, &QAction::triggered, this, &StatsSide::EditRequired);
+
+    Watch(h_->Grid());
+    Watch(d_->Grid());
+    Watch(scan_->Grid());
+    Watch(scan_->Detail());
+
+    // Changes come in bursts (a read appends row by row): the panes follow once the burst is over.
+    timer_.setSingleShot(true);
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &StatsSide::Refresh);
+
+    for (auto [grid, column] :
+         {std::pair{h_->Grid(), 4}, std::pair{d_->Grid(), 4}, std::pair{scan_->Detail(), 1}})
+        grid->setItemDelegate(new CoverMarkDelegate(column, grid));
+    LoadVisibility();
+    SetLanguage(lang_);
+}
+
+void StatsSide::LoadVisibility()
+{
+    const QSignalBlocker block(paneAction_);
+    SetPanesVisible(ini_.ReadInteger(Section, VisibleKey, 0) != 0);
+}
+
+StatsPane *StatsSide::Pane(int tab) const
+{
+    return tab >= 0 && tab < 3 ? panes_[tab] : nullptr;
+}
+
+void StatsSide::Watch(StringGrid *grid)
+{
+    GridModel *m = &grid->Model();
+    connect(m, &GridModel::modelReset, this, &StatsSide::Schedule);
+    connect(m, &GridModel::layoutChanged, this, &StatsSide::Schedule);
+    connect(m, &GridModel::dataChanged, this, &StatsSide::Schedule);
+    connect(m, &GridModel::rowsInserted, this, &StatsSide::Schedule);
+    connect(m, &GridModel::rowsRemoved, this, &StatsSide::Schedule);
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &StatsSide::Schedule);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &StatsSide::Schedule);
+}
+
+void StatsSide::Schedule()
+{
+    if (visible_ && !timer_.isActive())
+        timer_.start();
+}
+
+void StatsSide::SetPanesVisible(bool visible)
+{
+    visible_ = visible;
+    for (StatsPane *p : panes_)
+        p->setVisible(visible);
+    if (paneAction_->isChecked() != visible)
+        paneAction_->setChecked(visible);
+    if (visible)
+        Refresh();
+}
+
+void StatsSide::ReloadSettings()
+{
+    const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    settings_ = store && store->IsOpen() ? ReadAcceptance(store->CommentPath()) : AcceptanceSettings{};
+    for (StringGrid *g : {h_->Grid(), d_->Grid(), scan_->Detail()})
+        g->Model().SetCoverLimit(settings_.CMin);
+    Schedule();
+}
+
+void StatsSide::EditRequired()
+{
+    ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    if (!store || !store->IsOpen() || (hooks_.MayChange && !hooks_.MayChange()))
+        return;
+    AcceptanceDialog dialog(settings_, h_->window());
+    if (Dialogs::Exec(dialog) != QDialog::Accepted)
+        return;
+    const AcceptanceChange change = ChangeAcceptance(*store, dialog.Settings());
+    if (change == AcceptanceChange::Failed && hooks_.Status)
+        hooks_.Status(StatsSideText::NotStored.Text());
+    if (change != AcceptanceChange::Unchanged && hooks_.Changed)
+        hooks_.Changed();
+    ReloadSettings();
+}
+
+void StatsSide::SetLanguage(std::uint8_t lang)
+{
+    lang_ = lang;
+    paneAction_->setText(StatsSideText::PaneAction.Text(lang));
+    requiredAction_->setText(StatsSideText::RequiredAction.Text(lang));
+    for (StatsPane *p : panes_)
+        p->SetLanguage(lang);
+    Schedule();
+}
+
+void StatsSide::SetDecimalPoint(const QString &decimalPoint)
+{
+    for (StatsPane *p : panes_)
+        p->SetDecimalPoint(decimalPoint);
+    Schedule();
+}
+
+void StatsSide::RefreshNow()
+{
+    timer_.stop();
+    Refresh();
+}
+
+void StatsSide::Refresh()
+{
+    if (!visible_)
+        return;
+    RefreshTable(panes_[0], h_->Grid());
+    RefreshTable(panes_[1], d_->Grid());
+    RefreshScan();
+}
+
+void StatsSide::RefreshTable(StatsPane *pane, StringGrid *grid)
+{
+    const GridModel &m = grid->Model();
+    const RowRange range = StatsRowRange(m.DataRowCount(), grid->SelectionTop(), grid->SelectionBottom());
+    const QString scope = range.Selection
+                              ? StatsPaneText::Selection.Text(lang_).arg(range.First).arg(range.Last)
+                              : StatsPaneText::AllRows.Text(lang_).arg(m.DataRowCount());
+    pane->Show(scope, RowReadings(m.Rows(), range), settings_);
+}
+
+void StatsSide::RefreshScan()
+{
+    StatsPane *pane = panes_[2];
+    const GridModel &scans = scan_->Grid()->Model();
+    const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    std::vector<std::uint32_t> entries;
+    if (pane->AllScans()) {
+        entries = scans.RowPositions();
+    } else {
+        const RowRange range = StatsRowRange(scans.DataRowCount(), scan_->Grid()->SelectionTop(),
+                                             scan_->Grid()->SelectionBottom());
+        const int first = range.Selection ? range.First : std::max(1, scan_->Grid()->SelectionTop());
+        const int last = range.Selection ? range.Last : first;
+        for (int r = first; r <= last; ++r)
+            if (const auto pos = scans.RecordPosition(r))
+                entries.push_back(*pos);
+    }
+    std::vector<double> readings;
+    if (store && store->IsOpen())
+        readings = ScanPointReadings(store->ArchScanPath(), store->ArchScanIndPath(), entries);
+    // Along the scan: the points the detail shows.
+    const GridModel &detail = scan_->Detail()->Model();
+    const std::vector<double> along = RowReadings(detail.Rows(), RowRange{1, detail.DataRowCount(), false});
+    const QString scope =
+        (pane->AllScans() ? StatsPaneText::AllScans : StatsPaneText::SelectedScans).Text(lang_) +
+        QStringLiteral(": ") + QString::number(entries.size());
+    pane->Show(scope, readings, settings_, along);
+}
