@@ -104,6 +104,8 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     connect(save_, &QPushButton::clicked, this, &StatsPane::SaveChart);
 
     setMinimumWidth(300);
+    setMaximumWidth(420);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     Relabel();
 }
 

@@ -58,6 +58,7 @@ class StatsPane : public QWidget
 public:
     // scan: the pane of the Scan tab (a choice of the scans and the chart along a scan).
     explicit StatsPane(bool scan, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {340, 600}; }
 
     // Shows the statistics of the readings; scope names what they were taken from. alongScan: the
     // points of one scan, for the chart along the scan (empty: not offered).

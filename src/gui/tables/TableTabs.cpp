@@ -117,7 +117,10 @@ void MeasureTab::LoadColumnWidths(const ProfileFile &profile)
 
 static void AddPaneBeside(QWidget *tab, QWidget *pane)
 {
-    tab->layout()->addWidget(pane);
+    // The tab's own contents keep all the room the pane does not ask for.
+    auto *layout = static_cast<QBoxLayout *>(tab->layout());
+    layout->setStretch(0, 1);
+    layout->addWidget(pane, 0);
 }
 
 void MeasureTab::AddSidePane(QWidget *pane)
