@@ -1,6 +1,7 @@
 // Statistics of cover readings against values computed by hand.
 
 #include "stats/CoverStats.h"
+#include "stats/StatsSample.h"
 #include "stats/StatsTexts.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,46 @@ TEST(CoverStats, ReadingIsTheCoverAsTheTableShowsIt)
     good.SetCover(20.0f);
     const ArchiveRecord both[] = {bad, good};
     EXPECT_EQ(CoverReadings(both), std::vector<double>{20.0});
+}
+
+TEST(Histogram, RoundWidthsAndEveryReadingInABin)
+{
+    const struct {
+        double Asked, Width;
+    } widths[] = {{2.8, 2.5}, {0.05, 0.1}, {0.37, 0.2}, {3.7, 2.5}, {7, 5}, {1, 1}, {19, 10}, {-1, 0.1}};
+    for (const auto &w : widths)
+        EXPECT_DOUBLE_EQ(RoundBinWidth(w.Asked), w.Width) << w.Asked;
+
+    // 1 + log2(8) = 4 bins asked, at least 5 made: (27.4 - 20) / 5 = 1.48 gives width 1 from 20.
+    const std::vector<double> v{20.0, 20.9, 21.0, 22.5, 23.0, 25.0, 27.4, NaN};
+    const Histogram h = MakeHistogram(v);
+    EXPECT_DOUBLE_EQ(h.Width, 1.0);
+    EXPECT_DOUBLE_EQ(h.Start, 20.0);
+    EXPECT_EQ(h.Counts, (std::vector<std::size_t>{2, 1, 1, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(h.Largest, 2u);
+    // Readings on tenths fall into the bin they belong to, also with bins of 0.1.
+    const Histogram fine = MakeHistogram(std::vector<double>{0.1, 0.2, 0.3, 0.3, 0.4, 0.5});
+    EXPECT_DOUBLE_EQ(fine.Width, 0.1);
+    EXPECT_EQ(fine.Counts, (std::vector<std::size_t>{1, 1, 2, 1, 1}));
+    EXPECT_TRUE(MakeHistogram({}).Counts.empty());
+}
+
+TEST(StatsRows, AllRowsOrTheSelection)
+{
+    const struct {
+        int Rows, Top, Bottom;
+        RowRange Expected;
+    } cases[] = {{5, 2, 4, {2, 4, true}},
+                 {5, 3, 3, {1, 5, false}},
+                 {5, 0, 0, {1, 5, false}},
+                 {5, 4, 9, {4, 5, true}},
+                 {0, 1, 1, {0, -1, false}}};
+    for (const auto &c : cases) {
+        const RowRange r = StatsRowRange(c.Rows, c.Top, c.Bottom);
+        EXPECT_EQ(r.First, c.Expected.First);
+        EXPECT_EQ(r.Last, c.Expected.Last);
+        EXPECT_EQ(r.Selection, c.Expected.Selection);
+    }
 }
 
 TEST(StatsTexts, LocaleSeparatorAndDashes)

@@ -44,10 +44,12 @@ double RoundBinWidth(double width)
 {
     if (!(width > 0.1) || !std::isfinite(width))
         return 0.1;
+    // The largest of 1, 2, 2.5 and 5 times a power of ten that is not wider than asked.
     const double power = std::pow(10.0, std::floor(std::log10(width)));
     const double f = width / power;
-    const double step = f <= 1.0 ? 1.0 : f <= 2.0 ? 2.0 : f <= 5.0 ? 5.0 : 10.0;
-    return step * power;
+    // 0.25 and less would split tenths unevenly between bins: no 2.5 below a millimetre.
+    const double step = f >= 5.0 ? 5.0 : f >= 2.5 && power >= 1.0 ? 2.5 : f >= 2.0 ? 2.0 : 1.0;
+    return std::max(0.1, step * power);
 }
 
 Histogram MakeHistogram(std::span<const double> readings)
@@ -65,14 +67,18 @@ Histogram MakeHistogram(std::span<const double> readings)
         return h;
     const int bins = std::clamp(int(std::ceil(std::log2(double(n)))) + 1, 5, 30);
     h.Width = RoundBinWidth((hi - lo) / bins);
-    h.Start = std::floor(lo / h.Width) * h.Width;
-    if (h.Start > lo)
+    // Readings lie on tenths: a reading on a bin edge must count in the bin above it, whatever
+    // the rounding of the division says.
+    constexpr double Slack = 1e-7;
+    h.Start = std::floor(lo / h.Width + Slack) * h.Width;
+    if (h.Start > lo + Slack)
         h.Start -= h.Width;
-    const std::size_t count = std::size_t(std::floor((hi - h.Start) / h.Width)) + 1;
+    const std::size_t count = std::size_t(std::floor((hi - h.Start) / h.Width + Slack)) + 1;
     h.Counts.assign(count, 0);
     for (const double x : readings)
         if (std::isfinite(x)) {
-            const std::size_t i = std::min(count - 1, std::size_t(std::floor((x - h.Start) / h.Width)));
+            const double at = std::max(0.0, std::floor((x - h.Start) / h.Width + Slack));
+            const std::size_t i = std::min(count - 1, std::size_t(at));
             h.Largest = std::max(h.Largest, ++h.Counts[i]);
         }
     return h;

@@ -25,8 +25,8 @@ std::vector<double> RowReadings(const TableRows &rows, const RowRange &range);
 std::vector<double> ScanPointReadings(const QString &scanArchivePath, const QString &scanIndexPath,
                                       std::span<const std::uint32_t> entries);
 
-// A histogram of readings with bins of a round width (1, 2 or 5 times a power of ten, at least
-// 0.1 mm, the resolution of a reading).
+// A histogram of readings with bins of a round width (1, 2, 2.5 or 5 times a power of ten, at
+// least 0.1 mm, the resolution of a reading).
 struct Histogram {
     double Start = 0; // lower edge of the first bin
     double Width = 1;
@@ -35,5 +35,5 @@ struct Histogram {
 };
 // About log2(n) + 1 bins, from 5 to 30; no bins for no readings.
 Histogram MakeHistogram(std::span<const double> readings);
-// The round width near the given one.
+// The widest round width that is not wider than the given one (at least 0.1).
 double RoundBinWidth(double width);

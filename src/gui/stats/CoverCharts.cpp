@@ -66,7 +66,8 @@ double AxisText(const QFontMetricsF &fm)
 
 QString Num(double v, double step, const QString &dp)
 {
-    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    const auto whole = [](double x) { return std::abs(x - std::round(x)) < 1e-9; };
+    const int decimals = whole(step) ? 0 : whole(step * 10) ? 1 : 2;
     return StatsNumberText(v, decimals, dp);
 }
 

@@ -73,8 +73,8 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setWordWrap(true);
-    table_->setMinimumHeight(120);
-    layout->addWidget(table_, 3);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(table_);
 
     required_ = new QPushButton(this);
     required_->setObjectName(QStringLiteral("StatsRequired"));
@@ -90,7 +90,7 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     connect(chartKind_, &QComboBox::currentIndexChanged, this, &StatsPane::UpdateChart);
 
     chart_ = new ChartWidget(this);
-    layout->addWidget(chart_, 2);
+    layout->addWidget(chart_, 1);
 
     auto *buttons = new QHBoxLayout;
     copy_ = new QPushButton(this);
@@ -171,6 +171,11 @@ void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
     table_->setItem(last, 1, new QTableWidgetItem(QString()));
     table_->setSpan(last, 0, 1, 2);
     table_->resizeRowToContents(last);
+    // The table as high as its lines; the chart takes the rest.
+    int height = 2 * table_->frameWidth();
+    for (int i = 0; i < table_->rowCount(); ++i)
+        height += table_->rowHeight(i);
+    table_->setFixedHeight(height);
     UpdateChart();
 }
 
