@@ -1,6 +1,7 @@
 #include "FormMain.h"
 
 #include "stats/StatsSide.h"
+#include "tables/TableExport.h"
 
 #include "About.h"
 #include "CommandTexts.h"
@@ -143,6 +144,7 @@ void TForm1::BuildMenus()
     ActionClose = NewAction(this, "ActionClose");
     ActionDeleteProject = NewAction(this, "ActionDeleteProject");
     ActionReport = NewAction(this, "ActionReport");
+    ActionExport = NewAction(this, "ActionExport");
     ActionExit = NewAction(this, "ActionExit");
     ActionUndo = NewAction(this, "ActionUndo");
     ActionRedo = NewAction(this, "ActionRedo");
@@ -218,6 +220,7 @@ void TForm1::BuildMenus()
     itmFile->addAction(ActionDeleteProject);
     itmFile->addSeparator();
     itmFile->addAction(ActionReport);
+    itmFile->addAction(ActionExport);
     itmFile->addSeparator();
     itmFile->addAction(ActionExit);
     MainMenu1->addMenu(itmFile);
@@ -258,6 +261,7 @@ void TForm1::BuildMenus()
     connect(ActionClose, &QAction::triggered, this, &TForm1::ActionCloseExecute);
     connect(ActionDeleteProject, &QAction::triggered, this, &TForm1::ActionDeleteProjectExecute);
     connect(ActionReport, &QAction::triggered, this, &TForm1::ActionReportExecute);
+    connect(ActionExport, &QAction::triggered, this, &TForm1::ActionExportExecute);
     connect(ActionExit, &QAction::triggered, this, [this] { ActionExitExecute(); });
     connect(ActionUndo, &QAction::triggered, this, &TForm1::ActionUndoExecute);
     connect(ActionRedo, &QAction::triggered, this, &TForm1::ActionRedoExecute);
@@ -733,6 +737,7 @@ void TForm1::MenuFill()
     ActionSaveAs->setText(SaveAs());
     ActionReport->setText(Report());
     ActionReport->setToolTip(Report());
+    ActionExport->setText(ExportText::Action.Text());
     ActionExit->setText(Exit());
     ActionExit->setToolTip(Exit());
     ActionUndo->setText(ProjectText::DefaultUndoHint());

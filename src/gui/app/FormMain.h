@@ -116,6 +116,7 @@ public:
     void ActionUndoExecute();
     void ActionRedoExecute();
     void ActionReportExecute();
+    void ActionExportExecute();
     void ActionGaugeReadExecute();
     void ActionScreenshotExecute();
     void ActionSyncDateTimeExecute();
@@ -203,7 +204,7 @@ public:
     QMenuBar *MainMenu1;
     QMenu *itmFile, *itmLastOpened, *itmDevice, *itmParam, *itmLanguage, *itmHelp;
     QAction *ActionNewFile, *ActionOpen, *ActionHistoryClear, *ActionSave, *ActionSaveAs, *ActionClose,
-        *ActionDeleteProject, *ActionReport, *ActionExit, *ActionUndo, *ActionRedo;
+        *ActionDeleteProject, *ActionReport, *ActionExport, *ActionExit, *ActionUndo, *ActionRedo;
     QAction *itmProject[8];
     QAction *ActionGaugeRead, *ActionScreenshot, *ActionSyncDateTime, *ActionEEPROMRead, *itmEEPROMRdSplash;
     QAction *ActionLangRus, *ActionLangEng, *AClockSynchro, *ActionHelpChm, *ActionAbout;
