@@ -7,6 +7,8 @@
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
 #include "stats/StatsSide.h"
+#include "tables/TableCsv.h"
+#include "tables/TableExport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProcess>
 
 using namespace commandstest;
 using tablestest::MakeRecord;
@@ -108,6 +111,7 @@ private slots:
     void scanPaneTakesSelectedOrAllScans();
     void chartsDrawTheCMinLine();
     void chartIsCopiedAndSaved();
+    void exportCommand();
 };
 
 void TestStatsPane::followsSelectionSortDeleteAndUndo()
@@ -356,6 +360,58 @@ void TestStatsPane::chartIsCopiedAndSaved()
     o.p.dialogs.answers.push_back(DialogButton::Ok);
     pane->SaveChart();
     QVERIFY(o.p.dialogs.messages.last().text.startsWith(QStringLiteral("Could not save the chart to ")));
+}
+
+void TestStatsPane::exportCommand()
+{
+    Opened o(Covers({30, 20, 25}), MakeScan(1, 3, 10));
+    TForm1 &f = *o.f;
+    QVERIFY(f.ActionExport->isEnabled());
+    QCOMPARE(f.ActionExport->text().remove(QLatin1Char('&')), QStringLiteral("Export..."));
+
+    // The selection of table H as CSV: header and the two selected rows, the ISO date at the end.
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    f.StringGridH->SelectRows(2, 3);
+    const QString csv = o.p.folder.filePath("h.csv");
+    o.p.dialogs.files = {csv};
+    f.ActionExport->trigger();
+    QCOMPARE(o.p.dialogs.fileRequests.last().caption, QStringLiteral("Export the table"));
+    QCOMPARE(o.p.dialogs.fileRequests.last().fileName, QStringLiteral("s.xlsx"));
+    const QList<QByteArray> lines = ReadAll(csv).split('\n');
+    QCOMPARE(lines.size(), 4); // header, two rows, and the empty text after the last line end
+    QVERIFY(lines[0].startsWith(QByteArray("\xEF\xBB\xBF") + "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,"));
+    QVERIFY(lines[1].contains(",02,") && lines[1].contains("20.0"));
+    QVERIFY(lines[2].contains(",03,") && lines[2].contains("25.0"));
+    QCOMPARE(o.p.Status(), QStringLiteral("Exported to the file \"%1\"").arg(QDir::toNativeSeparators(csv)));
+
+    // Cancelled: nothing written, nothing said.
+    const qsizetype messages = o.p.dialogs.messages.size();
+    o.p.dialogs.files = {QString()};
+    f.ActionExport->trigger();
+    QCOMPARE(o.p.dialogs.messages.size(), messages);
+
+    // The description tab: the whole project, XLSX only, a sheet per table; a name without an
+    // extension gets ".xlsx".
+    f.PageControl1->setCurrentWidget(f.TabSheetComment);
+    o.p.dialogs.files = {o.p.folder.filePath("all")};
+    f.ActionExport->trigger();
+    QCOMPARE(o.p.dialogs.fileRequests.last().filter, QStringLiteral("Excel workbook (*.xlsx)|*.xlsx"));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), o.p.folder.filePath("all.xlsx"), "xl/workbook.xml"});
+    QVERIFY(unzip.waitForFinished(60000));
+    const QByteArray book = unzip.readAllStandardOutput();
+    QVERIFY2(book.contains("name=\"Cover\"") && book.contains("name=\"Diameter\"") &&
+                 book.contains("name=\"Scanning\""),
+             book.constData());
+
+    // A file that cannot be written is told.
+    f.PageControl1->setCurrentWidget(f.TabSheetD);
+    o.p.dialogs.files = {o.p.folder.filePath("missing/d.csv")};
+    o.p.dialogs.answers.push_back(DialogButton::Ok);
+    f.ActionExport->trigger();
+    QVERIFY(o.p.dialogs.messages.last().text.startsWith(QStringLiteral("Could not write the file")));
+    QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 
 QTEST_MAIN(TestStatsPane)
