@@ -1,7 +1,12 @@
+#include "BenchWindow.h"
+
 #include "stats/Acceptance.h"
+#include "stats/CoverCharts.h"
 #include "stats/CoverStats.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QPainter>
 
 #include <random>
 
@@ -36,5 +41,25 @@ void BM_StatsOf100000Readings(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StatsOf100000Readings)->Unit(benchmark::kMillisecond);
+
+// Target: at most 50 ms for the histogram of 100,000 readings drawn as the pane and the saved
+// image draw it (binning, axes, bars and the c_min and c_nom lines).
+void BM_HistogramOf100000Readings(benchmark::State &state)
+{
+    benchwindow::App();
+    ChartInput in;
+    in.Kind = ChartKind(state.range(0));
+    in.Readings = CoverReadings(CoverRecords(100000));
+    in.Settings = AcceptanceSettings{25.0, 30.0, 5.0, FitKind::Normal};
+    QImage image(800, 500, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&image);
+        PaintChart(p, QRectF(0, 0, 800, 500), in);
+    }
+}
+BENCHMARK(BM_HistogramOf100000Readings)
+    ->Arg(int(ChartKind::Histogram))
+    ->Arg(int(ChartKind::Cumulative))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
