@@ -7,6 +7,7 @@
 #include "tables/TableTabs.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
@@ -31,6 +32,7 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
     d_->AddSidePane(panes_[1]);
     scan_->AddSidePane(panes_[2]);
     for (StatsPane *p : panes_) {
+        p->installEventFilter(this);
         connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
         connect(p, &StatsPane::ScopeChanged, this, &StatsSide::Schedule);
     }
@@ -155,9 +157,27 @@ void StatsSide::Refresh()
 {
     if (!visible_)
         return;
-    RefreshTable(panes_[0], h_->Grid());
-    RefreshTable(panes_[1], d_->Grid());
-    RefreshScan();
+    // Only the pane in sight is computed; the others when their tab is shown.
+    for (int i = 0; i < 3; ++i) {
+        if (!panes_[i]->isVisible()) {
+            stale_[i] = true;
+            continue;
+        }
+        stale_[i] = false;
+        if (i == 2)
+            RefreshScan();
+        else
+            RefreshTable(panes_[i], i == 0 ? h_->Grid() : d_->Grid());
+    }
+}
+
+bool StatsSide::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        for (int i = 0; i < 3; ++i)
+            if (watched == panes_[i] && stale_[i])
+                Schedule();
+    return QObject::eventFilter(watched, event);
 }
 
 void StatsSide::RefreshTable(StatsPane *pane, StringGrid *grid)

@@ -63,6 +63,9 @@ public:
     // Recomputes the panes now (the tables changed); normally they follow on their own.
     void RefreshNow();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Watch(StringGrid *grid);
     void Schedule();
@@ -78,6 +81,7 @@ private:
     QAction *paneAction_, *requiredAction_;
     QTimer timer_;
     bool visible_ = false;
+    bool stale_[3] = {true, true, true};
     AcceptanceSettings settings_;
     std::uint8_t lang_;
 };
