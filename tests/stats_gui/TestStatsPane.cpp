@@ -4,6 +4,7 @@
 
 #include "CommandsFixture.h"
 
+#include "reports/ReportPreview.h"
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
 #include "stats/StatsSide.h"
@@ -11,12 +12,14 @@
 #include "tables/TableExport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 
 using namespace commandstest;
@@ -112,6 +115,7 @@ private slots:
     void chartsDrawTheCMinLine();
     void chartIsCopiedAndSaved();
     void exportCommand();
+    void reportStatisticsBlock();
 };
 
 void TestStatsPane::followsSelectionSortDeleteAndUndo()
@@ -411,6 +415,86 @@ void TestStatsPane::exportCommand()
     o.p.dialogs.answers.push_back(DialogButton::Ok);
     f.ActionExport->trigger();
     QVERIFY(o.p.dialogs.messages.last().text.startsWith(QStringLiteral("Could not write the file")));
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+namespace
+{
+QString Run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("%1 failed").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+void TestStatsPane::reportStatisticsBlock()
+{
+    Opened o(Covers({30, 20, 25, 35, 10, 28, 31, 27}));
+    TForm1 &f = *o.f;
+    EnterRequired(o.p, QStringLiteral("22"));
+    f.Stats().RequiredAction()->trigger();
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+
+    // The preview offers the block, off at first; switched on it adds a page.
+    const QString plain = o.p.folder.filePath("plain.pdf");
+    const QString withStats = o.p.folder.filePath("stats.pdf");
+    o.p.dialogs.files = {plain, withStats};
+    int pagesBefore = 0, pagesAfter = 0;
+    bool offAtFirst = false;
+    o.p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        auto *check = d.findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName));
+        auto *preview = d.findChild<QPrintPreviewWidget *>();
+        auto *pdf = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName));
+        if (!check || !preview || !pdf)
+            return int(QDialog::Rejected);
+        offAtFirst = !check->isChecked();
+        preview->updatePreview();
+        pagesBefore = preview->pageCount();
+        pdf->trigger();
+        check->setChecked(true);
+        pagesAfter = preview->pageCount();
+        pdf->trigger();
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    QVERIFY(offAtFirst);
+    QCOMPARE(pagesAfter, pagesBefore + 1);
+    const QString before = Run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", plain, "-"});
+    const QString after = Run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", withStats, "-"});
+    QVERIFY(!before.contains(QStringLiteral("Cover statistics")));
+    QVERIFY2(after.contains(QStringLiteral("Cover statistics")), qPrintable(after));
+    QVERIFY(after.contains(QStringLiteral("Below c_min")));
+    QVERIFY(after.contains(QStringLiteral("2 (25.0 %)"))); // 20 and 10 of eight readings
+    QVERIFY(after.contains(QStringLiteral("-2-")));        // "- 2 -" as pdftotext gives it
+    // The charts are on the page: the c_min line's red shows in the rendered page.
+    const QString png = o.p.folder.filePath("page");
+    Run(QStringLiteral("pdftoppm"), {"-f", "2", "-l", "2", "-r", "60", "-png", withStats, png});
+    QImage page(png + QStringLiteral("-2.png"));
+    if (page.isNull())
+        page = QImage(png + QStringLiteral("-02.png"));
+    QVERIFY(!page.isNull());
+    if (!qEnvironmentVariableIsEmpty("ZARNEX_KEEP_REPORT"))
+        page.save(qEnvironmentVariable("ZARNEX_KEEP_REPORT"));
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 150 && c.red() - c.green() > 60 && c.red() - c.blue() > 60 ? 1 : 0;
+        }
+    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+
+    // The D report has no block to offer.
+    f.PageControl1->setCurrentWidget(f.TabSheetD);
+    bool offered = true;
+    o.p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        offered = d.findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName)) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    QVERIFY(!offered);
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

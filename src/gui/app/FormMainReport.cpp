@@ -5,6 +5,7 @@
 #include "reports/ReportComments.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportSource.h"
+#include "stats/StatsSide.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableExport.h"
 #include "tables/TableTabs.h"
@@ -48,6 +49,8 @@ void TForm1::ActionReportExecute()
     const ReportCommentReader comments(comments_->Editor(), Store().CommentPath(), box);
     request.comment = [&comments](std::uint32_t position) { return comments(position); };
 
+    const bool scanReport = request.kind == ReportKind::Scan;
+    request.statistics = [this, scanReport] { return stats_->ReportBlock(scanReport); };
     ShowReport(request);
     SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
 }

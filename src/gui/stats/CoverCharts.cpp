@@ -155,7 +155,9 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
     const bool coverOnX = in.Kind != ChartKind::AlongScan;
     const double xStep = coverOnX ? TickStep(f.XMax - f.XMin, int(f.Plot.width() / 70))
                                   : std::max(1.0, TickStep(f.XMax - f.XMin, int(f.Plot.width() / 50)));
-    const double yStep = TickStep(f.YMax - f.YMin, int(f.Plot.height() / 40));
+    double yStep = TickStep(f.YMax - f.YMin, int(f.Plot.height() / 40));
+    if (in.Kind == ChartKind::Histogram)
+        yStep = std::max(1.0, yStep); // counts are whole numbers
     QPen gridPen(QColor(225, 225, 225));
     for (double x = std::ceil(f.XMin / xStep) * xStep; x <= f.XMax + 1e-9; x += xStep) {
         p.setPen(gridPen);

@@ -218,3 +218,35 @@ void StatsSide::RefreshScan()
         QStringLiteral(": ") + QString::number(entries.size());
     pane->Show(scope, readings, settings_, along);
 }
+
+ReportStatistics StatsSide::ReportBlock(bool scan) const
+{
+    std::vector<double> readings;
+    if (scan) {
+        const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+        if (store && store->IsOpen()) {
+            const std::vector<std::uint32_t> entries = scan_->Grid()->Model().RowPositions();
+            readings = ScanPointReadings(store->ArchScanPath(), store->ArchScanIndPath(), entries);
+        }
+    } else {
+        const GridModel &m = h_->Grid()->Model();
+        readings = RowReadings(m.Rows(), RowRange{1, m.DataRowCount(), false});
+    }
+    const QString dp = h_->Grid()->Model().DecimalPoint();
+    const SampleStats stats = ComputeSampleStats(readings);
+    ReportStatistics block;
+    block.lines = SampleStatsLines(stats, lang_, dp);
+    const std::vector<StatsLine> acceptance =
+        AcceptanceLines(EvaluateAcceptance(readings, stats, settings_), settings_, lang_, dp);
+    block.lines.insert(block.lines.end(), acceptance.begin(), acceptance.end());
+    for (const ChartKind kind : {ChartKind::Histogram, ChartKind::Cumulative}) {
+        ChartInput in;
+        in.Kind = kind;
+        in.Readings = readings;
+        in.Settings = settings_;
+        in.Lang = lang_;
+        in.DecimalPoint = dp;
+        block.charts.push_back(std::move(in));
+    }
+    return block;
+}

@@ -3,6 +3,7 @@
 #include "stats/StatsPane.h"
 
 #include "app/Profile.h"
+#include "reports/ReportPreview.h"
 
 #include <QObject>
 #include <QTimer>
@@ -60,6 +61,8 @@ public:
 
     void SetLanguage(std::uint8_t lang);
     void SetDecimalPoint(const QString &decimalPoint);
+    // The statistics block of a report: all rows of table H, or all points of all scans.
+    ReportStatistics ReportBlock(bool scan) const;
     // Recomputes the panes now (the tables changed); normally they follow on their own.
     void RefreshNow();
 
