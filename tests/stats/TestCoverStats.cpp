@@ -235,3 +235,54 @@ TEST(StatsTexts, LocaleSeparatorAndDashes)
 }
 
 } // namespace
+
+#include "stats/StatsReport.h"
+
+namespace
+{
+
+TEST(StatsReport, BlockOnPagesOfItsOwnWithNumbersAndCharts)
+{
+    const ReportTemplate &tpl = TemplateOf(ReportKind::H);
+    const std::vector<StatsLine> lines(18, StatsLine{"label", "value"});
+    struct Case {
+        int Figures;
+        std::size_t PagesAdded;
+    } cases[] = {{0, 1}, {2, 1}, {3, 2}, {6, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Figures);
+        ReportLayout layout;
+        layout.pages.resize(2); // the table's pages
+        AppendStatsBlock(layout, tpl, "Cover statistics", lines, 5, c.Figures);
+        ASSERT_EQ(layout.pages.size(), 2 + c.PagesAdded);
+        std::vector<int> figures;
+        for (std::size_t p = 2; p < layout.pages.size(); ++p) {
+            const ReportPage &page = layout.pages[p];
+            ASSERT_FALSE(page.bands.empty());
+            // Each page ends with its number; the bands go down the page and stay above the foot.
+            EXPECT_EQ(page.bands.back().kind, BandKind::PageFooter);
+            EXPECT_EQ(page.bands.back().cells.at(0).text, PageNumberText(int(p) + 1));
+            double y = 0;
+            for (std::size_t b = 0; b + 1 < page.bands.size(); ++b) {
+                EXPECT_GE(page.bands[b].top, y);
+                y = page.bands[b].top + page.bands[b].height;
+                EXPECT_LE(y, page.bands.back().top + 1e-9);
+                for (const ReportCell &cell : page.bands[b].cells)
+                    if (cell.figure >= 0)
+                        figures.push_back(cell.figure);
+            }
+        }
+        std::vector<int> expected;
+        for (int f = 0; f < c.Figures; ++f)
+            expected.push_back(5 + f);
+        EXPECT_EQ(figures, expected);
+        // The heading first, then the lines: label and value side by side, the last one alone.
+        const ReportPage &first = layout.pages[2];
+        EXPECT_EQ(first.bands[0].cells.at(0).text, QStringLiteral("Cover statistics"));
+        EXPECT_EQ(first.bands[1].cells.size(), 2u);
+        EXPECT_EQ(first.bands[18].cells.size(), 1u);
+        EXPECT_EQ(first.bands[18].cells[0].text, QStringLiteral("label: value"));
+    }
+}
+
+} // namespace

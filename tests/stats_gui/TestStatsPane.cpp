@@ -8,6 +8,7 @@
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
 #include "stats/StatsSide.h"
+#include "tables/CommentBoxes.h"
 #include "tables/TableCsv.h"
 #include "tables/TableExport.h"
 
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 
@@ -109,6 +111,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void followsSelectionSortDeleteAndUndo();
     void requiredCoverMarksRowsAndSurvivesUndoSaveOpen();
+    void pendingCommentSurvivesUndoOfTheRequiredCover();
     void wrongEntriesAreRefused();
     void paneStateIsKept();
     void scanPaneTakesSelectedOrAllScans();
@@ -223,6 +226,24 @@ void TestStatsPane::requiredCoverMarksRowsAndSurvivesUndoSaveOpen()
     QCOMPARE(f.Stats().Settings(), (AcceptanceSettings{22.5, 28.0, 3.0, FitKind::Normal}));
     QCOMPARE(MarkedRows(f.StringGridH), (std::vector<int>{2, 5}));
     QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+void TestStatsPane::pendingCommentSurvivesUndoOfTheRequiredCover()
+{
+    Opened o(Covers({30, 20}));
+    TForm1 &f = *o.f;
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    f.StringGridH->SelectRow(1);
+    f.MemoCommentH->setPlainText(QStringLiteral("typed just now"));
+    QVERIFY(f.Comments().Editor().Pending(CommentBox::H));
+    EnterRequired(o.p, QStringLiteral("25"));
+    f.Stats().RequiredAction()->trigger();
+    // The edit was written before the change, so undoing the change keeps it.
+    QVERIFY(!f.Comments().Editor().Pending(CommentBox::H));
+    f.ActionUndo->trigger();
+    QCOMPARE(f.Stats().Settings().CMin, std::nullopt);
+    QCOMPARE(f.Comments().Editor().ReadCommentH(0), QStringLiteral("typed just now"));
+    QCOMPARE(f.MemoCommentH->toPlainText(), QStringLiteral("typed just now"));
 }
 
 void TestStatsPane::wrongEntriesAreRefused()

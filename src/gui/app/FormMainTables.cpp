@@ -18,6 +18,7 @@ void TForm1::SetupStats()
     hooks.Changed = [this] { NewApplicationTitle(); };
     hooks.Status = [this](const QString &text) { SetStatusBarGeneral(text); };
     hooks.MayChange = [this] { return !CommandWaiting() && !Store().ReadOnly(); };
+    hooks.FlushComments = [this] { TimerWriteCommentTimer(); };
     stats_ = new StatsSide(TabSheetH, TabSheetD, TabSheetScan, ini_, std::move(hooks), this);
     itmParam->addSeparator();
     itmParam->addAction(stats_->PaneAction());

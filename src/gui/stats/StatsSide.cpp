@@ -34,7 +34,7 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
     for (StatsPane *p : panes_) {
         p->installEventFilter(this);
         connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
-        connect(p, &StatsPane::ScopeChanged, this, &StatsSide::Schedule);
+        connect(p, &StatsPane::ScopeChanged, this, [this] { Schedule(); });
     }
 
     paneAction_ = new QAction(this);
@@ -55,7 +55,6 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
 
     // Changes come in bursts (a read appends row by row): the panes follow once the burst is over.
     timer_.setSingleShot(true);
-    timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &StatsSide::Refresh);
 
     for (auto [grid, column] :
@@ -79,19 +78,24 @@ StatsPane *StatsSide::Pane(int tab) const
 void StatsSide::Watch(StringGrid *grid)
 {
     GridModel *m = &grid->Model();
-    connect(m, &GridModel::modelReset, this, &StatsSide::Schedule);
-    connect(m, &GridModel::layoutChanged, this, &StatsSide::Schedule);
-    connect(m, &GridModel::dataChanged, this, &StatsSide::Schedule);
-    connect(m, &GridModel::rowsInserted, this, &StatsSide::Schedule);
-    connect(m, &GridModel::rowsRemoved, this, &StatsSide::Schedule);
-    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &StatsSide::Schedule);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &StatsSide::Schedule);
+    const auto now = [this] { Schedule(); };
+    const auto soon = [this] { ScheduleAfterRows(); };
+    connect(m, &GridModel::modelReset, this, now);
+    connect(m, &GridModel::layoutChanged, this, now);
+    connect(m, &GridModel::dataChanged, this, soon);
+    connect(m, &GridModel::rowsInserted, this, soon);
+    connect(m, &GridModel::rowsRemoved, this, now);
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, now);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, now);
 }
 
-void StatsSide::Schedule()
+void StatsSide::Schedule(int delayMs)
 {
-    if (visible_ && !timer_.isActive())
-        timer_.start();
+    if (!visible_)
+        return;
+    // A change that wants the panes sooner than the one waiting brings the update forward.
+    if (!timer_.isActive() || timer_.remainingTime() > delayMs)
+        timer_.start(delayMs);
 }
 
 void StatsSide::SetPanesVisible(bool visible)
@@ -122,6 +126,8 @@ void StatsSide::EditRequired()
     AcceptanceDialog dialog(settings_, h_->window());
     if (Dialogs::Exec(dialog) != QDialog::Accepted)
         return;
+    if (hooks_.FlushComments)
+        hooks_.FlushComments();
     const AcceptanceChange change = ChangeAcceptance(*store, dialog.Settings());
     if (change == AcceptanceChange::Failed && hooks_.Status)
         hooks_.Status(StatsSideText::NotStored.Text());

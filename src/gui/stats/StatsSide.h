@@ -40,6 +40,8 @@ public:
         std::function<void(const QString &)> Status;
         // False while the project may not be changed (read-only, a command waits).
         std::function<bool()> MayChange;
+        // Writes a pending comment edit, before the comment file goes into an undo snapshot.
+        std::function<void()> FlushComments;
     };
 
     StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &settings, Hooks hooks,
@@ -71,7 +73,10 @@ protected:
 
 private:
     void Watch(StringGrid *grid);
-    void Schedule();
+    // The panes follow after delayMs; rows appended one by one (a read) are taken together.
+    void Schedule(int delayMs = 0);
+    void ScheduleAfterRows() { Schedule(RowsDelayMs); }
+    static constexpr int RowsDelayMs = 100;
     void Refresh();
     void RefreshTable(StatsPane *pane, StringGrid *grid);
     void RefreshScan();
