@@ -779,6 +779,9 @@ void TForm1::MenuFill()
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
     // Alt and a letter open a menu and pick its items; the recent projects keep their paths.
+    // The statistics' own items take their texts before the menus get their letters.
+    if (stats_)
+        stats_->SetLanguage(LangIndex.load());
     AssignMnemonics(MainMenu1, {itmLastOpened});
     for (QMenu *popup : {PopupMenuH(), PopupMenuD(), PopupMenuScan()})
         AssignMnemonics(popup);
@@ -792,8 +795,6 @@ void TForm1::ApplyTableHeaders()
     TabSheetH->SetLanguage(lang);
     TabSheetD->SetLanguage(lang);
     TabSheetScan->SetLanguage(lang);
-    if (stats_)
-        stats_->SetLanguage(lang);
 }
 
 QString TForm1::NewApplicationTitle()
