@@ -30,7 +30,8 @@ public:
     QList<FileRequest> fileRequests;
     QStringList dialogNames; // object names of the modal dialogs run
     QList<QUrl> urls;
-    bool openUrlResult = true; // what the desktop answers to OpenUrl
+    bool openUrlResult = true;      // what the desktop answers to OpenUrl
+    bool openUrlFailsLater = false; // the opener took the address but found no program for it
     int unexpected = 0;
 
     DialogButton Message(const MessageRequest &request) override
@@ -67,9 +68,11 @@ public:
         colors.pop_front();
         return c;
     }
-    bool OpenUrl(const QUrl &url) override
+    bool OpenUrl(const QUrl &url, const std::function<void()> &failedLater) override
     {
         urls << url;
+        if (openUrlResult && openUrlFailsLater && failedLater)
+            failedLater();
         return openUrlResult;
     }
 

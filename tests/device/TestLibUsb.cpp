@@ -2,6 +2,7 @@
 #include "usb/LibUsb.h"
 
 #include "RecordingUi.h"
+#include "UsbLogSetup.h"
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
 
@@ -21,36 +22,19 @@ class LogFixture : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    QString logFile = dir.filePath(QStringLiteral("LogUSB.log"));
+    QString logFile;
 
     void SetUp() override
     {
-        ResetUsbLog();
-        QFile ini(dir.filePath(QStringLiteral("ZARNEX.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Debug]\r\nLogUSB=Y\r\n");
-        ini.close();
-        LogBegin(logFile, ini.fileName());
+        logFile = BeginUsbLogIn(dir);
+        ASSERT_FALSE(logFile.isEmpty());
     }
     void TearDown() override
     {
         LibUSB.FreeLibUsb();
         ResetUsbLog();
     }
-    // The log lines without their time stamps and the banner.
-    QStringList Lines() const
-    {
-        QFile f(logFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"))) {
-            if (line.isEmpty() || line.startsWith(QStringLiteral("==========")))
-                continue;
-            out << line.mid(13);
-        }
-        return out;
-    }
+    QStringList Lines() const { return UsbLogLines(logFile); }
 };
 
 } // namespace

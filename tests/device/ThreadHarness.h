@@ -2,6 +2,7 @@
 
 #include "EnvGuard.h"
 #include "RecordingUi.h"
+#include "UsbLogSetup.h"
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
 #include "device/UsbEvents.h"
@@ -43,12 +44,7 @@ protected:
     {
         oldLang = LangIndex.load();
         LangIndex = LangEng;
-        ResetUsbLog();
-        QFile ini(dir.filePath(QStringLiteral("ZARNEX.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Debug]\r\nLogUSB=Y\r\n");
-        ini.close();
-        LogBegin(logFile, ini.fileName());
+        ASSERT_EQ(BeginUsbLogIn(dir), logFile);
         ASSERT_TRUE(events.Create(dir.path()));
 #ifdef ZARNEX_SIM_LIBRARY
         qputenv("ZARNEX_LIBUSB", ZARNEX_SIM_LIBRARY);
@@ -171,13 +167,6 @@ protected:
 
     QStringList LogLines() const
     {
-        QFile f(logFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
-            if (!line.isEmpty() && !line.startsWith(QStringLiteral("==========")))
-                out << line.mid(13);
-        return out;
+        return UsbLogLines(logFile);
     }
 };

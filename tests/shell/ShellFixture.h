@@ -107,3 +107,25 @@ inline std::function<int(QDialog &)> PickLanguage(bool english)
         return d.result();
     };
 }
+
+// What every test of the program's window starts from: Russian as the loaded program has it, a
+// fresh dialog script, and a folder for the copies' lock files. The test classes call these from
+// their own init() and cleanup() slots.
+class ShellTest : public QObject
+{
+protected:
+    QTemporaryDir locks_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+
+    void InitTest()
+    {
+        LangIndex.store(LangRus);
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+    }
+    // Every dialog a test met was one it expected.
+    void CleanupTest()
+    {
+        QCOMPARE(dialogs_->unexpected, 0);
+        dialogs_.reset();
+    }
+};

@@ -15,25 +15,13 @@
 #include <vector>
 
 // Start-up, shutdown and several copies of the program.
-class TestStartup : public QObject
+class TestStartup : public ShellTest
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir locks_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
-
 private slots:
-    void init()
-    {
-        LangIndex.store(LangRus);
-        dialogs_ = std::make_unique<ScriptedDialogs>();
-    }
-    void cleanup()
-    {
-        QCOMPARE(dialogs_->unexpected, 0);
-        dialogs_.reset();
-    }
+    void init() { InitTest(); }
+    void cleanup() { CleanupTest(); }
 
     void startsFromSettings_data()
     {

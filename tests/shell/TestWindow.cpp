@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <functional>
@@ -39,14 +40,11 @@ QString Header(StringGrid *grid, int column)
 } // namespace
 
 // The main window's texts, status line, history window, About box and help.
-class TestWindow : public QObject
+class TestWindow : public ShellTest
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir locks_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
-
     void Start(ProgramCopy &copy, const QByteArray &ini, const QSize &screen = QSize(1920, 1080))
     {
         copy.WriteIni(ini);
@@ -56,16 +54,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        LangIndex.store(LangRus);
-        dialogs_ = std::make_unique<ScriptedDialogs>();
-    }
-    void cleanup()
-    {
-        QCOMPARE(dialogs_->unexpected, 0);
-        dialogs_.reset();
-    }
+    void init() { InitTest(); }
+    void cleanup() { CleanupTest(); }
 
     void languageSwitchRelabelsAtOnce()
     {
@@ -823,8 +813,15 @@ private slots:
         QTest::newRow("right, moved up")
             << QRect(0, 250, 500, 250) << QSize(1280, 500) << QRect(500, 200, 630, 300)
             << DockState{true, DockSide::Right, false, true};
+        // Not room enough for the whole window anywhere: the larger strip above or below takes it.
+        QTest::newRow("first start, lower strip")
+            << QRect(213, 170, 853, 683) << QSize(1280, 1024) << QRect(213, 853, 630, 171)
+            << DockState{true, DockSide::Below, true, true};
+        QTest::newRow("upper strip") << QRect(300, 250, 700, 600) << QSize(1280, 1000)
+                                     << QRect(300, 0, 630, 250)
+                                     << DockState{true, DockSide::Above, true, true};
         // Room nowhere: not docked, kept where it is as far as the screen allows.
-        QTest::newRow("nowhere") << QRect(300, 200, 700, 600) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
+        QTest::newRow("nowhere") << QRect(300, 60, 700, 880) << QSize(1280, 1000) << QRect(650, 50, 630, 300)
                                  << DockState{};
     }
     void openingPlacement()
@@ -838,6 +835,32 @@ private slots:
         QVERIFY(s == state);
         QCOMPARE(h, placed);
         QVERIFY(h.left() >= 0 && h.top() >= 0 && h.right() < screen.width() && h.bottom() < screen.height());
+    }
+
+    void stripKeptOnScreen_data()
+    {
+        QTest::addColumn<QRect>("history");
+        QTest::addColumn<DockState>("state");
+        QTest::addColumn<QRect>("kept");
+        const DockState above{true, DockSide::Above, true, true};
+        const DockState below{true, DockSide::Below, true, true};
+        const DockState right{true, DockSide::Right, true, false};
+        QTest::newRow("above, frame added") << QRect(200, -20, 630, 190) << above << QRect(200, 0, 630, 170);
+        QTest::newRow("below, frame added")
+            << QRect(200, 850, 630, 190) << below << QRect(200, 850, 630, 174);
+        QTest::newRow("on the screen") << QRect(200, 10, 630, 150) << above << QRect(200, 10, 630, 150);
+        QTest::newRow("too little would remain")
+            << QRect(200, -120, 630, 190) << above << QRect(200, -120, 630, 190);
+        QTest::newRow("beside is left alone")
+            << QRect(900, 900, 630, 300) << right << QRect(900, 900, 630, 300);
+        QTest::newRow("not docked") << QRect(0, -50, 630, 300) << DockState{} << QRect(0, -50, 630, 300);
+    }
+    void stripKeptOnScreen()
+    {
+        QFETCH(QRect, history);
+        QFETCH(DockState, state);
+        QFETCH(QRect, kept);
+        QCOMPARE(KeepStripOnScreen(history, state, QSize(1280, 1024)), kept);
     }
 
     void historyWindowDocksAndTravels()
@@ -1066,6 +1089,39 @@ private slots:
         QCOMPARE(f.StatusBar1->PanelText(0),
                  QStringLiteral("Не удалось открыть файл справки \"%1\": нет программы для просмотра")
                      .arg(QDir::toNativeSeparators(copy.folder.filePath("ZARNEXrus.html"))));
+
+        // The desktop's opener took it but found no program only later.
+        dialogs_->openUrlResult = true;
+        dialogs_->openUrlFailsLater = true;
+        f.SetStatusBarGeneral(QStringLiteral("-"));
+        f.ActionHelpChm->trigger();
+        QCOMPARE(dialogs_->urls.size(), 4);
+        QVERIFY(f.StatusBar1->PanelText(0).startsWith(QStringLiteral("Не удалось открыть файл справки")));
+    }
+
+    // The real hand-over on this desktop: an opener that exits with an error is a failure, told
+    // after the fact.
+    void desktopOpenerFailureIsTold()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nexit 3\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+        DialogBackend real;
+        bool failed = false;
+        const QUrl page = QUrl::fromLocalFile(QStringLiteral("/nowhere/help page.html"));
+        const bool taken = real.OpenUrl(page, [&failed] { failed = true; });
+        qputenv("PATH", oldPath);
+        QVERIFY(taken);
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 120000);
+        QFile asked(bin.filePath(QStringLiteral("asked")));
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll().trimmed(), page.toString(QUrl::FullyEncoded).toUtf8());
     }
 
     // The help pages of the program are built beside it, in both languages, and link nothing that

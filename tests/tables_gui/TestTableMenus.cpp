@@ -113,6 +113,14 @@ private slots:
     void deleteThatCannotReadKeepsTheTable();
 };
 
+namespace
+{
+QString Unmarked(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+} // namespace
+
 void TestTableMenus::menusItemsCaptionsAndBlockRule()
 {
     Opened o(Numbers({1, 2, 3}), {}, {});
@@ -124,13 +132,14 @@ void TestTableMenus::menusItemsCaptionsAndBlockRule()
     QCOMPARE(MenuLayout(f.PopupMenuScan()).last(), QStringLiteral("ActionDeleteSelectScan"));
     QCOMPARE(f.PopupMenuScan()->objectName(), QStringLiteral("PopupMenuScan"));
 
-    QCOMPARE(f.ActionCopySelectD->text(), QStringLiteral("Copy selected to clipboard"));
+    // The captions aside their accelerator marks (checked with the other menus).
+    QCOMPARE(Unmarked(f.ActionCopySelectD->text()), QStringLiteral("Copy selected to clipboard"));
     f.ActionLangRusExecute();
-    QCOMPARE(f.ActionCopySelectD->text(), QStringLiteral("Копировать выделенное в буфер"));
-    QCOMPARE(f.ActionSortBlockUp->text(), QStringLiteral("Сортировка блока в порядке возрастания"));
-    QCOMPARE(f.ActionDeleteSelectScan->text(), QStringLiteral("Удалить выделенные строки"));
+    QCOMPARE(Unmarked(f.ActionCopySelectD->text()), QStringLiteral("Копировать выделенное в буфер"));
+    QCOMPARE(Unmarked(f.ActionSortBlockUp->text()), QStringLiteral("Сортировка блока в порядке возрастания"));
+    QCOMPARE(Unmarked(f.ActionDeleteSelectScan->text()), QStringLiteral("Удалить выделенные строки"));
     f.ActionLangEngExecute();
-    QCOMPARE(f.ActionSortDn->text(), QStringLiteral("Sort table descending"));
+    QCOMPARE(Unmarked(f.ActionSortDn->text()), QStringLiteral("Sort table descending"));
 
     f.StringGridH->SelectRow(2);
     f.TableMenus()->PopupMenuHPopup();

@@ -303,6 +303,25 @@ void USBThread::StepConnecting()
     linkState_.store(LinkState::ReadingVersion);
 }
 
+void USBThread::NothingNew()
+{
+    linkState_.store(LinkState::Closing);
+    Show(TextNoNewData());
+    ui_.LinkGray();
+    ui_.HideProgress();
+}
+
+void USBThread::RefuseData(const TextPair &reason, bool greyLink)
+{
+    Show(reason());
+    Show(TextOldProgram());
+    if (greyLink) {
+        ui_.LinkGray();
+        ui_.HideProgress();
+    }
+    linkState_.store(LinkState::Closing);
+}
+
 void USBThread::FailedExchange()
 {
     linkState_.store(LinkState::Idle);
@@ -416,9 +435,7 @@ bool USBThread::StepReadingParameters()
         return false;
 
     auto refuse = [&](const TextPair &reason) {
-        Show(reason());
-        Show(TextOldProgram());
-        linkState_.store(LinkState::Closing);
+        RefuseData(reason, false);
         return true;
     };
     if (params[0] != 1)
@@ -429,10 +446,7 @@ bool USBThread::StepReadingParameters()
     if (RecordCount > MaxOldRecords)
         return refuse(TextTooManyRecords);
     if (RecordCount == 0) {
-        linkState_.store(LinkState::Closing);
-        Show(TextNoNewData());
-        ui_.LinkGray();
-        ui_.HideProgress();
+        NothingNew();
         return true;
     }
     linkState_.store(LinkState::ReadingRecordsOld);
@@ -452,9 +466,7 @@ bool USBThread::StepReadingRecordsOld()
         return false;
     RecordCount = GetLE16(&head[0]);
     if (GetLE32(&head[4]) != ArchiveRecord::Size) {
-        Show(TextWrongRecordSize());
-        Show(TextOldProgram());
-        linkState_.store(LinkState::Closing);
+        RefuseData(TextWrongRecordSize, false);
         return true;
     }
     std::vector<ArchiveRecord> records;
@@ -494,10 +506,8 @@ bool USBThread::StepReadingNewDataMap()
     if (!ChunkedRead(map.data(), NewDataMapSize))
         return false;
     if (DeviceCrc32(map.data(), NewDataMapSize - 4) != GetLE32(&map[NewDataMapSize - 4])) {
-        Show(TextCrcError());
-        Show(TextOldProgram());
-        ui_.LinkGray();
-        ui_.HideProgress();
+        // Taken as a failed exchange, which follows with its own texts.
+        RefuseData(TextCrcError, true);
         return false;
     }
     unsigned bits = 0;
@@ -505,10 +515,7 @@ bool USBThread::StepReadingNewDataMap()
         bits += unsigned(std::popcount(GetLE32(&map[w * 4])));
     RecordCount = std::uint16_t(bits);
     if (RecordCount == 0) {
-        linkState_.store(LinkState::Closing);
-        Show(TextNoNewData());
-        ui_.LinkGray();
-        ui_.HideProgress();
+        NothingNew();
         return true;
     }
     linkState_.store(LinkState::ReadingRecordsNew);
@@ -528,11 +535,7 @@ bool USBThread::StepReadingRecordsNew()
         if (!ChunkedRead(block, NewRecordBlockSize))
             return false;
         if (DeviceCrc32(block, ShortRecordSize) != GetLE32(&block[ShortRecordSize])) {
-            Show(TextCrc16Error());
-            Show(TextOldProgram());
-            ui_.LinkGray();
-            ui_.HideProgress();
-            linkState_.store(LinkState::Closing);
+            RefuseData(TextCrc16Error, true);
             return true;
         }
         Progress = i * 95 / RecordCount + 5;
@@ -600,11 +603,7 @@ bool USBThread::StepReadingScreenRows()
         if (LibUSB.ReadData(row.data(), rowBytes + 4) < 0)
             return false;
         if (DeviceCrc32(row.data(), std::size_t(rowBytes)) != GetLE32(&row[std::size_t(rowBytes)])) {
-            Show(TextCrc16Error());
-            Show(TextOldProgram());
-            ui_.LinkGray();
-            ui_.HideProgress();
-            linkState_.store(LinkState::Closing);
+            RefuseData(TextCrc16Error, true);
             return true;
         }
         if (ScreenBuffer)

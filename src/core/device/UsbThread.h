@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TextPair.h"
 #include "device/DeviceState.h"
 #include "device/UsbEvents.h"
 #include "device/UsbThreadUi.h"
@@ -87,6 +88,11 @@ private:
     bool StepReadingScreenRows();
     bool StepSettingClock();
     void FailedExchange();
+    // The instrument has nothing new: the link is closed, grey, without progress.
+    void NothingNew();
+    // The instrument's data cannot be taken: the reason and the advice to update the program
+    // are shown and the link is closed; greyLink also greys the link and hides the progress.
+    void RefuseData(const TextPair &reason, bool greyLink);
     void HandleCancel();
     void EndRequestIfIdle();
     void Complete(UsbEventId id);

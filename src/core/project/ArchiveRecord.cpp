@@ -133,52 +133,43 @@ ScanIndexEntry ScanIndexEntry::FromBytes(const std::uint8_t *in)
     return ScanIndexEntry{GetLE32(in), GetLE32(in + 4), GetLE32(in + 8)};
 }
 
-namespace
+std::optional<ScanIndexEntry> ScanGrouper::Add(const std::uint8_t *rec, std::uint32_t offset)
 {
-// The grouping state shared by both forms of BuildScanIndex.
-class ScanGrouper
-{
-public:
-    explicit ScanGrouper(std::vector<ScanIndexEntry> &out) : out_(out) {}
-    void Add(const std::uint8_t *rec, std::uint32_t offset)
-    {
-        const std::uint32_t number = GetLE32(rec);
-        const bool sameHour = rec[9] == year_ && rec[8] == month_ && rec[7] == day_ && rec[6] == hour_;
-        if (number == open_.Number && sameHour) {
-            ++open_.Count;
-            return;
-        }
-        if (open_.Number != 0)
-            out_.push_back(open_);
-        open_ = ScanIndexEntry{number, offset, 1};
-        year_ = rec[9];
-        month_ = rec[8];
-        day_ = rec[7];
-        hour_ = rec[6];
+    const std::uint32_t number = GetLE32(rec);
+    const bool sameHour = rec[9] == year_ && rec[8] == month_ && rec[7] == day_ && rec[6] == hour_;
+    if (number == open_.Number && sameHour) {
+        ++open_.Count;
+        return std::nullopt;
     }
-    void Finish()
-    {
-        // Records numbered 0 never enter an archive; a damaged file that has them gets no scan
-        // for them, the same way as in the middle of the file.
-        if (open_.Number != 0)
-            out_.push_back(open_);
-        open_ = ScanIndexEntry{};
-    }
+    std::optional<ScanIndexEntry> closed;
+    if (open_.Number != 0)
+        closed = open_;
+    open_ = ScanIndexEntry{number, offset, 1};
+    year_ = rec[9];
+    month_ = rec[8];
+    day_ = rec[7];
+    hour_ = rec[6];
+    return closed;
+}
 
-private:
-    std::vector<ScanIndexEntry> &out_;
-    ScanIndexEntry open_;
-    std::uint8_t year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
-};
-} // namespace
+std::optional<ScanIndexEntry> ScanGrouper::Finish()
+{
+    std::optional<ScanIndexEntry> closed;
+    if (open_.Number != 0)
+        closed = open_;
+    *this = ScanGrouper();
+    return closed;
+}
 
 std::vector<ScanIndexEntry> BuildScanIndex(const std::vector<ScanRecordAt> &records)
 {
     std::vector<ScanIndexEntry> out;
-    ScanGrouper g(out);
+    ScanGrouper g;
     for (const auto &r : records)
-        g.Add(r.Record.Bytes.data(), r.Offset);
-    g.Finish();
+        if (const auto e = g.Add(r.Record.Bytes.data(), r.Offset))
+            out.push_back(*e);
+    if (const auto e = g.Finish())
+        out.push_back(*e);
     return out;
 }
 
@@ -186,9 +177,11 @@ std::vector<ScanIndexEntry> BuildScanIndex(const std::uint8_t *archive, std::siz
 {
     std::vector<ScanIndexEntry> out;
     out.reserve(byteCount / ArchiveRecord::Size / 8 + 1);
-    ScanGrouper g(out);
+    ScanGrouper g;
     for (std::size_t off = 0; off + ArchiveRecord::Size <= byteCount; off += ArchiveRecord::Size)
-        g.Add(archive + off, std::uint32_t(off));
-    g.Finish();
+        if (const auto e = g.Add(archive + off, std::uint32_t(off)))
+            out.push_back(*e);
+    if (const auto e = g.Finish())
+        out.push_back(*e);
     return out;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // Little-endian access to raw bytes, independent of the host's byte order.
@@ -135,8 +136,23 @@ struct ScanIndexEntry {
     friend bool operator==(const ScanIndexEntry &, const ScanIndexEntry &) = default;
 };
 
-// Groups Scan records, in file order with their byte offsets, into scans. Records of one scan share
-// Number and the Year, Month, Day and Hour of the scan's first record.
+// Groups Scan records, fed one by one in file order with their byte offsets, into scans. Records
+// of one scan share Number and the Year, Month, Day and Hour of the scan's first record. Records
+// numbered 0 never enter an archive; a damaged file that has them gets no scan for them.
+class ScanGrouper
+{
+public:
+    // Feeds the record at rec (32 bytes) found at byte offset; gives the scan it closed, if any.
+    std::optional<ScanIndexEntry> Add(const std::uint8_t *rec, std::uint32_t offset);
+    // Gives the last scan, if any, and starts afresh.
+    std::optional<ScanIndexEntry> Finish();
+
+private:
+    ScanIndexEntry open_;
+    std::uint8_t year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
+};
+
+// The grouping of ScanGrouper over records held in memory.
 struct ScanRecordAt {
     ArchiveRecord Record;
     std::uint32_t Offset;

@@ -29,8 +29,8 @@ QString SizeText(std::uint64_t bytes)
            ProjectText::MegaBytes.Text();
 }
 
-// Groups Scan records read one after another into index entries, as BuildScanIndex does, without
-// holding the whole archive in memory.
+// Writes the scan index of Scan records read one after another, without holding the whole
+// archive in memory.
 class ScanIndexWriter
 {
 public:
@@ -39,34 +39,23 @@ public:
     // Feeds one record at its byte offset; false when an entry could not be written.
     bool Add(const std::uint8_t *rec, std::uint32_t offset)
     {
-        const ArchiveRecord r = ArchiveRecord::FromBytes(rec);
-        if (open_.Number != 0 && r.Number() == open_.Number && r.Year() == year_ && r.Month() == month_ &&
-            r.Day() == day_ && r.Hour() == hour_) {
-            ++open_.Count;
-            return true;
-        }
-        if (!Emit())
-            return false;
-        open_ = {r.Number(), offset, 1};
-        year_ = r.Year();
-        month_ = r.Month();
-        day_ = r.Day();
-        hour_ = r.Hour();
-        return true;
+        const std::optional<ScanIndexEntry> closed = grouper_.Add(rec, offset);
+        return !closed || Emit(*closed);
     }
-    bool Finish() { return Emit() && Flush(); }
+    bool Finish()
+    {
+        const std::optional<ScanIndexEntry> closed = grouper_.Finish();
+        return (!closed || Emit(*closed)) && Flush();
+    }
     // Entries that reached the file whole.
     std::uint32_t Written() const { return written_; }
 
 private:
-    bool Emit()
+    bool Emit(const ScanIndexEntry &entry)
     {
-        if (open_.Number == 0)
-            return true;
         std::uint8_t bytes[ScanIndexEntry::Size];
-        open_.ToBytes(bytes);
+        entry.ToBytes(bytes);
         pending_.insert(pending_.end(), bytes, bytes + sizeof bytes);
-        open_ = {};
         return pending_.size() < 64 * 1024 || Flush();
     }
     bool Flush()
@@ -82,8 +71,7 @@ private:
     }
 
     FileHandle &out_;
-    ScanIndexEntry open_;
-    std::uint8_t year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
+    ScanGrouper grouper_;
     std::vector<std::uint8_t> pending_;
     std::uint32_t written_ = 0;
 };
@@ -139,24 +127,12 @@ void ProjectStore::Tell(const QString &text, MessageIcon icon, bool plain)
 
 QString ProjectStore::ProjectName() const
 {
-    if (projectFileName_.isEmpty())
-        return {};
-    QString name = QFileInfo(projectFileName_).fileName();
-    const qsizetype at = name.indexOf(QStringLiteral(".expl"));
-    if (at >= 0)
-        name.remove(at, 5);
-    return name;
+    return ProjectNameOf(projectFileName_);
 }
 
 QString ProjectStore::ApplicationTitle() const
 {
-    QString title = ProductName.Text();
-    if (!projectFileName_.isEmpty()) {
-        title += QStringLiteral(" - ") + ProjectName();
-        if (header_.Modified)
-            title += QStringLiteral(" *");
-    }
-    return title;
+    return ProjectWindowTitle(projectFileName_, Modified(), ReadOnly());
 }
 
 const QString &ProjectStore::ArchivePath(RecordKind kind) const

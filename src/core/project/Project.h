@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/ProjectName.h"
+
 #include "project/ArchiveRecord.h"
 #include "project/FileIo.h"
 #include "project/ProjectLock.h"
@@ -141,7 +143,7 @@ public:
     bool Modified() const { return header_.Modified != 0; }
     // File name of the project without its folder and without the first ".expl".
     QString ProjectName() const;
-    // "ZARNEX - name *": the caption of the window and of the message boxes.
+    // "ZARNEX - name *": the caption of the window and of the message boxes (ProjectWindowTitle).
     QString ApplicationTitle() const;
 
     // ---- Lock on the open project's file, held while it is open. Read-only: another copy of the

@@ -42,6 +42,8 @@ inline constexpr TextPair DefaultUndoHint{"Отмена последнего д�
 inline constexpr TextPair DefaultRedoHint{"Отмена отмены", "Redo"};
 
 inline constexpr TextPair MegaBytes{" МБ", " MB"};
+// After the project's name in the title when the project is open read-only.
+inline constexpr TextPair ReadOnlyMark{" (только чтение)", " (read-only)"};
 // %1 needed, %2 free, %3 the working folder.
 inline constexpr TextPair NoSpaceForProject{
     "Проект не открыт: во временной папке \"%3\" недостаточно места (нужно %1, свободно %2).",

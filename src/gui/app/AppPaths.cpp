@@ -75,7 +75,10 @@ void OpenHelpFile()
     QString message;
     if (file.isEmpty() || !QFileInfo(file).isFile())
         message = ShellText::HelpMissing.Text().arg(QDir::toNativeSeparators(file));
-    else if (!Dialogs::OpenUrl(QUrl::fromLocalFile(file)))
+    else if (!Dialogs::OpenUrl(QUrl::fromLocalFile(file), [file] {
+                 if (HelpMessageSink())
+                     HelpMessageSink()(ShellText::HelpNotOpened.Text().arg(QDir::toNativeSeparators(file)));
+             }))
         message = ShellText::HelpNotOpened.Text().arg(QDir::toNativeSeparators(file));
     if (!message.isEmpty() && HelpMessageSink())
         HelpMessageSink()(message);

@@ -50,7 +50,6 @@ inline constexpr TextPair ProjectInUse{"Файл проекта \"%1\" уже о
 inline constexpr TextPair OpenReadOnly{"\nОткрыть его только для чтения?", "\nOpen it read-only?"};
 inline constexpr TextPair CannotReplaceInUse{"\nПока он открыт, его нельзя заменить.",
                                              "\nIt cannot be replaced while it is open."};
-inline constexpr TextPair ReadOnlyMark{" (только чтение)", " (read-only)"};
 inline constexpr TextPair ReadOnlyProject{"Проект открыт только для чтения", "The project is open read-only"};
 
 // The summary dialog.

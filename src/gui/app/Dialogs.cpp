@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace
 {
@@ -130,8 +132,35 @@ QColor DialogBackend::Color(QWidget *parent, const QColor &initial)
     return QColorDialog::getColor(initial, parent);
 }
 
-bool DialogBackend::OpenUrl(const QUrl &url)
+bool DialogBackend::OpenUrl(const QUrl &url, const std::function<void()> &failedLater)
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener is started and left to run; whether it found a program is known only
+    // from its exit code (non-zero when nothing could open the address).
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty() && failedLater) {
+        auto *process = new QProcess;
+        process->setProgram(opener);
+        process->setArguments({url.toString(QUrl::FullyEncoded)});
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, failedLater](int exitCode, QProcess::ExitStatus status) {
+                             if (status != QProcess::NormalExit || exitCode != 0)
+                                 failedLater();
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, failedLater](QProcess::ProcessError e) {
+                             if (e == QProcess::FailedToStart) {
+                                 failedLater();
+                                 process->deleteLater();
+                             }
+                         });
+        process->start();
+        return true;
+    }
+#endif
+    (void)failedLater;
     return QDesktopServices::openUrl(url);
 }
 
@@ -243,9 +272,9 @@ QColor Dialogs::GetColor(QWidget *parent, const QColor &initial)
     return Backend().Color(parent, initial);
 }
 
-bool Dialogs::OpenUrl(const QUrl &url)
+bool Dialogs::OpenUrl(const QUrl &url, const std::function<void()> &failedLater)
 {
-    return Backend().OpenUrl(url);
+    return Backend().OpenUrl(url, failedLater);
 }
 
 QString Dialogs::QtFilter(const QString &pairs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -48,8 +50,9 @@ public:
     // An invalid colour when the dialog was cancelled.
     virtual QColor Color(QWidget *parent, const QColor &initial);
     // Hands a file, web address or mail address to the desktop's default program.
-    // False when no program of the desktop took the address.
-    virtual bool OpenUrl(const QUrl &url);
+    // False when no program of the desktop took the address. Where the desktop's opener runs on
+    // its own and finds no program only later, failedLater is called then (on this thread).
+    virtual bool OpenUrl(const QUrl &url, const std::function<void()> &failedLater = {});
 };
 
 // Every modal dialog, message box and hand-over to the desktop goes through here.
@@ -82,7 +85,7 @@ public:
     static QString GetSaveFileName(const FileRequest &request);
     static int Exec(QDialog &dialog);
     static QColor GetColor(QWidget *parent, const QColor &initial);
-    static bool OpenUrl(const QUrl &url);
+    static bool OpenUrl(const QUrl &url, const std::function<void()> &failedLater = {});
 
     // "A (*.a)|*.a|All (*.*)|*.*" as a Qt file dialog filter.
     static QString QtFilter(const QString &pairs);

@@ -17,6 +17,7 @@
 #include "app/TextPair.h"
 #include "app/UsbLog.h"
 #include "project/ProjectLock.h"
+#include "project/ProjectName.h"
 #include "project/ProjectTexts.h"
 #include "tables/TableCommands.h"
 #include "tables/TableTabs.h"
@@ -800,25 +801,13 @@ void TForm1::ApplyTableHeaders()
 QString TForm1::NewApplicationTitle()
 {
     const QString file = project_->ProjectFileName();
-    QString title = ProductName.Text();
-    QString name;
-    if (!file.isEmpty()) {
-        name = QFileInfo(file).fileName();
-        const int ext = name.indexOf(QStringLiteral(".expl"));
-        if (ext >= 0)
-            name.remove(ext, 5);
-        title += QStringLiteral(" - ") + name;
-        if (project_->Modified())
-            title += QStringLiteral(" *");
-        if (project_->ReadOnly())
-            title += CommandText::ReadOnlyMark.Text();
-    }
+    const QString title = ProjectWindowTitle(file, project_->Modified(), project_->ReadOnly());
     setWindowTitle(title);
     Dialogs::SetApplicationTitle(title);
     // The title follows every opening, closing and change of the project, and so do the boxes.
     if (comments_)
         UpdateCommentBoxes();
-    return name;
+    return ProjectNameOf(file);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -97,6 +97,8 @@ public:
     void MenuFill();
     // Sets the window and application title; returns the project name (empty when none is open).
     QString NewApplicationTitle();
+    // Runs fn on the window's thread; from another thread the caller waits until it has run.
+    void RunOnWindowThread(const std::function<void()> &fn);
 
     // Commands of the shell.
     void ActionHelpChmExecute();
@@ -257,8 +259,6 @@ private:
     void PageControl1Change(int index);
     void KeepPaneSizes(QSplitter *splitter);
     void SetLinkColor(const QColor &color, int code);
-    // Runs fn on the window's thread and waits for it.
-    void RunOnWindowThread(const std::function<void()> &fn);
 
     // Project commands and the recent list (FormMainProject.cpp).
     void SetupProjectSide();

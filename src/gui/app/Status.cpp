@@ -60,12 +60,16 @@ QRect TfrmStatus::OuterRect(const QWidget *w)
     return w->frameGeometry();
 }
 
-void TfrmStatus::SetOuterRect(QWidget *w, const QRect &r)
+void TfrmStatus::SetOuterRect(QWidget *w, const QRect &r, const QWidget *frameLike)
 {
     const QRect outer = w->frameGeometry();
     const QRect inner = w->geometry();
-    const int extraW = outer.width() - inner.width();
-    const int extraH = outer.height() - inner.height();
+    int extraW = outer.width() - inner.width();
+    int extraH = outer.height() - inner.height();
+    if (frameLike && !w->isVisible() && outer == inner) {
+        extraW = frameLike->frameGeometry().width() - frameLike->geometry().width();
+        extraH = frameLike->frameGeometry().height() - frameLike->geometry().height();
+    }
     if (r.size() != outer.size())
         w->resize(r.width() - extraW, r.height() - extraH);
     if (r.topLeft() != outer.topLeft())
@@ -85,9 +89,11 @@ void TfrmStatus::TimerSaveFormParamTimer()
     if (!dock_.docked)
         return;
     TimerSaveFormParam.stop();
-    const QRect target = SnapHistory(OuterRect(this), OuterRect(main_), dock_);
+    QRect target = SnapHistory(OuterRect(this), OuterRect(main_), dock_);
+    if (!screen_.isEmpty())
+        target = KeepStripOnScreen(target, dock_, screen_);
     snapping_ = true;
-    SetOuterRect(this, target);
+    SetOuterRect(this, target, main_);
     snapping_ = false;
 }
 
@@ -103,12 +109,13 @@ void TfrmStatus::ToggleFromStatusLine(const QSize &screen)
         raise();
         return;
     }
+    screen_ = screen;
     QRect r = OuterRect(this);
     const DockState placed = PlaceHistoryForOpening(&r, OuterRect(main_), screen);
     dock_ = placed;
     snapping_ = true;
     if (placed.docked)
-        SetOuterRect(this, r);
+        SetOuterRect(this, r, main_);
     TimerSaveFormParamTimer();
     show();
     snapping_ = false;

@@ -44,7 +44,9 @@ public:
 
     // Outer bounds of a top-level window, frame included, and the way to set them.
     static QRect OuterRect(const QWidget *w);
-    static void SetOuterRect(QWidget *w, const QRect &r);
+    // Gives w the outer bounds r. A window not shown yet has no frame to go by: the frame of
+    // frameLike (a window of the same kind that is shown) stands in for it.
+    static void SetOuterRect(QWidget *w, const QRect &r, const QWidget *frameLike = nullptr);
 
 protected:
     void moveEvent(QMoveEvent *event) override;
@@ -57,4 +59,5 @@ private:
     QTimer TimerSaveFormParam;
     DockState dock_;
     bool snapping_ = false;
+    QSize screen_; // of the last opening from the status line; empty before it
 };

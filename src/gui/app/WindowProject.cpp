@@ -9,19 +9,9 @@
 
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QThread>
 
 namespace
 {
-
-// Runs fn on the window's thread; from another thread the caller waits until it has run.
-void OnWindowThread(TForm1 &form, const std::function<void()> &fn)
-{
-    if (QThread::currentThread() == form.thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(&form, fn, Qt::BlockingQueuedConnection);
-}
 
 DialogButton ToDialogButton(MessageAnswer a)
 {
@@ -114,7 +104,7 @@ void WindowProject::RecordHandOver(const ArchiveRecord &record)
 MessageAnswer WindowProject::ShowMessage(const MessageBox &box)
 {
     MessageAnswer answer = MessageAnswer::Ok;
-    OnWindowThread(form_, [&] {
+    form_.RunOnWindowThread([&] {
         MessageRequest r;
         r.parent = &form_;
         r.caption = box.Caption;
@@ -152,14 +142,14 @@ MessageAnswer WindowProject::ShowMessage(const MessageBox &box)
 
 void WindowProject::StatusMessage(const QString &text)
 {
-    OnWindowThread(form_, [&] { form_.SetStatusBarGeneral(text); });
+    form_.RunOnWindowThread([&] { form_.SetStatusBarGeneral(text); });
 }
 
 void WindowProject::AddTableLine(RecordKind kind, const ArchiveRecord &record)
 {
     // The store calls this before it counts the record in: the counts still say where it went.
     // A scan's row stands for the index entry that the scan gets when the index is rebuilt.
-    OnWindowThread(form_, [&] {
+    form_.RunOnWindowThread([&] {
         switch (kind) {
         case RecordKind::H:
             form_.StringGridHAddLine(record, store_.CountH());
@@ -177,7 +167,7 @@ void WindowProject::AddTableLine(RecordKind kind, const ArchiveRecord &record)
 
 void WindowProject::RefreshTitle()
 {
-    OnWindowThread(form_, [&] { form_.NewApplicationTitle(); });
+    form_.RunOnWindowThread([&] { form_.NewApplicationTitle(); });
 }
 
 void WindowProject::FillTables()
@@ -243,12 +233,12 @@ void WindowProject::SetTablesView(const TablesView &view)
 
 void WindowProject::SetUndoAction(bool enabled, const QString &hint)
 {
-    OnWindowThread(form_, [&] { form_.SetUndoState(enabled, hint); });
+    form_.RunOnWindowThread([&] { form_.SetUndoState(enabled, hint); });
 }
 
 void WindowProject::SetRedoAction(bool enabled, const QString &hint)
 {
-    OnWindowThread(form_, [&] { form_.SetRedoState(enabled, hint); });
+    form_.RunOnWindowThread([&] { form_.SetRedoState(enabled, hint); });
 }
 
 void WindowProject::FlushPendingComment()

@@ -236,11 +236,34 @@ DockState PlaceHistoryForOpening(QRect *history, const QRect &m, const QSize &sc
         const bool right = w <= screen.width() - Right(m);
         history->moveTo(right ? Right(m) : m.x() - w, top);
         s = {true, right ? DockSide::Right : DockSide::Left, top == m.y(), top + h == Bottom(m)};
+    } else if (const int below = screen.height() - Bottom(m), above = m.y();
+               std::max(below, above) >= HistoryMinHeight) {
+        // A main window of two thirds of the screen leaves a strip above and below it: the
+        // history fills the larger strip rather than covering the tables.
+        if (below >= above) {
+            history->setRect(m.x(), Bottom(m), w, below);
+            s = {true, DockSide::Below, true, true};
+        } else {
+            history->setRect(m.x(), 0, w, above);
+            s = {true, DockSide::Above, true, true};
+        }
     } else {
         history->moveTo(std::clamp(history->x(), 0, std::max(0, screen.width() - w)),
                         std::clamp(history->y(), 0, std::max(0, screen.height() - h)));
     }
     return s;
+}
+
+QRect KeepStripOnScreen(const QRect &history, const DockState &state, const QSize &screen)
+{
+    QRect r = history;
+    if (!state.docked)
+        return r;
+    if (state.side == DockSide::Above && r.top() < 0)
+        r.setTop(0);
+    else if (state.side == DockSide::Below && Bottom(r) > screen.height())
+        r.setBottom(screen.height() - 1);
+    return r.height() >= HistoryMinHeight ? r : history;
 }
 
 void PlaceOverOwner(QWidget &dialog)

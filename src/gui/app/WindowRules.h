@@ -86,5 +86,11 @@ QRect SnapHistory(const QRect &history, const QRect &main, const DockState &stat
 
 // Opening the history from the status line: below the main window when there is room, else above
 // it, else beside it on the right, else on the left (top edges aligned where the screen allows),
-// else where it is, not docked, but moved onto the screen. Returns the new state.
+// else below or above it, made as low as the larger strip of screen there when that strip is at
+// least HistoryMinHeight high, else where it is, not docked, but moved onto the screen. Returns the
+// new state.
 DockState PlaceHistoryForOpening(QRect *history, const QRect &main, const QSize &screen);
+
+// A history window docked above or below that runs off the screen (its frame became known only
+// once shown) loses the part beyond the screen's edge, as long as HistoryMinHeight remains.
+QRect KeepStripOnScreen(const QRect &history, const DockState &state, const QSize &screen);
