@@ -815,7 +815,7 @@ void TestProjectCommands::commandsNeedAProject()
     Program p;
     TForm1 &f = p.Start();
     const auto needProject = {f.ActionSave,   f.ActionSaveAs, f.ActionClose, f.ActionDeleteProject,
-                              f.ActionReport, f.ActionUndo,   f.ActionRedo};
+                              f.ActionReport, f.ActionExport, f.ActionUndo,  f.ActionRedo};
     auto enabledOnes = [&] {
         QStringList names;
         for (QAction *a : needProject)
@@ -835,7 +835,7 @@ void TestProjectCommands::commandsNeedAProject()
     p.NewProject(QStringLiteral("site.expl"));
     QCOMPARE(enabledOnes(), (QStringList{QStringLiteral("ActionSave"), QStringLiteral("ActionSaveAs"),
                                          QStringLiteral("ActionClose"), QStringLiteral("ActionDeleteProject"),
-                                         QStringLiteral("ActionReport")}));
+                                         QStringLiteral("ActionReport"), QStringLiteral("ActionExport")}));
     // The store's word on undo counts only while a project is open.
     f.SetUndoState(true, QStringLiteral("Undo something"));
     QVERIFY(f.ActionUndo->isEnabled());

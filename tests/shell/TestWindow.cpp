@@ -500,16 +500,17 @@ private slots:
                                            : a->objectName());
             return out;
         };
-        QCOMPARE(
-            names(f.itmFile),
-            QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave", "ActionSaveAs",
-                         "ActionClose", "-", "ActionDeleteProject", "-", "ActionReport", "-", "ActionExit"}));
+        QCOMPARE(names(f.itmFile),
+                 QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave",
+                              "ActionSaveAs", "ActionClose", "-", "ActionDeleteProject", "-", "ActionReport",
+                              "ActionExport", "-", "ActionExit"}));
         QCOMPARE(names(f.itmLastOpened),
                  QStringList({"itmProject1", "itmProject2", "itmProject3", "itmProject4", "itmProject5",
                               "itmProject6", "itmProject7", "itmProject8", "-", "ActionHistoryClear"}));
         QCOMPARE(names(f.itmDevice), QStringList({"ActionGaugeRead", "ActionScreenshot", "ActionSyncDateTime",
                                                   "-", "ActionEEPROMRead"}));
-        QCOMPARE(names(f.itmParam), QStringList({"itmLanguage", "AClockSynchro"}));
+        QCOMPARE(names(f.itmParam), QStringList({"itmLanguage", "AClockSynchro", "-", "ActionStatsPane",
+                                                 "ActionRequiredCover"}));
         QCOMPARE(names(f.itmLanguage), QStringList({"ActionLangRus", "ActionLangEng"}));
         QCOMPARE(names(f.itmHelp), QStringList({"ActionHelpChm", "-", "ActionAbout"}));
         QStringList bar;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
+
 // A small band report: the templates as data, and their layout computed into pages of positioned
 // cells. Everything is in millimetres from the top left corner of the sheet. Painting the pages is
 // left to whoever has a device (preview, printer, PDF file, image).
@@ -96,10 +98,11 @@ struct ReportCell {
     CellAlign align = CellAlign::Centre;
     bool wrap = true;
     bool frame = false;
+    int figure = -1; // a picture of the layout's figures drawn into rect instead of text
 };
 
 // Which band a run of cells came from; the layout's tests and the CSV export read them.
-enum class BandKind { Title, PageHeader, Data, PageFooter };
+enum class BandKind { Title, PageHeader, Data, PageFooter, Statistics };
 
 struct ReportBand {
     BandKind kind = BandKind::Data;
@@ -113,9 +116,13 @@ struct ReportPage {
     std::vector<ReportBand> bands;
 };
 
+// Draws a picture into a rectangle in device coordinates.
+using ReportFigure = std::function<void(QPainter &painter, const QRectF &deviceRect)>;
+
 struct ReportLayout {
     double pageWidth = 210, pageHeight = 297;
     std::vector<ReportPage> pages;
+    std::vector<ReportFigure> figures;
 };
 
 // Lays the report out into pages: the title once at the top of page 1, the page header on every

@@ -1,6 +1,11 @@
 #include "GridModel.h"
 
+#include "stats/CoverStats.h"
+
 #include <QLocale>
+
+#include <algorithm>
+#include <cmath>
 
 GridModel::GridModel(TableKind kind, QObject *parent)
     : QAbstractTableModel(parent), rows_(kind), lang_(LangIndex.load(std::memory_order_relaxed)),
@@ -20,6 +25,8 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
+    if (role == BelowMinRole && index.isValid())
+        return BelowLimit(index.row() + 1);
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     return rows_.CellText(index.column(), std::size_t(index.row()), decimalPoint_);
@@ -205,4 +212,22 @@ void GridModel::SetDecimalPoint(const QString &decimalPoint)
     decimalPoint_ = decimalPoint;
     if (!rows_.Empty())
         emit dataChanged(index(0, 0), index(int(rows_.Size()) - 1, ColumnCount() - 1));
+}
+
+void GridModel::SetCoverLimit(std::optional<double> limit)
+{
+    if (limit == coverLimit_)
+        return;
+    coverLimit_ = limit;
+    if (!rows_.Empty())
+        emit dataChanged(index(0, 0), index(int(rows_.Size()) - 1, ColumnCount() - 1), {BelowMinRole});
+}
+
+bool GridModel::BelowLimit(int row) const
+{
+    const auto columns = TableColumns(Kind());
+    if (!coverLimit_ || std::find(columns.begin(), columns.end(), ColumnField::Cover) == columns.end())
+        return false;
+    const TableRow *r = RowAt(row);
+    return r && CoverReading(r->Record) < *coverLimit_;
 }

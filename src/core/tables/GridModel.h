@@ -18,6 +18,10 @@ class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // Data role of every cell of a row: true when the row's cover reading lies below the limit
+    // set with SetCoverLimit (tables with a cover column only).
+    static constexpr int BelowMinRole = Qt::UserRole + 1;
+
     explicit GridModel(TableKind kind, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -69,6 +73,12 @@ public:
     void SetDecimalPoint(const QString &decimalPoint);
     const QString &DecimalPoint() const { return decimalPoint_; }
 
+    // Rows whose cover reading lies below the limit are marked (BelowMinRole); none without one.
+    void SetCoverLimit(std::optional<double> limit);
+    std::optional<double> CoverLimit() const { return coverLimit_; }
+    // Whether the data row (grid rows, from 1) is marked.
+    bool BelowLimit(int row) const;
+
     const TableRows &Rows() const { return rows_; }
 
 private:
@@ -78,4 +88,5 @@ private:
     int blankRows_ = 1;
     std::uint8_t lang_;
     QString decimalPoint_;
+    std::optional<double> coverLimit_;
 };

@@ -1,5 +1,8 @@
 #include "FormMain.h"
 
+#include "stats/StatsSide.h"
+#include "tables/TableExport.h"
+
 #include "About.h"
 #include "CommandTexts.h"
 #include "Dialogs.h"
@@ -106,6 +109,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     BuildStatusBar();
     SetupProjectSide();
     SetupTableCommands();
+    SetupStats();
 }
 
 TForm1::~TForm1()
@@ -141,6 +145,7 @@ void TForm1::BuildMenus()
     ActionClose = NewAction(this, "ActionClose");
     ActionDeleteProject = NewAction(this, "ActionDeleteProject");
     ActionReport = NewAction(this, "ActionReport");
+    ActionExport = NewAction(this, "ActionExport");
     ActionExit = NewAction(this, "ActionExit");
     ActionUndo = NewAction(this, "ActionUndo");
     ActionRedo = NewAction(this, "ActionRedo");
@@ -216,6 +221,7 @@ void TForm1::BuildMenus()
     itmFile->addAction(ActionDeleteProject);
     itmFile->addSeparator();
     itmFile->addAction(ActionReport);
+    itmFile->addAction(ActionExport);
     itmFile->addSeparator();
     itmFile->addAction(ActionExit);
     MainMenu1->addMenu(itmFile);
@@ -256,6 +262,7 @@ void TForm1::BuildMenus()
     connect(ActionClose, &QAction::triggered, this, &TForm1::ActionCloseExecute);
     connect(ActionDeleteProject, &QAction::triggered, this, &TForm1::ActionDeleteProjectExecute);
     connect(ActionReport, &QAction::triggered, this, &TForm1::ActionReportExecute);
+    connect(ActionExport, &QAction::triggered, this, &TForm1::ActionExportExecute);
     connect(ActionExit, &QAction::triggered, this, [this] { ActionExitExecute(); });
     connect(ActionUndo, &QAction::triggered, this, &TForm1::ActionUndoExecute);
     connect(ActionRedo, &QAction::triggered, this, &TForm1::ActionRedoExecute);
@@ -557,6 +564,7 @@ void TForm1::RestoreGeometry()
     startMaximized_ = g.maximized;
 
     ApplyColumnWidths();
+    stats_->LoadVisibility();
     // A key that is present but no integer still gives 50, as before.
     auto paneSize = [this](const char *key, int firstStart) {
         const QString k = QLatin1String(key);
@@ -730,6 +738,7 @@ void TForm1::MenuFill()
     ActionSaveAs->setText(SaveAs());
     ActionReport->setText(Report());
     ActionReport->setToolTip(Report());
+    ActionExport->setText(ExportText::Action.Text());
     ActionExit->setText(Exit());
     ActionExit->setToolTip(Exit());
     ActionUndo->setText(ProjectText::DefaultUndoHint());
@@ -771,6 +780,9 @@ void TForm1::MenuFill()
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
     // Alt and a letter open a menu and pick its items; the recent projects keep their paths.
+    // The statistics' own items take their texts before the menus get their letters.
+    if (stats_)
+        stats_->SetLanguage(LangIndex.load());
     AssignMnemonics(MainMenu1, {itmLastOpened});
     for (QMenu *popup : {PopupMenuH(), PopupMenuD(), PopupMenuScan()})
         AssignMnemonics(popup);

@@ -39,6 +39,7 @@ class ScanTab;
 class StringGrid;
 class TableCommands;
 class CommentBoxes;
+class StatsSide;
 class WindowProject;
 struct ArchiveRecord;
 
@@ -117,6 +118,7 @@ public:
     void ActionUndoExecute();
     void ActionRedoExecute();
     void ActionReportExecute();
+    void ActionExportExecute();
     void ActionGaugeReadExecute();
     void ActionScreenshotExecute();
     void ActionSyncDateTimeExecute();
@@ -179,6 +181,9 @@ public:
     void TimerWriteCommentTimer();
     void ShowRowComment(StringGrid *grid);
 
+    // ---- Statistics panes and the required cover (FormMainTables.cpp)
+    StatsSide &Stats() const { return *stats_; }
+
     // ---- Device commands (FormMainDevice.cpp)
     // True while a command waits for the USB thread; the commands that read or change the project
     // are disabled meanwhile.
@@ -201,7 +206,7 @@ public:
     QMenuBar *MainMenu1;
     QMenu *itmFile, *itmLastOpened, *itmDevice, *itmParam, *itmLanguage, *itmHelp;
     QAction *ActionNewFile, *ActionOpen, *ActionHistoryClear, *ActionSave, *ActionSaveAs, *ActionClose,
-        *ActionDeleteProject, *ActionReport, *ActionExit, *ActionUndo, *ActionRedo;
+        *ActionDeleteProject, *ActionReport, *ActionExport, *ActionExit, *ActionUndo, *ActionRedo;
     QAction *itmProject[8];
     QAction *ActionGaugeRead, *ActionScreenshot, *ActionSyncDateTime, *ActionEEPROMRead, *itmEEPROMRdSplash;
     QAction *ActionLangRus, *ActionLangEng, *AClockSynchro, *ActionHelpChm, *ActionAbout;
@@ -276,6 +281,7 @@ private:
     // Table Scan from the scan index again, keeping the selected row where it can.
     void RefillScanTable();
     void SetupTableCommands();
+    void SetupStats();
 
     // The wait of the device commands (FormMainDevice.cpp).
     enum class WaitEnd { Completed, Failed, Abandoned };
@@ -329,4 +335,5 @@ private:
     bool undoEnabled_ = false, redoEnabled_ = false;
     TableCommands *tableCommands_ = nullptr;
     CommentBoxes *comments_ = nullptr;
+    StatsSide *stats_ = nullptr;
 };

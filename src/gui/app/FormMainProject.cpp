@@ -4,7 +4,9 @@
 #include "CommandTexts.h"
 #include "Dialogs.h"
 #include "FormMain.h"
+
 #include "WindowProject.h"
+#include "stats/StatsSide.h"
 
 #include "project/Info.h"
 #include "tables/CommentBoxes.h"
@@ -653,6 +655,7 @@ void TForm1::ClearProjectView()
     comments_->Editor().ClearBoxes();
     for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail})
         ClearStringGrid(grid);
+    stats_->ReloadSettings();
 }
 
 void TForm1::RefillTables()

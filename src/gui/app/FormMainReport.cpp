@@ -5,9 +5,12 @@
 #include "reports/ReportComments.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportSource.h"
+#include "stats/StatsSide.h"
 #include "tables/CommentBoxes.h"
+#include "tables/TableExport.h"
 #include "tables/TableTabs.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -46,6 +49,32 @@ void TForm1::ActionReportExecute()
     const ReportCommentReader comments(comments_->Editor(), Store().CommentPath(), box);
     request.comment = [&comments](std::uint32_t position) { return comments(position); };
 
+    const bool scanReport = request.kind == ReportKind::Scan;
+    request.statistics = [this, scanReport] { return stats_->ReportBlock(scanReport); };
     ShowReport(request);
     SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
+}
+
+// The active tab's table (or its selection) to CSV or XLSX; on the description tab the whole
+// project to XLSX, a sheet per table.
+void TForm1::ActionExportExecute()
+{
+    const QString projectFile = project_->ProjectFileName();
+    if (projectFile.isEmpty())
+        return;
+    ExportRequest request;
+    request.parent = this;
+    request.lang = LangIndex.load(std::memory_order_relaxed);
+    request.folder = QFileInfo(projectFile).absolutePath();
+    request.baseName = ReportProjectName(projectFile);
+    request.h = StringGridH;
+    request.d = StringGridD;
+    request.scan = StringGridScan;
+    QWidget *page = PageControl1->currentWidget();
+    request.active = page == TabSheetH      ? StringGridH
+                     : page == TabSheetD    ? StringGridD
+                     : page == TabSheetScan ? StringGridScan
+                                            : nullptr;
+    request.status = [this](const QString &text) { SetStatusBarGeneral(text); };
+    ExportTables(request);
 }

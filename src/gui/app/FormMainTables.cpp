@@ -2,11 +2,28 @@
 
 #include "FormMain.h"
 
+#include "stats/StatsSide.h"
+
 #include "project/Project.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableCommands.h"
 
+#include <QMenu>
 #include <QTabWidget>
+
+void TForm1::SetupStats()
+{
+    StatsSide::Hooks hooks;
+    hooks.Store = [this]() -> ProjectStore * { return &Store(); };
+    hooks.Changed = [this] { NewApplicationTitle(); };
+    hooks.Status = [this](const QString &text) { SetStatusBarGeneral(text); };
+    hooks.MayChange = [this] { return !CommandWaiting() && !Store().ReadOnly(); };
+    hooks.FlushComments = [this] { TimerWriteCommentTimer(); };
+    stats_ = new StatsSide(TabSheetH, TabSheetD, TabSheetScan, ini_, std::move(hooks), this);
+    itmParam->addSeparator();
+    itmParam->addAction(stats_->PaneAction());
+    itmParam->addAction(stats_->RequiredAction());
+}
 
 void TForm1::SetupTableCommands()
 {

@@ -1,5 +1,7 @@
 #include "WindowProject.h"
 
+#include "stats/StatsSide.h"
+
 #include "FormMain.h"
 
 #include "tables/CommentBoxes.h"
@@ -190,6 +192,8 @@ void WindowProject::SelectFirstRows()
 void WindowProject::FillMemoComment()
 {
     form_.Comments().Editor().FillMemoComment();
+    // The required cover lives in the comment file too.
+    form_.Stats().ReloadSettings();
 }
 
 void WindowProject::ShowRowComments()

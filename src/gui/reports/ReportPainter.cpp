@@ -94,7 +94,7 @@ double FontMeasure::TextHeight(const ReportFont &font, const QString &text, doub
     return LayLines(tl, width * device_->PxPerMm(), wrap, Qt::AlignLeft) / device_->PxPerMm();
 }
 
-void PaintReportPage(QPainter &painter, const ReportPage &page)
+void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout)
 {
     QPaintDevice *device = painter.device();
     const double px = device->logicalDpiX() / MmPerInch;
@@ -109,6 +109,15 @@ void PaintReportPage(QPainter &painter, const ReportPage &page)
     for (const ReportBand &band : page.bands) {
         for (const ReportCell &cell : band.cells) {
             const QRectF rect = toDevice(cell.rect);
+            if (cell.figure >= 0) {
+                if (layout && std::size_t(cell.figure) < layout->figures.size() &&
+                    layout->figures[cell.figure]) {
+                    painter.save();
+                    layout->figures[std::size_t(cell.figure)](painter, rect);
+                    painter.restore();
+                }
+                continue;
+            }
             if (!cell.text.isEmpty()) {
                 const Qt::Alignment h = cell.align == CellAlign::Left ? Qt::AlignLeft : Qt::AlignHCenter;
                 const QRectF inner =
@@ -145,7 +154,7 @@ void PrintReport(QPrinter &printer, const ReportLayout &layout)
         const QRectF pageRect = printer.pageRect(QPrinter::DevicePixel);
         painter.resetTransform();
         painter.translate(paper.topLeft() - pageRect.topLeft());
-        PaintReportPage(painter, layout.pages[p]);
+        PaintReportPage(painter, layout.pages[p], &layout);
     }
     painter.end();
 }
@@ -168,7 +177,7 @@ bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QStri
     for (std::size_t p = 0; p < layout.pages.size(); ++p) {
         if (p > 0)
             writer.newPage();
-        PaintReportPage(painter, layout.pages[p]);
+        PaintReportPage(painter, layout.pages[p], &layout);
     }
     return painter.end();
 }

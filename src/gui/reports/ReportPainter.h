@@ -28,7 +28,8 @@ private:
 };
 
 // Paints one page on the painter's device, the sheet's top left corner at the device's origin.
-void PaintReportPage(QPainter &painter, const ReportPage &page);
+// Pictures of the page come from the layout's figures (none without a layout).
+void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout = nullptr);
 
 // Paints every page on a printer (or the preview's printer), one sheet each. The printer is set to
 // A4 portrait, whole sheet.

@@ -3,10 +3,12 @@
 #include "ReportPainter.h"
 #include "app/Dialogs.h"
 #include "reports/ReportSource.h"
+#include "stats/StatsReport.h"
 #include "tables/GridModel.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -57,19 +60,32 @@ void Report(const ReportRequest &r, bool ok, const QString &file, QWidget *paren
 }
 } // namespace
 
-ReportLayout BuildReport(const ReportRequest &request)
+ReportLayout BuildReport(const ReportRequest &request, bool withStatistics)
 {
     TableReportSource source = SourceOf(request);
     FontMeasure measure;
     const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    return LayOutReport(TemplateOf(request.kind), source, measure, date);
+    ReportLayout layout = LayOutReport(TemplateOf(request.kind), source, measure, date);
+    if (withStatistics && request.statistics) {
+        const ReportStatistics stats = request.statistics();
+        const int first = int(layout.figures.size());
+        for (const ChartInput &chart : stats.charts)
+            layout.figures.push_back([chart](QPainter &painter, const QRectF &rect) {
+                // Drawn as an image of a fixed size, so that the chart looks the same on every device.
+                const QSize size(800, int(800 * rect.height() / std::max(1.0, rect.width())));
+                painter.drawImage(rect, RenderChart(chart, size));
+            });
+        AppendStatsBlock(layout, TemplateOf(request.kind), StatsReportHeading.Text(request.lang), stats.lines,
+                         first, int(stats.charts.size()));
+    }
+    return layout;
 }
 
 void ShowReport(const ReportRequest &request)
 {
     if (!request.table)
         return;
-    const ReportLayout layout = BuildReport(request);
+    ReportLayout layout = BuildReport(request);
     const QString title = ReportTitle(request.kind, request.lang).trimmed();
 
     QPrinter printer(QPrinter::HighResolution);
@@ -119,6 +135,16 @@ void ShowReport(const ReportRequest &request)
             if (!file.isEmpty())
                 Report(request, WriteReportPdf(layout, file, title), file, &dialog);
         });
+        if (request.statistics && request.kind != ReportKind::D) {
+            auto *check = new QCheckBox(ReportStatisticsCheck.Text(request.lang), toolBar);
+            check->setObjectName(QString::fromLatin1(StatisticsCheckName));
+            toolBar->addWidget(check);
+            QObject::connect(check, &QCheckBox::toggled, &dialog, [&](bool on) {
+                layout = BuildReport(request, on);
+                if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
+                    preview->updatePreview();
+            });
+        }
         QAction *csv = toolBar->addAction(ReportText::ExportCsv.Text(request.lang));
         csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
         QObject::connect(csv, &QAction::triggered, &dialog, [&] {

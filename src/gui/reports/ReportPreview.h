@@ -1,6 +1,8 @@
 #pragma once
 
 #include "reports/ReportLayout.h"
+#include "stats/CoverCharts.h"
+#include "stats/StatsTexts.h"
 
 #include <QString>
 
@@ -10,6 +12,14 @@
 class GridModel;
 class QPrintPreviewDialog;
 class QWidget;
+
+// The statistics block that may close a report: its lines and its charts.
+struct ReportStatistics {
+    std::vector<StatsLine> lines;
+    std::vector<ChartInput> charts;
+};
+
+inline constexpr TextPair ReportStatisticsCheck{"Статистика и диаграммы", "Statistics and charts"};
 
 // What one report run needs from the window.
 struct ReportRequest {
@@ -21,11 +31,15 @@ struct ReportRequest {
     QString projectFileName;                                // names the exported files
     std::function<QString(std::uint32_t position)> comment; // stored comment of a record (scan)
     std::function<void(const QString &)> status;            // status line and history
+    // The statistics of the report's table; when given, the preview offers to add them at the end
+    // (off at first).
+    std::function<ReportStatistics()> statistics;
 };
 
 // The report of a table laid out afresh: the variables asked from the table, the description and
 // the comment reader; the title date in the system's short date format.
-ReportLayout BuildReport(const ReportRequest &request);
+// withStatistics: the statistics block follows the table.
+ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = false);
 
 // Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,
 // page navigation, zoom, page setup, and the buttons "Export PDF..." and "Export CSV...".
@@ -35,3 +49,4 @@ void ShowReport(const ReportRequest &request);
 inline constexpr const char *ReportPreviewName = "frmReportPreview";
 inline constexpr const char *ExportPdfActionName = "ActionExportPdf";
 inline constexpr const char *ExportCsvActionName = "ActionExportCsv";
+inline constexpr const char *StatisticsCheckName = "CheckReportStatistics";

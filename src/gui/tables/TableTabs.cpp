@@ -2,10 +2,11 @@
 
 #include "tables/TableOps.h"
 
+#include <QHBoxLayout>
+#include <QLayout>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QVBoxLayout>
 
 namespace
 {
@@ -46,7 +47,7 @@ QString PaneShareText(const QSplitter *splitter, const QString &decimalPoint)
 
 void PutInto(QWidget *tab, QWidget *content)
 {
-    auto *layout = new QVBoxLayout(tab);
+    auto *layout = new QHBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
 }
@@ -112,6 +113,19 @@ void MeasureTab::LoadColumnWidths(const ProfileFile &profile)
 {
     grid_->SetProfile(profile);
     grid_->LoadColumnWidths();
+}
+
+static void AddPaneBeside(QWidget *tab, QWidget *pane)
+{
+    // The tab's own contents keep all the room the pane does not ask for.
+    auto *layout = static_cast<QBoxLayout *>(tab->layout());
+    layout->setStretch(0, 1);
+    layout->addWidget(pane, 0);
+}
+
+void MeasureTab::AddSidePane(QWidget *pane)
+{
+    AddPaneBeside(this, pane);
 }
 
 QString MeasureTab::SplitterHint() const
@@ -196,6 +210,11 @@ void ScanTab::LoadColumnWidths(const ProfileFile &profile)
     grid_->LoadColumnWidths();
     detail_->SetProfile(profile);
     detail_->LoadColumnWidths();
+}
+
+void ScanTab::AddSidePane(QWidget *pane)
+{
+    AddPaneBeside(this, pane);
 }
 
 QString ScanTab::SplitterScanHint() const

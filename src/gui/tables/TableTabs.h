@@ -32,6 +32,9 @@ public:
     void LoadColumnWidths(const ProfileFile &profile);
 
     // The splitter's hint: the table's share of table and comment box, for example "60.0%".
+    // A pane beside the tab's contents, at the right (the statistics).
+    void AddSidePane(QWidget *pane);
+
     QString SplitterHint() const;
     // Runs after the splitter was moved (SplitterHMoved / SplitterDMoved).
     void UpdateSplitterHint();
@@ -68,6 +71,9 @@ public:
     void SetLanguage(std::uint8_t lang);
     void SetDecimalPoint(const QString &decimalPoint);
     void LoadColumnWidths(const ProfileFile &profile);
+
+    // A pane beside the tab's contents, at the right (the statistics).
+    void AddSidePane(QWidget *pane);
 
     QString SplitterScanHint() const;
     QString Splitter1Hint() const;

@@ -1,0 +1,145 @@
+#include "Acceptance.h"
+
+#include "app/CodePage.h"
+#include "app/Profile.h"
+#include "project/Project.h"
+
+#include <cmath>
+
+namespace
+{
+const QString Section = QString::fromLatin1(AcceptanceKeys::Section);
+
+std::optional<double> ReadNumber(const ProfileFile &file, const char *key)
+{
+    const QString text = file.Read(Section, QString::fromLatin1(key), {}, 64);
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = text.toDouble(&ok); // C locale: a point always
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool Put(ProfileFile &file, const char *key, const std::optional<QString> &value)
+{
+    const QString k = QString::fromLatin1(key);
+    const ProfileResult r = value ? file.Write(Section, k, *value) : file.Delete(Section, k);
+    return r != ProfileResult::Failed;
+}
+
+std::optional<QString> NumberValue(const std::optional<double> &v)
+{
+    return v ? std::optional<QString>(AcceptanceNumberText(*v)) : std::nullopt;
+}
+
+std::optional<QString> FitValue(FitKind fit)
+{
+    // Normal is what a file without the key means: the key is only written for the other.
+    return fit == FitKind::LogNormal ? std::optional<QString>(QStringLiteral("LogNormal")) : std::nullopt;
+}
+} // namespace
+
+bool BelowMinimum(double reading, const AcceptanceSettings &settings)
+{
+    return settings.CMin && reading < *settings.CMin;
+}
+
+AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const SampleStats &stats,
+                                    const AcceptanceSettings &settings)
+{
+    AcceptanceResult r;
+    for (const double x : readings) {
+        if (!std::isfinite(x))
+            continue;
+        ++r.Count;
+        if (BelowMinimum(x, settings))
+            ++r.BelowMin;
+        if (settings.CNom && settings.Deviation &&
+            (x < *settings.CNom - *settings.Deviation || x > *settings.CNom + *settings.Deviation))
+            ++r.OutsideBand;
+    }
+    if (r.Count > 0) {
+        r.BelowMinShare = double(r.BelowMin) / double(r.Count);
+        r.OutsideBandShare = double(r.OutsideBand) / double(r.Count);
+    }
+    if (!settings.CMin) {
+        r.Outcome = AcceptanceOutcome::NoRequirement;
+        return r;
+    }
+    const double q = settings.Fit == FitKind::LogNormal ? stats.Q05LogNormal : stats.Q05Normal;
+    if (r.Count < MinReadingsForQuantile || !std::isfinite(q)) {
+        r.Outcome = AcceptanceOutcome::TooSmall;
+        return r;
+    }
+    r.Quantile05 = q;
+    r.Margin = q - *settings.CMin;
+    r.Outcome = r.Margin >= 0 ? AcceptanceOutcome::Met : AcceptanceOutcome::NotMet;
+    return r;
+}
+
+QString AcceptanceNumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+AcceptanceSettings ReadAcceptance(const QString &commentPath)
+{
+    AcceptanceSettings s;
+    if (commentPath.isEmpty())
+        return s;
+    const ProfileFile file(commentPath, CodePage::Windows1251);
+    s.CMin = ReadNumber(file, AcceptanceKeys::CMin);
+    s.CNom = ReadNumber(file, AcceptanceKeys::CNom);
+    s.Deviation = ReadNumber(file, AcceptanceKeys::Deviation);
+    const QString fit = file.Read(Section, QString::fromLatin1(AcceptanceKeys::Fit), {}, 32);
+    s.Fit = fit.compare(QLatin1String("LogNormal"), Qt::CaseInsensitive) == 0 ? FitKind::LogNormal
+                                                                              : FitKind::Normal;
+    return s;
+}
+
+bool WriteAcceptance(const QString &commentPath, const AcceptanceSettings &settings)
+{
+    if (commentPath.isEmpty())
+        return false;
+    const AcceptanceSettings now = ReadAcceptance(commentPath);
+    ProfileFile file(commentPath, CodePage::Windows1251);
+    bool ok = true;
+    if (now.CMin != settings.CMin)
+        ok = Put(file, AcceptanceKeys::CMin, NumberValue(settings.CMin)) && ok;
+    if (now.CNom != settings.CNom)
+        ok = Put(file, AcceptanceKeys::CNom, NumberValue(settings.CNom)) && ok;
+    if (now.Deviation != settings.Deviation)
+        ok = Put(file, AcceptanceKeys::Deviation, NumberValue(settings.Deviation)) && ok;
+    if (now.Fit != settings.Fit)
+        ok = Put(file, AcceptanceKeys::Fit, FitValue(settings.Fit)) && ok;
+    return ok;
+}
+
+QString CheckAcceptance(const AcceptanceSettings &s)
+{
+    static constexpr TextPair Negative{"Значения не могут быть отрицательными.",
+                                       "Values cannot be negative."};
+    static constexpr TextPair NeedsBoth{"Для допуска укажите и номинальный слой, и отклонение.",
+                                        "For the tolerance give both the nominal cover and the deviation."};
+    for (const auto &v : {s.CMin, s.CNom, s.Deviation})
+        if (v && (!std::isfinite(*v) || *v < 0))
+            return Negative.Text();
+    if (s.CNom.has_value() != s.Deviation.has_value())
+        return NeedsBoth.Text();
+    return {};
+}
+
+AcceptanceChange ChangeAcceptance(ProjectStore &store, const AcceptanceSettings &settings)
+{
+    if (!store.IsOpen() || store.ReadOnly())
+        return AcceptanceChange::Unchanged;
+    if (ReadAcceptance(store.CommentPath()) == settings)
+        return AcceptanceChange::Unchanged;
+    store.PushUndo(UndoTextsAcceptance);
+    if (!WriteAcceptance(store.CommentPath(), settings))
+        return AcceptanceChange::Failed;
+    store.SetModified();
+    return AcceptanceChange::Changed;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "reports/ReportLayout.h"
+#include "stats/StatsTexts.h"
+
+// The statistics block at the end of a report: on pages of its own after the table, a heading,
+// the statistics and acceptance lines in framed cells and the charts below them, each page with
+// its number at the foot.
+
+inline constexpr TextPair StatsReportHeading{"Статистика защитного слоя", "Cover statistics"};
+
+// Height of one chart in mm.
+inline constexpr double StatsReportFigureHeight = 70;
+
+// Appends the block; the charts are layout.figures [firstFigure, firstFigure + figureCount).
+void AppendStatsBlock(ReportLayout &layout, const ReportTemplate &tpl, const QString &heading,
+                      const std::vector<StatsLine> &lines, int firstFigure, int figureCount);

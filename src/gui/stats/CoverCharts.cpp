@@ -1,0 +1,291 @@
+#include "CoverCharts.h"
+
+#include "stats/StatsSample.h"
+#include "stats/StatsTexts.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr double Margin = 8;
+
+// Round steps for about `wanted` ticks over the span.
+double TickStep(double span, int wanted)
+{
+    return RoundBinWidth(span / std::max(wanted, 1));
+}
+
+struct Range {
+    double Lo = INFINITY, Hi = -INFINITY;
+    void Add(double v)
+    {
+        if (std::isfinite(v)) {
+            Lo = std::min(Lo, v);
+            Hi = std::max(Hi, v);
+        }
+    }
+    void Add(const std::optional<double> &v)
+    {
+        if (v)
+            Add(*v);
+    }
+    bool Empty() const { return !(Hi >= Lo); }
+};
+
+// Cover range of the chart: the readings (bins) and the lines of c_min and c_nom, a little wider.
+Range CoverRange(const ChartInput &in, const Histogram *h)
+{
+    Range r;
+    if (h && !h->Counts.empty()) {
+        r.Add(h->Start);
+        r.Add(h->Start + h->Width * double(h->Counts.size()));
+    } else {
+        for (const double x : in.Readings)
+            r.Add(x);
+    }
+    r.Add(in.Settings.CMin);
+    r.Add(in.Settings.CNom);
+    if (r.Empty())
+        return {0, 1};
+    const double pad = std::max((r.Hi - r.Lo) * 0.05, 0.5);
+    return {r.Lo - pad, r.Hi + pad};
+}
+
+double AxisText(const QFontMetricsF &fm)
+{
+    return fm.height() + 4;
+}
+
+QString Num(double v, double step, const QString &dp)
+{
+    const auto whole = [](double x) { return std::abs(x - std::round(x)) < 1e-9; };
+    const int decimals = whole(step) ? 0 : whole(step * 10) ? 1 : 2;
+    return StatsNumberText(v, decimals, dp);
+}
+
+} // namespace
+
+QString ChartTitle(ChartKind kind, std::uint8_t lang)
+{
+    switch (kind) {
+    case ChartKind::Histogram:
+        return ChartText::Histogram.Text(lang);
+    case ChartKind::Cumulative:
+        return ChartText::Cumulative.Text(lang);
+    case ChartKind::AlongScan:
+        return ChartText::AlongScan.Text(lang);
+    }
+    return {};
+}
+
+ChartFrame ChartFrameOf(const ChartInput &in, const QRectF &area)
+{
+    // Room for the title above, the tick labels and axis name below and at the left.
+    const QFont font;
+    const QFontMetricsF fm(font);
+    const double line = AxisText(fm);
+    ChartFrame f;
+    f.Plot = QRectF(area.left() + Margin + line + fm.horizontalAdvance(QStringLiteral("00000")),
+                    area.top() + Margin + line, 0, 0);
+    f.Plot.setRight(area.right() - Margin - fm.horizontalAdvance(QStringLiteral("00")));
+    f.Plot.setBottom(area.bottom() - Margin - 2 * line);
+    switch (in.Kind) {
+    case ChartKind::Histogram: {
+        const Histogram h = MakeHistogram(in.Readings);
+        const Range r = CoverRange(in, &h);
+        f.XMin = r.Lo;
+        f.XMax = r.Hi;
+        f.YMin = 0;
+        f.YMax = std::max<double>(1, double(h.Largest) * 1.1);
+        break;
+    }
+    case ChartKind::Cumulative: {
+        const Range r = CoverRange(in, nullptr);
+        f.XMin = r.Lo;
+        f.XMax = r.Hi;
+        f.YMin = 0;
+        f.YMax = 100;
+        break;
+    }
+    case ChartKind::AlongScan: {
+        Range r;
+        for (const double x : in.Readings)
+            r.Add(x);
+        r.Add(in.Settings.CMin);
+        if (r.Empty())
+            r = {0, 1};
+        const double pad = std::max((r.Hi - r.Lo) * 0.1, 1.0);
+        f.XMin = 0.5;
+        f.XMax = std::max<double>(1, double(in.Readings.size())) + 0.5;
+        f.YMin = std::max(0.0, r.Lo - pad);
+        f.YMax = r.Hi + pad;
+        break;
+    }
+    }
+    return f;
+}
+
+void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
+{
+    p.save();
+    p.fillRect(area, Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QFontMetricsF fm(p.font());
+    const ChartFrame f = ChartFrameOf(in, area);
+    const double line = AxisText(fm);
+
+    p.setPen(Qt::black);
+    p.drawText(QRectF(area.left(), area.top() + Margin / 2, area.width(), line), Qt::AlignCenter,
+               ChartTitle(in.Kind, in.Lang));
+    if (in.Readings.empty() || f.Plot.width() < 10 || f.Plot.height() < 10) {
+        p.drawText(area, Qt::AlignCenter, ChartText::NoData.Text(in.Lang));
+        p.restore();
+        return;
+    }
+
+    // Grid, ticks and their labels.
+    const bool coverOnX = in.Kind != ChartKind::AlongScan;
+    const double xStep = coverOnX ? TickStep(f.XMax - f.XMin, int(f.Plot.width() / 70))
+                                  : std::max(1.0, TickStep(f.XMax - f.XMin, int(f.Plot.width() / 50)));
+    double yStep = TickStep(f.YMax - f.YMin, int(f.Plot.height() / 40));
+    if (in.Kind == ChartKind::Histogram)
+        yStep = std::max(1.0, yStep); // counts are whole numbers
+    QPen gridPen(QColor(225, 225, 225));
+    for (double x = std::ceil(f.XMin / xStep) * xStep; x <= f.XMax + 1e-9; x += xStep) {
+        p.setPen(gridPen);
+        p.drawLine(QPointF(f.X(x), f.Plot.top()), QPointF(f.X(x), f.Plot.bottom()));
+        p.setPen(Qt::black);
+        const QString t = Num(x, xStep, in.DecimalPoint);
+        p.drawText(QRectF(f.X(x) - 40, f.Plot.bottom() + 2, 80, line), Qt::AlignHCenter | Qt::AlignTop, t);
+    }
+    for (double y = std::ceil(f.YMin / yStep) * yStep; y <= f.YMax + 1e-9; y += yStep) {
+        p.setPen(gridPen);
+        p.drawLine(QPointF(f.Plot.left(), f.Y(y)), QPointF(f.Plot.right(), f.Y(y)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(area.left(), f.Y(y) - line / 2, f.Plot.left() - area.left() - 4, line),
+                   Qt::AlignRight | Qt::AlignVCenter, Num(y, yStep, in.DecimalPoint));
+    }
+    const QString xName = coverOnX ? ChartText::CoverAxis.Text(in.Lang) : ChartText::PointAxis.Text(in.Lang);
+    const QString yName = in.Kind == ChartKind::Histogram    ? ChartText::CountAxis.Text(in.Lang)
+                          : in.Kind == ChartKind::Cumulative ? ChartText::ShareAxis.Text(in.Lang)
+                                                             : ChartText::CoverAxis.Text(in.Lang);
+    p.drawText(QRectF(f.Plot.left(), f.Plot.bottom() + line, f.Plot.width(), line), Qt::AlignCenter, xName);
+    p.save();
+    p.translate(area.left() + Margin, f.Plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-f.Plot.height() / 2, -line / 2, f.Plot.height(), line), Qt::AlignCenter, yName);
+    p.restore();
+
+    // The data.
+    p.setClipRect(f.Plot.adjusted(0, -1, 1, 1));
+    if (in.Kind == ChartKind::Histogram) {
+        const Histogram h = MakeHistogram(in.Readings);
+        p.setPen(QPen(ChartDataColor.darker(130), 1));
+        p.setBrush(ChartDataColor.lighter(150));
+        for (std::size_t i = 0; i < h.Counts.size(); ++i) {
+            if (h.Counts[i] == 0)
+                continue;
+            const double x0 = h.Start + h.Width * double(i);
+            p.drawRect(
+                QRectF(QPointF(f.X(x0), f.Y(double(h.Counts[i]))), QPointF(f.X(x0 + h.Width), f.Y(0))));
+        }
+    } else if (in.Kind == ChartKind::Cumulative) {
+        std::vector<double> v = in.Readings;
+        std::sort(v.begin(), v.end());
+        QPainterPath path(QPointF(f.Plot.left(), f.Y(0)));
+        const double n = double(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            // Equal readings make one step.
+            if (i + 1 < v.size() && v[i + 1] == v[i])
+                continue;
+            path.lineTo(f.X(v[i]), path.currentPosition().y());
+            path.lineTo(f.X(v[i]), f.Y(100.0 * double(i + 1) / n));
+        }
+        path.lineTo(f.Plot.right(), f.Y(100));
+        p.setPen(QPen(ChartDataColor, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    } else {
+        QPolygonF points;
+        for (std::size_t i = 0; i < in.Readings.size(); ++i)
+            points << QPointF(f.X(double(i + 1)), f.Y(in.Readings[i]));
+        p.setPen(QPen(ChartDataColor, 2));
+        p.drawPolyline(points);
+        p.setBrush(ChartDataColor);
+        for (const QPointF &pt : points)
+            p.drawEllipse(pt, 3, 3);
+    }
+
+    // The marks: c_min (solid), c_nom (dashed) and the 5 % quantile of the fit (dotted).
+    auto vertical = [&](double x, const QColor &c, Qt::PenStyle style, const QString &label) {
+        p.setPen(QPen(c, 2, style));
+        p.drawLine(QPointF(f.X(x), f.Plot.top()), QPointF(f.X(x), f.Plot.bottom()));
+        p.drawText(QPointF(f.X(x) + 3, f.Plot.top() + fm.ascent()), label);
+    };
+    const AcceptanceSettings &s = in.Settings;
+    if (coverOnX) {
+        if (in.Kind == ChartKind::Cumulative) {
+            const SampleStats st = ComputeSampleStats(in.Readings);
+            const double q = s.Fit == FitKind::LogNormal ? st.Q05LogNormal : st.Q05Normal;
+            if (std::isfinite(q)) {
+                vertical(q, ChartQuantileColor, Qt::DotLine, QString());
+                p.setPen(QPen(ChartQuantileColor, 1, Qt::DotLine));
+                p.drawLine(QPointF(f.Plot.left(), f.Y(5)), QPointF(f.Plot.right(), f.Y(5)));
+                p.drawText(QPointF(f.X(q) + 3, f.Y(5) - 3), ChartText::Quantile05.Text(in.Lang) +
+                                                                QLatin1Char(' ') +
+                                                                Num(q, 0.01, in.DecimalPoint));
+            }
+        }
+        if (s.CNom)
+            vertical(*s.CNom, ChartCNomColor, Qt::DashLine, QStringLiteral("c_nom"));
+        if (s.CMin)
+            vertical(*s.CMin, ChartCMinColor, Qt::SolidLine, QStringLiteral("c_min"));
+    } else if (s.CMin) {
+        p.setPen(QPen(ChartCMinColor, 2));
+        p.drawLine(QPointF(f.Plot.left(), f.Y(*s.CMin)), QPointF(f.Plot.right(), f.Y(*s.CMin)));
+        p.drawText(QPointF(f.Plot.left() + 3, f.Y(*s.CMin) - 3), QStringLiteral("c_min"));
+    }
+    p.setClipping(false);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(f.Plot);
+    p.restore();
+}
+
+QImage RenderChart(const ChartInput &input, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
+    return image;
+}
+
+bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path)
+{
+    return RenderChart(input, size).save(path, "PNG");
+}
+
+bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(ChartTitle(input.Kind, input.Lang));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    PaintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
+    if (!p.end())
+        return false;
+    return QFile(path).size() > 0;
+}

@@ -1,0 +1,312 @@
+#include "StatsPane.h"
+
+#include "app/Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr QSize ExportSize{800, 500};
+
+QString WithPoint(const std::optional<double> &v, const QString &dp)
+{
+    if (!v)
+        return {};
+    QString t = QString::number(*v, 'g', 12);
+    return t.replace(QLatin1Char('.'), dp);
+}
+} // namespace
+
+ChartWidget::ChartWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("StatsChart"));
+    setMinimumSize(220, 180);
+}
+
+void ChartWidget::SetInput(ChartInput input)
+{
+    input_ = std::move(input);
+    update();
+}
+
+void ChartWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    PaintChart(p, QRectF(rect()), input_);
+}
+
+StatsPane::StatsPane(bool scan, QWidget *parent)
+    : QWidget(parent), scan_(scan), lang_(LangIndex.load()), decimalPoint_(QLocale().decimalPoint())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 2, 2);
+    if (scan_) {
+        scanScope_ = new QComboBox(this);
+        scanScope_->setObjectName(QStringLiteral("StatsScanScope"));
+        scanScope_->addItems({QString(), QString()});
+        layout->addWidget(scanScope_);
+        connect(scanScope_, &QComboBox::currentIndexChanged, this, &StatsPane::ScopeChanged);
+    }
+    scope_ = new QLabel(this);
+    scope_->setObjectName(QStringLiteral("StatsScope"));
+    layout->addWidget(scope_);
+
+    table_ = new QTableWidget(0, 2, this);
+    table_->setObjectName(QStringLiteral("StatsTable"));
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setWordWrap(true);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(table_);
+
+    required_ = new QPushButton(this);
+    required_->setObjectName(QStringLiteral("StatsRequired"));
+    layout->addWidget(required_);
+    connect(required_, &QPushButton::clicked, this, &StatsPane::RequiredAsked);
+
+    chartKind_ = new QComboBox(this);
+    chartKind_->setObjectName(QStringLiteral("StatsChartKind"));
+    chartKind_->addItems({QString(), QString()});
+    if (scan_)
+        chartKind_->addItem(QString());
+    layout->addWidget(chartKind_);
+    connect(chartKind_, &QComboBox::currentIndexChanged, this, &StatsPane::UpdateChart);
+
+    chart_ = new ChartWidget(this);
+    layout->addWidget(chart_, 1);
+
+    auto *buttons = new QHBoxLayout;
+    copy_ = new QPushButton(this);
+    copy_->setObjectName(QStringLiteral("StatsCopyChart"));
+    save_ = new QPushButton(this);
+    save_->setObjectName(QStringLiteral("StatsSaveChart"));
+    buttons->addWidget(copy_);
+    buttons->addWidget(save_);
+    layout->addLayout(buttons);
+    connect(copy_, &QPushButton::clicked, this, &StatsPane::CopyChart);
+    connect(save_, &QPushButton::clicked, this, &StatsPane::SaveChart);
+
+    setMinimumWidth(300);
+    setMaximumWidth(420);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    Relabel();
+}
+
+void StatsPane::Relabel()
+{
+    using namespace StatsPaneText;
+    if (scanScope_) {
+        scanScope_->setItemText(0, SelectedScans.Text(lang_));
+        scanScope_->setItemText(1, StatsPaneText::AllScans.Text(lang_));
+    }
+    required_->setText(Required.Text(lang_));
+    copy_->setText(Copy.Text(lang_));
+    save_->setText(Save.Text(lang_));
+    chartKind_->setItemText(0, ChartTitle(ChartKind::Histogram, lang_));
+    chartKind_->setItemText(1, ChartTitle(ChartKind::Cumulative, lang_));
+    if (scan_)
+        chartKind_->setItemText(2, ChartTitle(ChartKind::AlongScan, lang_));
+}
+
+void StatsPane::SetLanguage(std::uint8_t lang)
+{
+    lang_ = lang;
+    Relabel();
+    Show(scope_->text(), readings_, settings_, alongScan_);
+}
+
+void StatsPane::SetDecimalPoint(const QString &decimalPoint)
+{
+    decimalPoint_ = decimalPoint;
+}
+
+void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
+                     const AcceptanceSettings &settings, const std::vector<double> &alongScan)
+{
+    readings_ = readings;
+    alongScan_ = alongScan;
+    settings_ = settings;
+    scope_->setText(scope);
+    const SampleStats stats = ComputeSampleStats(readings_);
+    const AcceptanceResult result = EvaluateAcceptance(readings_, stats, settings_);
+    std::vector<StatsLine> lines = SampleStatsLines(stats, lang_, decimalPoint_);
+    const std::vector<StatsLine> acceptance = AcceptanceLines(result, settings_, lang_, decimalPoint_);
+    lines.insert(lines.end(), acceptance.begin(), acceptance.end());
+    table_->setRowCount(int(lines.size()));
+    for (int i = 0; i < int(lines.size()); ++i) {
+        auto *label = new QTableWidgetItem(lines[std::size_t(i)].Label);
+        auto *value = new QTableWidgetItem(lines[std::size_t(i)].Value);
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setToolTip(lines[std::size_t(i)].Value);
+        table_->setItem(i, 0, label);
+        table_->setItem(i, 1, value);
+    }
+    // The evaluation is a sentence: it takes a row of its own, across both columns.
+    const int last = int(lines.size()) - 1;
+    const bool bad = result.Outcome == AcceptanceOutcome::NotMet;
+    auto *evaluation = new QTableWidgetItem(lines.back().Label + QStringLiteral(": ") + lines.back().Value);
+    QFont bold = table_->font();
+    bold.setBold(true);
+    evaluation->setFont(bold);
+    evaluation->setForeground(bad ? ChartCMinColor : QColor(Qt::black));
+    evaluation->setToolTip(lines.back().Value);
+    table_->setItem(last, 0, evaluation);
+    table_->setItem(last, 1, new QTableWidgetItem(QString()));
+    table_->setSpan(last, 0, 1, 2);
+    table_->resizeRowToContents(last);
+    // The table as high as its lines; the chart takes the rest.
+    int height = 2 * table_->frameWidth();
+    for (int i = 0; i < table_->rowCount(); ++i)
+        height += table_->rowHeight(i);
+    table_->setFixedHeight(height);
+    UpdateChart();
+}
+
+void StatsPane::UpdateChart()
+{
+    ChartInput in;
+    in.Kind = ChartKind(std::max(0, chartKind_->currentIndex()));
+    in.Readings = in.Kind == ChartKind::AlongScan ? alongScan_ : readings_;
+    in.Settings = settings_;
+    in.Lang = lang_;
+    in.DecimalPoint = decimalPoint_;
+    chart_->SetInput(std::move(in));
+}
+
+std::vector<StatsLine> StatsPane::Lines() const
+{
+    std::vector<StatsLine> lines;
+    for (int i = 0; i < table_->rowCount(); ++i) {
+        const QTableWidgetItem *a = table_->item(i, 0);
+        const QTableWidgetItem *b = table_->item(i, 1);
+        lines.push_back({a ? a->text() : QString(), b ? b->text() : QString()});
+    }
+    return lines;
+}
+
+QString StatsPane::Scope() const
+{
+    return scope_->text();
+}
+
+bool StatsPane::AllScans() const
+{
+    return scanScope_ && scanScope_->currentIndex() == 1;
+}
+
+void StatsPane::CopyChart()
+{
+    QApplication::clipboard()->setImage(RenderChart(chart_->Input(), ExportSize));
+}
+
+void StatsPane::SaveChart()
+{
+    FileRequest request;
+    request.parent = this;
+    request.caption = StatsPaneText::SaveCaption.Text(lang_);
+    request.filter = StatsPaneText::SaveFilter.Text(lang_);
+    request.fileName = QStringLiteral("chart.png");
+    const QString path = Dialogs::GetSaveFileName(request);
+    if (path.isEmpty())
+        return;
+    const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    const bool ok = svg ? SaveChartSvg(chart_->Input(), ExportSize, path)
+                        : SaveChartPng(chart_->Input(), ExportSize, path);
+    if (!ok)
+        Dialogs::Warning(this, StatsPaneText::SaveFailed.Text(lang_) + path);
+}
+
+// ---- Required cover
+
+std::optional<double> ParseEnteredNumber(const QString &text, bool *ok)
+{
+    QString t = text.trimmed();
+    *ok = true;
+    if (t.isEmpty())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double v = t.toDouble(ok);
+    if (!*ok || !std::isfinite(v)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    return v;
+}
+
+AcceptanceDialog::AcceptanceDialog(const AcceptanceSettings &settings, QWidget *parent) : QDialog(parent)
+{
+    using namespace AcceptanceDialogText;
+    setObjectName(QStringLiteral("AcceptanceDialog"));
+    setWindowTitle(Caption.Text());
+    const QString dp = QLocale().decimalPoint();
+    cmin_ = new QLineEdit(WithPoint(settings.CMin, dp), this);
+    cmin_->setObjectName(QStringLiteral("EditCMin"));
+    cnom_ = new QLineEdit(WithPoint(settings.CNom, dp), this);
+    cnom_->setObjectName(QStringLiteral("EditCNom"));
+    dev_ = new QLineEdit(WithPoint(settings.Deviation, dp), this);
+    dev_->setObjectName(QStringLiteral("EditDeviation"));
+    fit_ = new QComboBox(this);
+    fit_->setObjectName(QStringLiteral("ComboFit"));
+    fit_->addItems({Normal.Text(), LogNormal.Text()});
+    fit_->setCurrentIndex(settings.Fit == FitKind::LogNormal ? 1 : 0);
+    auto *form = new QFormLayout;
+    form->addRow(CMin.Text(), cmin_);
+    form->addRow(CNom.Text(), cnom_);
+    form->addRow(Deviation.Text(), dev_);
+    form->addRow(Fit.Text(), fit_);
+    auto *hint = new QLabel(Empty.Text(), this);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &AcceptanceDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &AcceptanceDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(hint);
+    layout->addWidget(box);
+}
+
+AcceptanceSettings AcceptanceDialog::Settings(QString *fault) const
+{
+    AcceptanceSettings s;
+    QString bad;
+    for (auto [edit, target] :
+         {std::pair{cmin_, &s.CMin}, std::pair{cnom_, &s.CNom}, std::pair{dev_, &s.Deviation}}) {
+        bool ok = true;
+        *target = ParseEnteredNumber(edit->text(), &ok);
+        if (!ok && bad.isEmpty())
+            bad = AcceptanceDialogText::NotNumber.Text() + edit->text().trimmed();
+    }
+    s.Fit = fit_->currentIndex() == 1 ? FitKind::LogNormal : FitKind::Normal;
+    if (bad.isEmpty())
+        bad = CheckAcceptance(s);
+    if (fault)
+        *fault = bad;
+    return s;
+}
+
+void AcceptanceDialog::accept()
+{
+    QString fault;
+    Settings(&fault);
+    if (!fault.isEmpty()) {
+        Dialogs::Warning(this, fault);
+        return;
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,258 @@
+#include "StatsSide.h"
+
+#include "app/Dialogs.h"
+#include "project/Project.h"
+#include "stats/CoverMark.h"
+#include "stats/StatsSample.h"
+#include "tables/TableTabs.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+
+namespace
+{
+const QString Section = QStringLiteral("Statistics");
+const QString VisibleKey = QStringLiteral("PaneVisible");
+} // namespace
+
+StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &settings, Hooks hooks,
+                     QObject *parent)
+    : QObject(parent), h_(h), d_(d), scan_(scan), ini_(settings), hooks_(std::move(hooks)),
+      lang_(LangIndex.load())
+{
+    panes_[0] = new StatsPane(false);
+    panes_[1] = new StatsPane(false);
+    panes_[2] = new StatsPane(true);
+    panes_[0]->setObjectName(QStringLiteral("StatsPaneH"));
+    panes_[1]->setObjectName(QStringLiteral("StatsPaneD"));
+    panes_[2]->setObjectName(QStringLiteral("StatsPaneScan"));
+    h_->AddSidePane(panes_[0]);
+    d_->AddSidePane(panes_[1]);
+    scan_->AddSidePane(panes_[2]);
+    for (StatsPane *p : panes_) {
+        p->installEventFilter(this);
+        connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
+        connect(p, &StatsPane::ScopeChanged, this, [this] { Schedule(); });
+    }
+
+    paneAction_ = new QAction(this);
+    paneAction_->setObjectName(QStringLiteral("ActionStatsPane"));
+    paneAction_->setCheckable(true);
+    requiredAction_ = new QAction(this);
+    requiredAction_->setObjectName(QStringLiteral("ActionRequiredCover"));
+    connect(paneAction_, &QAction::toggled, this, [this](bool on) {
+        SetPanesVisible(on);
+        ini_.Write(Section, VisibleKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    connect(requiredAction_, &QAction::triggered, this, &StatsSide::EditRequired);
+
+    Watch(h_->Grid());
+    Watch(d_->Grid());
+    Watch(scan_->Grid());
+    Watch(scan_->Detail());
+
+    // Changes come in bursts (a read appends row by row): the panes follow once the burst is over.
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &StatsSide::Refresh);
+
+    for (auto [grid, column] :
+         {std::pair{h_->Grid(), 4}, std::pair{d_->Grid(), 4}, std::pair{scan_->Detail(), 1}})
+        grid->setItemDelegate(new CoverMarkDelegate(column, grid));
+    LoadVisibility();
+    SetLanguage(lang_);
+}
+
+void StatsSide::LoadVisibility()
+{
+    const QSignalBlocker block(paneAction_);
+    SetPanesVisible(ini_.ReadInteger(Section, VisibleKey, 0) != 0);
+}
+
+StatsPane *StatsSide::Pane(int tab) const
+{
+    return tab >= 0 && tab < 3 ? panes_[tab] : nullptr;
+}
+
+void StatsSide::Watch(StringGrid *grid)
+{
+    GridModel *m = &grid->Model();
+    const auto now = [this] { Schedule(); };
+    const auto soon = [this] { ScheduleAfterRows(); };
+    connect(m, &GridModel::modelReset, this, now);
+    connect(m, &GridModel::layoutChanged, this, now);
+    connect(m, &GridModel::dataChanged, this, soon);
+    connect(m, &GridModel::rowsInserted, this, soon);
+    connect(m, &GridModel::rowsRemoved, this, now);
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, now);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, now);
+}
+
+void StatsSide::Schedule(int delayMs)
+{
+    if (!visible_)
+        return;
+    // A change that wants the panes sooner than the one waiting brings the update forward.
+    if (!timer_.isActive() || timer_.remainingTime() > delayMs)
+        timer_.start(delayMs);
+}
+
+void StatsSide::SetPanesVisible(bool visible)
+{
+    visible_ = visible;
+    for (StatsPane *p : panes_)
+        p->setVisible(visible);
+    if (paneAction_->isChecked() != visible)
+        paneAction_->setChecked(visible);
+    if (visible)
+        Refresh();
+}
+
+void StatsSide::ReloadSettings()
+{
+    const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    settings_ = store && store->IsOpen() ? ReadAcceptance(store->CommentPath()) : AcceptanceSettings{};
+    for (StringGrid *g : {h_->Grid(), d_->Grid(), scan_->Detail()})
+        g->Model().SetCoverLimit(settings_.CMin);
+    Schedule();
+}
+
+void StatsSide::EditRequired()
+{
+    ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    if (!store || !store->IsOpen() || (hooks_.MayChange && !hooks_.MayChange()))
+        return;
+    AcceptanceDialog dialog(settings_, h_->window());
+    if (Dialogs::Exec(dialog) != QDialog::Accepted)
+        return;
+    if (hooks_.FlushComments)
+        hooks_.FlushComments();
+    const AcceptanceChange change = ChangeAcceptance(*store, dialog.Settings());
+    if (change == AcceptanceChange::Failed && hooks_.Status)
+        hooks_.Status(StatsSideText::NotStored.Text());
+    if (change != AcceptanceChange::Unchanged && hooks_.Changed)
+        hooks_.Changed();
+    ReloadSettings();
+}
+
+void StatsSide::SetLanguage(std::uint8_t lang)
+{
+    lang_ = lang;
+    paneAction_->setText(StatsSideText::PaneAction.Text(lang));
+    requiredAction_->setText(StatsSideText::RequiredAction.Text(lang));
+    for (StatsPane *p : panes_)
+        p->SetLanguage(lang);
+    Schedule();
+}
+
+void StatsSide::SetDecimalPoint(const QString &decimalPoint)
+{
+    for (StatsPane *p : panes_)
+        p->SetDecimalPoint(decimalPoint);
+    Schedule();
+}
+
+void StatsSide::RefreshNow()
+{
+    timer_.stop();
+    Refresh();
+}
+
+void StatsSide::Refresh()
+{
+    if (!visible_)
+        return;
+    // Only the pane in sight is computed; the others when their tab is shown.
+    for (int i = 0; i < 3; ++i) {
+        if (!panes_[i]->isVisible()) {
+            stale_[i] = true;
+            continue;
+        }
+        stale_[i] = false;
+        if (i == 2)
+            RefreshScan();
+        else
+            RefreshTable(panes_[i], i == 0 ? h_->Grid() : d_->Grid());
+    }
+}
+
+bool StatsSide::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        for (int i = 0; i < 3; ++i)
+            if (watched == panes_[i] && stale_[i])
+                Schedule();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatsSide::RefreshTable(StatsPane *pane, StringGrid *grid)
+{
+    const GridModel &m = grid->Model();
+    const RowRange range = StatsRowRange(m.DataRowCount(), grid->SelectionTop(), grid->SelectionBottom());
+    const QString scope = range.Selection
+                              ? StatsPaneText::Selection.Text(lang_).arg(range.First).arg(range.Last)
+                              : StatsPaneText::AllRows.Text(lang_).arg(m.DataRowCount());
+    pane->Show(scope, RowReadings(m.Rows(), range), settings_);
+}
+
+void StatsSide::RefreshScan()
+{
+    StatsPane *pane = panes_[2];
+    const GridModel &scans = scan_->Grid()->Model();
+    const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    std::vector<std::uint32_t> entries;
+    if (pane->AllScans()) {
+        entries = scans.RowPositions();
+    } else {
+        const RowRange range = StatsRowRange(scans.DataRowCount(), scan_->Grid()->SelectionTop(),
+                                             scan_->Grid()->SelectionBottom());
+        const int first = range.Selection ? range.First : std::max(1, scan_->Grid()->SelectionTop());
+        const int last = range.Selection ? range.Last : first;
+        for (int r = first; r <= last; ++r)
+            if (const auto pos = scans.RecordPosition(r))
+                entries.push_back(*pos);
+    }
+    std::vector<double> readings;
+    if (store && store->IsOpen())
+        readings = ScanPointReadings(store->ArchScanPath(), store->ArchScanIndPath(), entries);
+    // Along the scan: the points the detail shows.
+    const GridModel &detail = scan_->Detail()->Model();
+    const std::vector<double> along = RowReadings(detail.Rows(), RowRange{1, detail.DataRowCount(), false});
+    const QString scope =
+        (pane->AllScans() ? StatsPaneText::AllScans : StatsPaneText::SelectedScans).Text(lang_) +
+        QStringLiteral(": ") + QString::number(entries.size());
+    pane->Show(scope, readings, settings_, along);
+}
+
+ReportStatistics StatsSide::ReportBlock(bool scan) const
+{
+    std::vector<double> readings;
+    if (scan) {
+        const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+        if (store && store->IsOpen()) {
+            const std::vector<std::uint32_t> entries = scan_->Grid()->Model().RowPositions();
+            readings = ScanPointReadings(store->ArchScanPath(), store->ArchScanIndPath(), entries);
+        }
+    } else {
+        const GridModel &m = h_->Grid()->Model();
+        readings = RowReadings(m.Rows(), RowRange{1, m.DataRowCount(), false});
+    }
+    const QString dp = h_->Grid()->Model().DecimalPoint();
+    const SampleStats stats = ComputeSampleStats(readings);
+    ReportStatistics block;
+    block.lines = SampleStatsLines(stats, lang_, dp);
+    const std::vector<StatsLine> acceptance =
+        AcceptanceLines(EvaluateAcceptance(readings, stats, settings_), settings_, lang_, dp);
+    block.lines.insert(block.lines.end(), acceptance.begin(), acceptance.end());
+    for (const ChartKind kind : {ChartKind::Histogram, ChartKind::Cumulative}) {
+        ChartInput in;
+        in.Kind = kind;
+        in.Readings = readings;
+        in.Settings = settings_;
+        in.Lang = lang_;
+        in.DecimalPoint = dp;
+        block.charts.push_back(std::move(in));
+    }
+    return block;
+}

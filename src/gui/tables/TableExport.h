@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/TextPair.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+class StringGrid;
+
+namespace ExportText
+{
+inline constexpr TextPair Action{"Экспорт...", "Export..."};
+inline constexpr TextPair Caption{"Экспорт таблицы", "Export the table"};
+inline constexpr TextPair CaptionProject{"Экспорт проекта", "Export the project"};
+inline constexpr TextPair FilterTable{"Книга Excel (*.xlsx)|*.xlsx|Текст CSV (*.csv)|*.csv",
+                                      "Excel workbook (*.xlsx)|*.xlsx|CSV text (*.csv)|*.csv"};
+inline constexpr TextPair FilterProject{"Книга Excel (*.xlsx)|*.xlsx", "Excel workbook (*.xlsx)|*.xlsx"};
+inline constexpr TextPair Done{"Экспортировано в файл \"%1\"", "Exported to the file \"%1\""};
+inline constexpr TextPair Failed{"Не удалось записать файл \"%1\"", "Could not write the file \"%1\""};
+} // namespace ExportText
+
+// What the export command works on.
+struct ExportRequest {
+    QWidget *parent = nullptr;
+    std::uint8_t lang = LangEng;
+    QString folder;   // where the file dialog starts
+    QString baseName; // file name offered, without extension
+    // The table of the active tab; nullptr on the description tab: the whole project, a sheet per
+    // table.
+    const StringGrid *active = nullptr;
+    const StringGrid *h = nullptr, *d = nullptr, *scan = nullptr;
+    std::function<void(const QString &)> status;
+};
+
+// File > Export...: the active table (its selection when more than one row is selected) as CSV or
+// XLSX, or the whole project as XLSX. The file is asked for; a failure is told in a message box.
+// False when nothing was written (cancelled or failed).
+bool ExportTables(const ExportRequest &request);
