@@ -52,14 +52,21 @@ QString DateText(const QDateTime &t)
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Opens the project for reading; says why on standard error when it cannot.
+bool OpenOrSay(ProjectReader &reader, const QString &path)
+{
+    QString error;
+    if (reader.Open(path, &error))
+        return true;
+    PrintError(error);
+    return false;
+}
+
 int RunInfo(const QString &path)
 {
     ProjectReader reader;
-    QString error;
-    if (!reader.Open(path, &error)) {
-        PrintError(error);
+    if (!OpenOrSay(reader, path))
         return ExitFailed;
-    }
     const ProjectFacts f = FactsOf(reader.Store());
     PrintOut(QStringLiteral("file: %1").arg(path));
     PrintOut(QStringLiteral("format version: %1").arg(f.Version));
@@ -89,11 +96,8 @@ int RunInfo(const QString &path)
 int RunCheck(const QString &path)
 {
     ProjectReader reader;
-    QString error;
-    if (!reader.Open(path, &error)) {
-        PrintError(error);
+    if (!OpenOrSay(reader, path))
         return ExitFailed;
-    }
     const ProjectFacts f = FactsOf(reader.Store());
     if (f.ShortFiles != 0) {
         PrintError(QStringLiteral("%1: the project's data could not be read whole").arg(path));
@@ -115,11 +119,8 @@ int RunCheck(const QString &path)
 int RunExport(const QString &path, TableKind kind, const QString &out)
 {
     ProjectReader reader;
-    QString error;
-    if (!reader.Open(path, &error)) {
-        PrintError(error);
+    if (!OpenOrSay(reader, path))
         return ExitFailed;
-    }
     ProjectStore &store = reader.Store();
     const std::uint8_t lang = LangIndex.load();
     std::vector<TableRow> rows;

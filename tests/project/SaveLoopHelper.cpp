@@ -2,6 +2,7 @@
 // again and again, alternating between two states: as it was, and with one H record more. Prints
 // "ready" once the project is open; it runs until it is killed.
 
+#include "SaveLoopRecord.h"
 #include "project/Project.h"
 
 #include <QString>
@@ -20,12 +21,7 @@ int main(int argc, char **argv)
     // As the program does: the project is locked while it is open.
     if (!store.OpenProject(path) || store.Lock().Take(path) != ProjectLock::Result::Taken)
         return 1;
-    ArchiveRecord extra;
-    extra.SetNumber(777);
-    extra.SetKind(std::uint8_t(RecordKind::H));
-    extra.SetDate(1, 2, 24);
-    extra.SetTime(9, 30, 0);
-    extra.Seal();
+    const ArchiveRecord extra = SaveLoopRecord();
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {

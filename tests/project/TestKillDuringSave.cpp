@@ -2,6 +2,7 @@
 // state or the new one, byte for byte, and opens.
 
 #include "ProjectTestKit.h"
+#include "SaveLoopRecord.h"
 
 #include <QProcess>
 #include <QThread>
@@ -25,12 +26,7 @@ TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne)
     const std::vector<ArchiveRecord> h = Records(RecordKind::H, 1, 40);
     const std::vector<ArchiveRecord> d = Records(RecordKind::D, 100, 30);
     const std::vector<ArchiveRecord> scans = Concat(Scan(200, 12), Scan(201, 9));
-    ArchiveRecord extra;
-    extra.SetNumber(777);
-    extra.SetKind(std::uint8_t(RecordKind::H));
-    extra.SetDate(1, 2, 24);
-    extra.SetTime(9, 30, 0);
-    extra.Seal();
+    const ArchiveRecord extra = SaveLoopRecord();
     const QByteArray without = ProjectImage(comment, Bytes(h), Bytes(d), Bytes(scans));
     const QByteArray with =
         ProjectImage(comment, Bytes(Concat(h, std::vector{extra})), Bytes(d), Bytes(scans));
