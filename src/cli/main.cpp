@@ -141,6 +141,7 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
     TableRows table(kind);
     table.Append(rows);
     const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()));
+    QString error;
     if (!WriteFileAtomically(out, csv, &error)) {
         PrintError(QStringLiteral("%1: cannot write: %2").arg(out, error));
         return ExitFailed;
