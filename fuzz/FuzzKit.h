@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -116,5 +117,12 @@ inline void CheckInStep(const char *target, const ProjectStore &store)
         FileSize(store.ArchScanIndPath()) != 16 * std::int64_t(store.ScanCount()))
         Fail(target, "the working files disagree with the counts");
 }
+
+// A project store whose working folder lies in a temporary folder of its own.
+struct StoreFixture {
+    QTemporaryDir dir;
+    NullProjectUi ui;
+    ProjectStore store{ui, DiskFileIo(), dir.path() + QStringLiteral("/temp")};
+};
 
 } // namespace fuzzkit

@@ -16,10 +16,7 @@ namespace
 
 constexpr const char *Target = "FuzzProjectOpen";
 
-struct Fixture {
-    QTemporaryDir dir;
-    NullProjectUi ui;
-    ProjectStore store{ui, DiskFileIo(), dir.path() + QStringLiteral("/temp")};
+struct Fixture : StoreFixture {
     QString path = dir.filePath(QStringLiteral("input.expl"));
     QString saved = dir.filePath(QStringLiteral("saved.expl"));
 };

@@ -15,10 +15,7 @@ namespace
 
 constexpr const char *Target = "FuzzUndo";
 
-struct Fixture {
-    QTemporaryDir dir;
-    NullProjectUi ui;
-    ProjectStore store{ui, DiskFileIo(), dir.path() + QStringLiteral("/temp")};
+struct Fixture : StoreFixture {
     QString path = dir.filePath(QStringLiteral("u.expl"));
     Fixture() { WriteFile(path, SmallProject()); }
 };
