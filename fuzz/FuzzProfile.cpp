@@ -75,13 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     ProfileFile file(path, cp);
     const Snapshot before = ReadAllSections(file);
-    for (const char *s : Sections)
-        for (const char *k : Keys) {
-            const QString v = file.Read(QString::fromUtf8(s), QString::fromUtf8(k), QStringLiteral("-"), 511);
-            if (v.size() > 510)
-                Fail("a value longer than its buffer");
-            (void)file.ReadInteger(QString::fromUtf8(s), QString::fromUtf8(k), -1);
-        }
+    // The single-key readers on the section about to be written (the file is read again for every
+    // call while it is new, so all 36 pairs each time would only slow the run; the first byte
+    // picks another section for the next input).
+    for (const char *k : Keys) {
+        const QString v = file.Read(section, QString::fromUtf8(k), QStringLiteral("-"), 511);
+        if (v.size() > 510)
+            Fail("a value longer than its buffer");
+        (void)file.ReadInteger(section, QString::fromUtf8(k), -1);
+    }
 
     // Keys and values that the format can hold; others are the writer's business to refuse.
     const QString value = DecodeText(valueBytes, cp);
