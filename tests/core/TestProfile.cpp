@@ -162,6 +162,25 @@ TEST_F(ProfileTest, WritingKeepsTheRestByteForByte)
                                   "[B]\r\nJunk\xFF\xFE\r\nX=1\r\nY=3\r\n"));
 }
 
+TEST_F(ProfileTest, WritingKeepsACarriageReturnThatEndsTheFile)
+{
+    // The reader drops one CR from the last line; the rewrite must not drop a second one.
+    Put("[A]\r\nK=1\r\nV=y\r\r");
+    ProfileFile ini(path);
+    ASSERT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("V"), {}, 100), QStringLiteral("y\r"));
+    ini.Write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2"));
+    EXPECT_EQ(Bytes(), QByteArray("[A]\r\nK=2\r\nV=y\r\r"));
+    EXPECT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("V"), {}, 100), QStringLiteral("y\r"));
+
+    // A line added after it gets a whole line end first.
+    Put("[A]\nV=y\r");
+    ProfileFile other(path);
+    other.Write(QStringLiteral("A"), QStringLiteral("W"), QStringLiteral("3"));
+    other.Write(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("4"));
+    EXPECT_EQ(Bytes(), QByteArray("[A]\nV=y\nW=3\n[B]\nX=4\n"));
+    EXPECT_EQ(other.Read(QStringLiteral("A"), QStringLiteral("V"), {}, 100), QStringLiteral("y"));
+}
+
 TEST_F(ProfileTest, CodePages)
 {
     const QString cyr = QStringLiteral("Проект №5 «Ёж»");

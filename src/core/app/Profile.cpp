@@ -35,7 +35,8 @@ QByteArray TrimBlanks(const QByteArray &s)
 // One line of the file as bytes, without its line end, and what it holds.
 struct Line {
     QByteArray text;
-    QByteArray ending; // "\r\n", "\n" or empty for a last line without one
+    QByteArray ending; // "\r\n", "\n"; for a last line without one "\r" or empty
+    bool Ended() const { return ending.endsWith('\n'); }
     enum Kind { Other, Section, Key } kind = Other;
     QString name; // section name or key, decoded
 };
@@ -67,6 +68,9 @@ Parsed Parse(const QByteArray &raw, CodePage cp)
             if (!line.ending.isEmpty()) {
                 line.ending = "\r\n";
                 p.hasCrLf = true;
+            } else {
+                // A carriage return closing the file is kept for the rewrite.
+                line.ending = "\r";
             }
         }
         const QByteArray t = TrimBlanks(line.text);
@@ -332,11 +336,11 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
             // The stored spelling of the key is kept.
             const QByteArray &was = p.lines[size_t(k)].text;
             line.text = TrimBlanks(was.left(was.indexOf('='))) + '=' + encode(*value);
-            line.ending = p.lines[size_t(k)].ending.isEmpty() ? eol : p.lines[size_t(k)].ending;
+            line.ending = p.lines[size_t(k)].Ended() ? p.lines[size_t(k)].ending : eol;
             p.lines[size_t(k)] = std::move(line);
         } else {
             // A last line without its line end gets one before anything follows it.
-            if (!p.lines.empty() && p.lines.back().ending.isEmpty())
+            if (!p.lines.empty() && !p.lines.back().Ended())
                 p.lines.back().ending = eol;
             if (!s) {
                 Line header;
