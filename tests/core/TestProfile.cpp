@@ -225,6 +225,15 @@ TEST_F(ProfileTest, CodePages)
     EXPECT_EQ(
         sys.Read(QStringLiteral("Projects"), QStringLiteral("LastProjectDir"), QStringLiteral("0"), 511),
         pathValue);
+
+    // Texts that begin with U+FEFF (a byte order mark inside the file) keep it; a broken sequence
+    // at the end still reads as a replacement character.
+    const QString marked = QChar(0xFEFF) + QStringLiteral("ebug]");
+    EXPECT_EQ(sys.Write(QStringLiteral("Примечание"), marked, marked), ProfileResult::Ok);
+    EXPECT_EQ(sys.Read(QStringLiteral("Примечание"), marked, {}, 511), marked);
+    Put("[A]\nK=ok\xD0\n");
+    EXPECT_EQ(ProfileFile(path).Read(QStringLiteral("A"), QStringLiteral("K"), {}, 511),
+              QStringLiteral("ok") + QChar(0xFFFD));
 }
 
 TEST_F(ProfileTest, FailedWritesChangeNothing)

@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace
@@ -71,7 +73,13 @@ QByteArray EncodeWindows1251(const QString &text, bool *lossy)
 
 QString DecodeText(const QByteArray &bytes, CodePage cp)
 {
-    return cp == CodePage::Windows1251 ? DecodeWindows1251(bytes) : QString::fromLocal8Bit(bytes);
+    if (cp == CodePage::Windows1251)
+        return DecodeWindows1251(bytes);
+    // The texts are values and names, never whole files: a leading U+FEFF is a character of the
+    // text and stays (the plain conversion would drop it as a byte order mark).
+    QStringDecoder decoder(QStringDecoder::System,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QByteArray EncodeText(const QString &text, CodePage cp, bool *lossy)
