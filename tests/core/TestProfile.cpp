@@ -172,13 +172,22 @@ TEST_F(ProfileTest, WritingKeepsACarriageReturnThatEndsTheFile)
     EXPECT_EQ(Bytes(), QByteArray("[A]\r\nK=2\r\nV=y\r\r"));
     EXPECT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("V"), {}, 100), QStringLiteral("y\r"));
 
-    // A line added after it gets a whole line end first.
-    Put("[A]\nV=y\r");
-    ProfileFile other(path);
-    other.Write(QStringLiteral("A"), QStringLiteral("W"), QStringLiteral("3"));
-    other.Write(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("4"));
-    EXPECT_EQ(Bytes(), QByteArray("[A]\nV=y\nW=3\n[B]\nX=4\n"));
-    EXPECT_EQ(other.Read(QStringLiteral("A"), QStringLiteral("V"), {}, 100), QStringLiteral("y"));
+    // A line added after it gets a whole line end first, the value staying as it read (the file
+    // then has a CR LF, which later lines follow).
+    struct Case {
+        QByteArray file, value, after;
+    } cases[] = {{"[A]\nV=y\r", "y", "[A]\nV=y\r\nW=3\n[B]\r\nX=4\r\n"},
+                 {"[A]\nV=0\r0\r\r", "0\r0\r", "[A]\nV=0\r0\r\r\nW=3\n[B]\r\nX=4\r\n"},
+                 {"[A]\r\nV=y\r\r", "y\r", "[A]\r\nV=y\r\r\nW=3\r\n[B]\r\nX=4\r\n"}};
+    for (const Case &c : cases) {
+        Put(c.file);
+        ProfileFile other(path);
+        other.Write(QStringLiteral("A"), QStringLiteral("W"), QStringLiteral("3"));
+        other.Write(QStringLiteral("B"), QStringLiteral("X"), QStringLiteral("4"));
+        EXPECT_EQ(Bytes(), c.after) << c.file.toHex(' ').constData();
+        EXPECT_EQ(other.Read(QStringLiteral("A"), QStringLiteral("V"), {}, 100),
+                  QString::fromLatin1(c.value));
+    }
 }
 
 TEST_F(ProfileTest, CodePages)

@@ -340,8 +340,10 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
             p.lines[size_t(k)] = std::move(line);
         } else {
             // A last line without its line end gets one before anything follows it.
+            // A carriage return that ended the file becomes one with its line feed, so the reader
+            // still takes it for the line end and not for part of the value.
             if (!p.lines.empty() && !p.lines.back().Ended())
-                p.lines.back().ending = eol;
+                p.lines.back().ending = p.lines.back().ending.isEmpty() ? eol : QByteArray("\r\n");
             if (!s) {
                 Line header;
                 header.kind = Line::Section;
