@@ -19,6 +19,18 @@ class TestStartup : public ShellTest
 {
     Q_OBJECT
 
+    // A start with the given executable and per-user data folders.
+    ShellOptions FolderOptions(const QString &exe, const QString &userData) const
+    {
+        ShellOptions o;
+        o.exeFolder = exe;
+        o.userDataFolder = userData;
+        o.lockFolder = locks_.path();
+        o.screenSize = QSize(1920, 1080);
+        o.endProcess = [](bool) {};
+        return o;
+    }
+
 private slots:
     void init() { InitTest(); }
     void cleanup() { CleanupTest(); }
@@ -557,12 +569,7 @@ private slots:
         QCOMPARE(ChooseProgramFolder(exe, false, userData + "/"), userData);
         QCOMPARE(ChooseProgramFolder(base.path() + "/", true, userData), base.path());
 
-        ShellOptions o;
-        o.exeFolder = exe;
-        o.userDataFolder = userData;
-        o.lockFolder = locks_.path();
-        o.screenSize = QSize(1920, 1080);
-        o.endProcess = [](bool) {};
+        const ShellOptions o = FolderOptions(exe, userData);
         dialogs_->dialogScript.push_back(PickLanguage(true));
         TForm1 f(o);
         QVERIFY(f.FormCreate());
@@ -572,6 +579,43 @@ private slots:
         QVERIFY(QFileInfo(userData + "/ZARNEX.ini").isFile());
         QVERIFY(QFileInfo(userData + "/Project").isDir());
         QVERIFY(!QFileInfo::exists(exe));
+    }
+
+    // An installed program writes nothing into its bin folder, even where it could (a run as root,
+    // an installation under the user's home); the same folder without the installed data folder
+    // beside it is a program folder of its own.
+    void installedProgramKeepsItsFilesInUserData()
+    {
+        QTemporaryDir base;
+        const QString bin = base.filePath("prefix/bin");
+        const QString userData = base.filePath("user/ZARNEX");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(IsFolderWritable(bin));
+        QVERIFY(!IsInstalledLayout(bin));
+        QVERIFY(QDir().mkpath(AppPaths::InstalledDataFolderOf(bin) + "/help"));
+        QVERIFY(IsInstalledLayout(bin));
+        QVERIFY(!IsInstalledLayout(QString()));
+
+        const ShellOptions o = FolderOptions(bin, userData);
+        dialogs_->dialogScript.push_back(PickLanguage(true));
+        {
+            TForm1 f(o);
+            QVERIFY(f.FormCreate());
+            QCOMPARE(Paths().programFolder, userData);
+            QCOMPARE(Paths().settingsFile, userData + "/ZARNEX.ini");
+            QVERIFY(QFileInfo(userData + "/ZARNEX.ini").isFile());
+            QVERIFY(QFileInfo(userData + "/Project").isDir());
+            QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
+        }
+
+        // Not installed: the writable folder of the executable holds the files.
+        QVERIFY(QDir(AppPaths::InstalledDataFolderOf(bin)).removeRecursively());
+        dialogs_->dialogScript.push_back(PickLanguage(true));
+        TForm1 f(o);
+        QVERIFY(f.FormCreate());
+        QCOMPARE(Paths().programFolder, bin);
+        QVERIFY(QFileInfo(bin + "/ZARNEX.ini").isFile());
     }
 
     void suppliedFilesBesideTheExecutableFirst()

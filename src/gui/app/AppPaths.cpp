@@ -31,9 +31,9 @@ bool IsFolderWritable(const QString &folder)
     return probe.open();
 }
 
-QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderWritable, const QString &userDataFolder)
+QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderUsable, const QString &userDataFolder)
 {
-    return WithoutTrailingSeparator(exeFolderWritable ? exeFolder : userDataFolder);
+    return WithoutTrailingSeparator(exeFolderUsable ? exeFolder : userDataFolder);
 }
 
 AppPaths AppPaths::Make(const QString &exeFolder, const QString &programFolder)
@@ -59,9 +59,14 @@ QString AppPaths::SuppliedFile(const QString &name) const
     return programFolder + QLatin1Char('/') + name;
 }
 
-QString AppPaths::InstalledDataFolder() const
+QString AppPaths::InstalledDataFolderOf(const QString &exeFolder)
 {
     return QDir::cleanPath(exeFolder + QLatin1Char('/') + QStringLiteral(ZARNEX_DATA_FROM_BIN));
+}
+
+bool IsInstalledLayout(const QString &exeFolder)
+{
+    return !exeFolder.isEmpty() && QFileInfo(AppPaths::InstalledDataFolderOf(exeFolder)).isDir();
 }
 
 namespace

@@ -21,7 +21,8 @@ struct AppPaths {
     QString SuppliedFile(const QString &name) const;
     // The data folder of an installed program, relative to its executable's folder
     // (bin/../share/zarnex).
-    QString InstalledDataFolder() const;
+    QString InstalledDataFolder() const { return InstalledDataFolderOf(exeFolder); }
+    static QString InstalledDataFolderOf(const QString &exeFolder);
 };
 
 // The process-wide paths.
@@ -30,8 +31,14 @@ AppPaths &Paths();
 // True when a file can be created in the folder (tried, not guessed from permission bits).
 bool IsFolderWritable(const QString &folder);
 
-// The executable's folder when it is writable, else the per-user data folder.
-QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderWritable, const QString &userDataFolder);
+// True when the executable runs from an installed layout: its data folder (bin/../share/zarnex)
+// exists. Such a program keeps its files in the per-user data folder even where it could write
+// to its own folder (a run as root, an installation under the user's home).
+bool IsInstalledLayout(const QString &exeFolder);
+
+// The executable's folder when the program may keep its files there (writable and not an installed
+// layout), else the per-user data folder.
+QString ChooseProgramFolder(const QString &exeFolder, bool exeFolderUsable, const QString &userDataFolder);
 
 // Removes one trailing separator.
 QString WithoutTrailingSeparator(const QString &folder);

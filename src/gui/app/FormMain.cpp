@@ -488,7 +488,8 @@ bool TForm1::FormCreate()
     QString userData = options_.userDataFolder.isEmpty()
                            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                            : options_.userDataFolder;
-    const QString program = ChooseProgramFolder(exe, IsFolderWritable(exe), userData);
+    const QString program =
+        ChooseProgramFolder(exe, IsFolderWritable(exe) && !IsInstalledLayout(exe), userData);
     Paths() = AppPaths::Make(exe, program);
     ini_ = ProfileFile(Paths().settingsFile, CodePage::System);
 
