@@ -19,18 +19,6 @@ class TestStartup : public ShellTest
 {
     Q_OBJECT
 
-    // A start with the given executable and per-user data folders.
-    ShellOptions FolderOptions(const QString &exe, const QString &userData) const
-    {
-        ShellOptions o;
-        o.exeFolder = exe;
-        o.userDataFolder = userData;
-        o.lockFolder = locks_.path();
-        o.screenSize = QSize(1920, 1080);
-        o.endProcess = [](bool) {};
-        return o;
-    }
-
 private slots:
     void init() { InitTest(); }
     void cleanup() { CleanupTest(); }
@@ -559,63 +547,57 @@ private slots:
         }
     }
 
-    void programFolderFallsBackToUserData()
+    // Where the settings, the log and the folder Project go: beside the executable only when its
+    // folder is writable and is not an installed layout (bin with share/zarnex beside it), which a
+    // run as root or an installation under the user's home could otherwise fill.
+    void programFolderChoice_data()
     {
-        QTemporaryDir base;
-        const QString exe = base.filePath("not-there");
-        const QString userData = base.filePath("user/ZARNEX");
-        QVERIFY(!IsFolderWritable(exe));
-        QVERIFY(IsFolderWritable(base.path()));
-        QCOMPARE(ChooseProgramFolder(exe, false, userData + "/"), userData);
-        QCOMPARE(ChooseProgramFolder(base.path() + "/", true, userData), base.path());
-
-        const ShellOptions o = FolderOptions(exe, userData);
-        dialogs_->dialogScript.push_back(PickLanguage(true));
-        TForm1 f(o);
-        QVERIFY(f.FormCreate());
-        QCOMPARE(Paths().programFolder, userData);
-        QCOMPARE(Paths().settingsFile, userData + "/ZARNEX.ini");
-        QCOMPARE(Paths().logFile, userData + "/LogUSB.log");
-        QVERIFY(QFileInfo(userData + "/ZARNEX.ini").isFile());
-        QVERIFY(QFileInfo(userData + "/Project").isDir());
-        QVERIFY(!QFileInfo::exists(exe));
+        QTest::addColumn<bool>("binExists");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("filesBesideExe");
+        QTest::newRow("folder of the executable cannot be written") << false << false << false;
+        QTest::newRow("installed, bin writable") << true << true << false;
+        QTest::newRow("own writable folder") << true << false << true;
     }
 
-    // An installed program writes nothing into its bin folder, even where it could (a run as root,
-    // an installation under the user's home); the same folder without the installed data folder
-    // beside it is a program folder of its own.
-    void installedProgramKeepsItsFilesInUserData()
+    void programFolderChoice()
     {
+        QFETCH(bool, binExists);
+        QFETCH(bool, installed);
+        QFETCH(bool, filesBesideExe);
         QTemporaryDir base;
         const QString bin = base.filePath("prefix/bin");
         const QString userData = base.filePath("user/ZARNEX");
-        QVERIFY(QDir().mkpath(bin));
-        QVERIFY(IsFolderWritable(bin));
-        QVERIFY(!IsInstalledLayout(bin));
-        QVERIFY(QDir().mkpath(AppPaths::InstalledDataFolderOf(bin) + "/help"));
-        QVERIFY(IsInstalledLayout(bin));
+        if (binExists)
+            QVERIFY(QDir().mkpath(bin));
+        if (installed)
+            QVERIFY(QDir().mkpath(AppPaths::InstalledDataFolderOf(bin) + "/help"));
+        QCOMPARE(IsFolderWritable(bin), binExists);
+        QCOMPARE(IsInstalledLayout(bin), installed);
         QVERIFY(!IsInstalledLayout(QString()));
+        QCOMPARE(ChooseProgramFolder(bin, false, userData + "/"), userData);
+        QCOMPARE(ChooseProgramFolder(bin + "/", true, userData), bin);
 
-        const ShellOptions o = FolderOptions(bin, userData);
-        dialogs_->dialogScript.push_back(PickLanguage(true));
-        {
-            TForm1 f(o);
-            QVERIFY(f.FormCreate());
-            QCOMPARE(Paths().programFolder, userData);
-            QCOMPARE(Paths().settingsFile, userData + "/ZARNEX.ini");
-            QVERIFY(QFileInfo(userData + "/ZARNEX.ini").isFile());
-            QVERIFY(QFileInfo(userData + "/Project").isDir());
-            QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                     QStringList());
-        }
-
-        // Not installed: the writable folder of the executable holds the files.
-        QVERIFY(QDir(AppPaths::InstalledDataFolderOf(bin)).removeRecursively());
+        ShellOptions o;
+        o.exeFolder = bin;
+        o.userDataFolder = userData;
+        o.lockFolder = locks_.path();
+        o.screenSize = QSize(1920, 1080);
+        o.endProcess = [](bool) {};
         dialogs_->dialogScript.push_back(PickLanguage(true));
         TForm1 f(o);
         QVERIFY(f.FormCreate());
-        QCOMPARE(Paths().programFolder, bin);
-        QVERIFY(QFileInfo(bin + "/ZARNEX.ini").isFile());
+        const QString program = filesBesideExe ? bin : userData;
+        QCOMPARE(Paths().programFolder, program);
+        QCOMPARE(Paths().settingsFile, program + "/ZARNEX.ini");
+        QCOMPARE(Paths().logFile, program + "/LogUSB.log");
+        QVERIFY(QFileInfo(program + "/ZARNEX.ini").isFile());
+        QVERIFY(QFileInfo(program + "/Project").isDir());
+        if (!filesBesideExe) {
+            QCOMPARE(QFileInfo::exists(bin), binExists);
+            QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
+        }
     }
 
     void suppliedFilesBesideTheExecutableFirst()

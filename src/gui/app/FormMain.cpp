@@ -488,8 +488,9 @@ bool TForm1::FormCreate()
     QString userData = options_.userDataFolder.isEmpty()
                            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                            : options_.userDataFolder;
+    // An installed program is not probed for writing: the probe itself would write into bin.
     const QString program =
-        ChooseProgramFolder(exe, IsFolderWritable(exe) && !IsInstalledLayout(exe), userData);
+        ChooseProgramFolder(exe, !IsInstalledLayout(exe) && IsFolderWritable(exe), userData);
     Paths() = AppPaths::Make(exe, program);
     ini_ = ProfileFile(Paths().settingsFile, CodePage::System);
 
