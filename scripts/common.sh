@@ -10,7 +10,7 @@ ZARNEX_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libusb-0.1-4 libusb-dev fonts-liberation2 poppler-utils
   xvfb xauth cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   clang-format umockdev libumockdev-dev pkg-config qt6-svg-dev libxlsxwriter-dev
-  desktop-file-utils shared-mime-info dpkg-dev librsvg2-bin xdg-utils
+  desktop-file-utils shared-mime-info dpkg-dev librsvg2-bin xdg-utils ccache
 )
 
 zarnex_install_missing() {
