@@ -1,4 +1,5 @@
 #include "CommandsFixture.h"
+#include "FullDisk.h"
 
 #include "app/CodePage.h"
 #include "reports/ReportComments.h"
@@ -7,8 +8,10 @@
 
 #include <QAction>
 #include <QDate>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -114,6 +117,11 @@ private slots:
     void commentTypedJustBeforeIsPrinted();
     void emptyTableAndCsvExport();
     void commentsReadOnceAreTheStoredComments();
+    void exportOntoAFullDiskKeepsTheEarlierFile_data();
+    void exportOntoAFullDiskKeepsTheEarlierFile();
+    void exportAsksBeforeReplacing();
+    void printThatCannotStartIsTold_data();
+    void printThatCannotStartIsTold();
 };
 
 void TestReportCommand::noProjectDoesNothing()
@@ -196,8 +204,10 @@ void TestReportCommand::reportOfEachTab()
     QVERIFY(seen.maximized);
     QCOMPARE(p.Status(), status);
     QCOMPARE(p.dialogs.unexpected, 0);
-    // The export dialog offers the project's folder and name.
-    QCOMPARE(p.dialogs.fileRequests.back().fileName, QStringLiteral("Bridge 7.pdf"));
+    // The export dialog opens beside the project, under the project's name.
+    const FileRequest &asked = p.dialogs.fileRequests.back();
+    QCOMPARE(asked.fileName, QStringLiteral("Bridge 7.pdf"));
+    QCOMPARE(Dialogs::StartPath(asked), p.ProjectPath(QStringLiteral("Bridge 7.pdf")));
 
     const QString text = PdfText(pdf);
     // The title may wrap inside the date.
@@ -277,9 +287,11 @@ void TestReportCommand::emptyTableAndCsvExport()
     const QByteArray empty = ReadAll(csv + QStringLiteral(".csv"));
     QVERIFY2(empty.startsWith("\xEF\xBB\xBF"), empty.constData());
 
-    // The H rows as CSV: the header line, one line per row, the comment with its line break.
+    // The H rows as CSV: the header line, one line per row, the comment with its line break. The
+    // PDF of the same name is replaced after the question.
     f.PageControl1->setCurrentWidget(f.TabSheetH);
     const QString csvH = p.folder.filePath(QStringLiteral("h.csv"));
+    p.dialogs.answers.push_back(DialogButton::Yes);
     ExportFromPreview(p, pdf, seen, csvH);
     f.ActionReport->trigger();
     const QStringList lines = QString::fromUtf8(ReadAll(csvH).mid(3)).split(QStringLiteral("\r\n"));
@@ -329,6 +341,161 @@ void TestReportCommand::commentsReadOnceAreTheStoredComments()
             if (position < 6)
                 QVERIFY(!reader(position).isEmpty());
         }
+    }
+}
+
+void TestReportCommand::exportOntoAFullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PDF") << QString::fromLatin1(ExportPdfActionName) << QStringLiteral("report.pdf");
+    QTest::newRow("CSV") << QString::fromLatin1(ExportCsvActionName) << QStringLiteral("report.csv");
+}
+
+void TestReportCommand::exportOntoAFullDiskKeepsTheEarlierFile()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    FullDisk disk;
+    QVERIFY(disk.Valid());
+    Program p;
+    TForm1 &f = p.Start();
+    const QString target = disk.Path(name);
+    const QByteArray earlier("the earlier export\n");
+    QVERIFY(p.WriteFile(target, earlier));
+    const QString project = p.ProjectPath(QStringLiteral("full.expl"));
+    // Enough rows for either file to outgrow the room left.
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 150), {}, {})));
+    p.Open(project);
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+
+    // Onto the full disk, and once more when there is room again; the earlier file is replaced
+    // after the question both times.
+    p.dialogs.files = {target, target};
+    p.dialogs.answers = {DialogButton::Yes, DialogButton::Ok, DialogButton::Yes};
+    bool filled = false;
+    QString statusWhenFull;
+    QByteArray contentsWhenFull;
+    QStringList filesWhenFull;
+    p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        QAction *a = d.findChild<QAction *>(action);
+        filled = a && disk.Fill(4096);
+        if (!filled)
+            return int(QDialog::Rejected);
+        a->trigger();
+        disk.Lift();
+        statusWhenFull = p.Status();
+        contentsWhenFull = ReadAll(target);
+        filesWhenFull = disk.Files();
+        a->trigger();
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    QVERIFY(filled);
+    QCOMPARE(contentsWhenFull, earlier);
+    QCOMPARE(filesWhenFull, QStringList{name});
+    QCOMPARE(p.dialogs.unexpected, 0);
+    QCOMPARE(p.dialogs.messages.size(), 3);
+    QCOMPARE(p.dialogs.messages[1].icon, DialogIcon::Warning);
+    QCOMPARE(p.dialogs.messages[1].text, QStringLiteral("The file \"%1\" could not be written").arg(target));
+    QVERIFY2(!statusWhenFull.contains(QStringLiteral("written")), qPrintable(statusWhenFull));
+
+    // With room, the whole file.
+    const QByteArray written = ReadAll(target);
+    QVERIFY(written.size() > 4096);
+    if (name.endsWith(QLatin1String(".pdf")))
+        QVERIFY(PdfText(target).contains(QStringLiteral("150")));
+    else
+        QCOMPARE(written.count("\r\n"), 151);
+    QCOMPARE(disk.Files(), QStringList{name});
+}
+
+void TestReportCommand::exportAsksBeforeReplacing()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("Bridge 7.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 2), {}, {})));
+    p.Open(project);
+    const QString csv = p.ProjectPath(QStringLiteral("Bridge 7.csv"));
+    QVERIFY(p.WriteFile(csv, "keep me"));
+    p.dialogs.fileRequests.clear();
+
+    // No: the dialog comes back with the name, and cancelling it writes nothing.
+    p.dialogs.files = {QStringLiteral("%1/Bridge 7").arg(p.Projects()), QString()};
+    p.dialogs.answers = {DialogButton::No};
+    p.dialogs.dialogScript.push_back([](QDialog &d) {
+        if (QAction *csvAction = d.findChild<QAction *>(QString::fromLatin1(ExportCsvActionName)))
+            csvAction->trigger();
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    QCOMPARE(p.dialogs.fileRequests.size(), 2);
+    QCOMPARE(Dialogs::StartPath(p.dialogs.fileRequests[0]), csv);
+    QCOMPARE(p.dialogs.fileRequests[1].fileName, csv);
+    QCOMPARE(p.dialogs.messages.size(), 1);
+    const MessageRequest &question = p.dialogs.messages[0];
+    QCOMPARE(question.text, QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?")
+                                .arg(QDir::toNativeSeparators(csv)));
+    QCOMPARE(question.icon, DialogIcon::Question);
+    QCOMPARE(question.defaultButton, DialogButton::No);
+    QCOMPARE(ReadAll(csv), QByteArray("keep me"));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestReportCommand::printThatCannotStartIsTold_data()
+{
+    QTest::addColumn<bool>("printerWorks");
+    QTest::newRow("printer that cannot start") << false;
+    QTest::newRow("printer that prints") << true;
+}
+
+void TestReportCommand::printThatCannotStartIsTold()
+{
+    QFETCH(bool, printerWorks);
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("print.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 3), {}, {})));
+    p.Open(project);
+
+    // The printer is a PDF file; one in a folder that does not exist cannot be started.
+    const QString out = p.folder.filePath(printerWorks ? QStringLiteral("printed.pdf")
+                                                       : QStringLiteral("missing/printed.pdf"));
+    int previewResult = -1;
+    p.dialogs.dialogNames.clear();
+    p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        if (QAction *print = d.findChild<QAction *>(QString::fromLatin1(PrintActionName)))
+            print->trigger();
+        previewResult = d.result();
+        return previewResult;
+    });
+    p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        auto *setup = qobject_cast<QPrintDialog *>(&d);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+        setup->printer()->setOutputFileName(out);
+        return int(QDialog::Accepted);
+    });
+    if (!printerWorks)
+        p.dialogs.answers.push_back(DialogButton::Ok);
+    f.ActionReport->trigger();
+    QCOMPARE(p.dialogs.dialogNames,
+             QStringList({QString::fromLatin1(ReportPreviewName), QString::fromLatin1(PrintDialogName)}));
+    QCOMPARE(p.dialogs.unexpected, 0);
+    if (printerWorks) {
+        // Printed, and the preview closes as after any print.
+        QVERIFY(p.dialogs.messages.isEmpty());
+        QCOMPARE(previewResult, int(QDialog::Accepted));
+        QVERIFY(PdfText(out).contains(QStringLiteral("thickness of the protective layer")));
+    } else {
+        // Told, and the preview stays open for another try or an export.
+        QCOMPARE(p.dialogs.messages.size(), 1);
+        QCOMPARE(p.dialogs.messages[0].icon, DialogIcon::Warning);
+        QCOMPARE(p.dialogs.messages[0].text, ReportPrintFailed.Text(LangEng));
+        QCOMPARE(previewResult, int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(out));
     }
 }
 

@@ -256,12 +256,23 @@ void TestScreenViewer::settingsDoubleAndColours()
     const QString chosen = p.folder.filePath(QStringLiteral("mine"));
     p.dialogs.files.push_back(chosen);
     QTest::mouseClick(v->BtnSaveAs, Qt::LeftButton);
+    QCOMPARE(Dialogs::StartPath(p.dialogs.fileRequests.last()),
+             p.folder.filePath(QStringLiteral("Screenshot.png")));
     QImage png(chosen + QStringLiteral(".png"));
     QCOMPARE(png.convertToFormat(QImage::Format_RGB32), v->Picture());
     const QString bmp = p.folder.filePath(QStringLiteral("other.bmp"));
     p.dialogs.files.push_back(bmp);
     QTest::mouseClick(v->BtnSaveAs, Qt::LeftButton);
     QCOMPARE(ReadAll(bmp).left(2), QByteArray("BM"));
+    // Onto an existing file: asked first; No brings the dialog back with the name.
+    QVERIFY(p.WriteFile(bmp, "keep"));
+    p.dialogs.files.push_back(bmp);
+    p.dialogs.files.push_back(QString());
+    p.dialogs.answers.push_back(DialogButton::No);
+    QTest::mouseClick(v->BtnSaveAs, Qt::LeftButton);
+    QCOMPARE(p.dialogs.messages.last().icon, DialogIcon::Question);
+    QCOMPARE(p.dialogs.fileRequests.last().fileName, bmp);
+    QCOMPARE(ReadAll(bmp), QByteArray("keep"));
 
     // Closing writes the position.
     QPointer<TfrmScreenshot> guard(v);

@@ -1160,6 +1160,27 @@ private slots:
                  QStringLiteral("Pictures (*.bmp *.png)"));
     }
 
+    // Where a file dialog opens: a bare file name in the given folder, not in the program's
+    // current folder.
+    void dialogStartPaths()
+    {
+        const struct {
+            const char *folder, *fileName, *start;
+        } cases[] = {
+            {"/data/site", "Bridge 7.pdf", "/data/site/Bridge 7.pdf"},
+            {"/data/site/", "*.expl", "/data/site/*.expl"},
+            {"/data/site", "/other/chart.png", "/other/chart.png"},
+            {"/data/site", "", "/data/site"},
+            {"", "chart.png", "chart.png"},
+        };
+        for (const auto &c : cases) {
+            FileRequest request;
+            request.folder = QString::fromUtf8(c.folder);
+            request.fileName = QString::fromUtf8(c.fileName);
+            QCOMPARE(Dialogs::StartPath(request), QString::fromUtf8(c.start));
+        }
+    }
+
     void scriptedMessageBoxes()
     {
         Dialogs::SetApplicationTitle(QStringLiteral("ZARNEX - a"));

@@ -375,6 +375,9 @@ void TestStatsPane::chartIsCopiedAndSaved()
     pane->SaveChart();
     pane->SaveChart();
     QCOMPARE(QImage(png).size(), QSize(800, 500));
+    // Offered beside the project, under its name and the chart's.
+    QCOMPARE(Dialogs::StartPath(o.p.dialogs.fileRequests.last()),
+             o.p.ProjectPath(QStringLiteral("s - Histogram of cover.png")));
     const QByteArray text = ReadAll(svg);
     QVERIFY(text.contains("<svg"));
     QVERIFY(text.contains("Histogram of cover"));
@@ -402,6 +405,7 @@ void TestStatsPane::exportCommand()
     f.ActionExport->trigger();
     QCOMPARE(o.p.dialogs.fileRequests.last().caption, QStringLiteral("Export the table"));
     QCOMPARE(o.p.dialogs.fileRequests.last().fileName, QStringLiteral("s.xlsx"));
+    QCOMPARE(Dialogs::StartPath(o.p.dialogs.fileRequests.last()), o.p.ProjectPath(QStringLiteral("s.xlsx")));
     const QList<QByteArray> lines = ReadAll(csv).split('\n');
     QCOMPARE(lines.size(), 4); // header, two rows, and the empty text after the last line end
     QVERIFY(lines[0].startsWith(QByteArray("\xEF\xBB\xBF") + "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,"));
@@ -414,6 +418,19 @@ void TestStatsPane::exportCommand()
     o.p.dialogs.files = {QString()};
     f.ActionExport->trigger();
     QCOMPARE(o.p.dialogs.messages.size(), messages);
+
+    // Onto the file again: replaced only after the question; No brings the dialog back.
+    f.StringGridH->SelectRows(1, 2);
+    o.p.dialogs.files = {csv, QString(), csv};
+    o.p.dialogs.answers = {DialogButton::No, DialogButton::Yes};
+    f.ActionExport->trigger();
+    QCOMPARE(o.p.dialogs.fileRequests.last().fileName, csv);
+    QCOMPARE(o.p.dialogs.messages.last().text,
+             QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?")
+                 .arg(QDir::toNativeSeparators(csv)));
+    QVERIFY(ReadAll(csv).split('\n')[2].contains(",03,"));
+    f.ActionExport->trigger();
+    QVERIFY(ReadAll(csv).split('\n')[2].contains(",02,"));
 
     // The description tab: the whole project, XLSX only, a sheet per table; a name without an
     // extension gets ".xlsx".

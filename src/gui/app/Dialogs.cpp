@@ -3,7 +3,9 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -63,13 +65,6 @@ DialogButton FromStandard(int b)
     }
 }
 
-QString WithFolder(const FileRequest &r)
-{
-    if (r.fileName.isEmpty())
-        return r.folder;
-    return r.fileName;
-}
-
 DialogButton Ask(const MessageRequest &r)
 {
     const DialogButton answer = Dialogs::Backend().Message(r);
@@ -113,13 +108,15 @@ DialogButton DialogBackend::Message(const MessageRequest &r)
 
 QString DialogBackend::OpenFile(const FileRequest &r)
 {
-    return QFileDialog::getOpenFileName(r.parent, r.caption, WithFolder(r), Dialogs::QtFilter(r.filter));
+    return QFileDialog::getOpenFileName(r.parent, r.caption, Dialogs::StartPath(r),
+                                        Dialogs::QtFilter(r.filter));
 }
 
 QString DialogBackend::SaveFile(const FileRequest &r)
 {
-    return QFileDialog::getSaveFileName(r.parent, r.caption, WithFolder(r), Dialogs::QtFilter(r.filter),
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(r.parent, r.caption, Dialogs::StartPath(r),
+                                        Dialogs::QtFilter(r.filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 int DialogBackend::Exec(QDialog &dialog)
@@ -262,6 +259,23 @@ QString Dialogs::GetSaveFileName(const FileRequest &request)
     return Backend().SaveFile(request);
 }
 
+QString Dialogs::GetExportFileName(const FileRequest &request, const QStringList &suffixes)
+{
+    FileRequest r = request;
+    for (;;) {
+        QString path = Backend().SaveFile(r);
+        if (path.isEmpty())
+            return {};
+        if (!suffixes.isEmpty() && !suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+            path += QLatin1Char('.') + suffixes.first();
+        if (!QFileInfo::exists(path) ||
+            YesNo(request.parent, ReplaceFileQuestion.Text().arg(QDir::toNativeSeparators(path)),
+                  DialogIcon::Question, DialogButton::No) == DialogButton::Yes)
+            return path;
+        r.fileName = path;
+    }
+}
+
 int Dialogs::Exec(QDialog &dialog)
 {
     return Backend().Exec(dialog);
@@ -275,6 +289,15 @@ QColor Dialogs::GetColor(QWidget *parent, const QColor &initial)
 bool Dialogs::OpenUrl(const QUrl &url, const std::function<void()> &failedLater)
 {
     return Backend().OpenUrl(url, failedLater);
+}
+
+QString Dialogs::StartPath(const FileRequest &request)
+{
+    if (request.fileName.isEmpty())
+        return request.folder;
+    if (request.folder.isEmpty() || !QFileInfo(request.fileName).isRelative())
+        return request.fileName;
+    return QDir(request.folder).filePath(request.fileName);
 }
 
 QString Dialogs::QtFilter(const QString &pairs)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/TextPair.h"
+
 #include <functional>
 
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QDialog;
@@ -26,7 +29,7 @@ struct MessageRequest {
 };
 
 // One file dialog. The filter is written as pairs "description|patterns|description|patterns",
-// patterns separated by ";".
+// patterns separated by ";". A file name without a folder is offered in the folder.
 struct FileRequest {
     QWidget *parent = nullptr;
     QString caption;
@@ -34,6 +37,10 @@ struct FileRequest {
     QString fileName;
     QString filter;
 };
+
+// Asked before an export replaces a file that exists.
+inline constexpr TextPair ReplaceFileQuestion{"Файл \"%1\" уже существует.\nЗаменить его?",
+                                              "The file \"%1\" already exists.\nDo you want to replace it?"};
 
 // What actually shows the dialogs. The program uses the real windows; tests install their own
 // backend that answers from a script and records what was asked.
@@ -83,10 +90,17 @@ public:
 
     static QString GetOpenFileName(const FileRequest &request);
     static QString GetSaveFileName(const FileRequest &request);
+    // The save dialog of a file the program writes anew: a name chosen without one of the
+    // suffixes (without the dot, the first one the default) gets the default one; a file that
+    // exists under the name is replaced only after the question (No the default), and No shows
+    // the dialog again.
+    static QString GetExportFileName(const FileRequest &request, const QStringList &suffixes);
     static int Exec(QDialog &dialog);
     static QColor GetColor(QWidget *parent, const QColor &initial);
     static bool OpenUrl(const QUrl &url, const std::function<void()> &failedLater = {});
 
+    // Where a file dialog opens: the file name, in the folder when it has no folder of its own.
+    static QString StartPath(const FileRequest &request);
     // "A (*.a)|*.a|All (*.*)|*.*" as a Qt file dialog filter.
     static QString QtFilter(const QString &pairs);
 };

@@ -1,6 +1,7 @@
 #include "ReportPainter.h"
 
-#include <QFile>
+#include "app/ReplacingFile.h"
+
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -141,14 +142,16 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
     painter.restore();
 }
 
-void PrintReport(QPrinter &printer, const ReportLayout &layout)
+bool PrintReport(QPrinter &printer, const ReportLayout &layout)
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return false;
     for (std::size_t p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0)
-            printer.newPage();
+        if (p > 0 && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
         // Whole-sheet coordinates: the printer's own margins are the layout's business.
         const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
         const QRectF pageRect = printer.pageRect(QPrinter::DevicePixel);
@@ -156,16 +159,16 @@ void PrintReport(QPrinter &printer, const ReportLayout &layout)
         painter.translate(paper.topLeft() - pageRect.topLeft());
         PaintReportPage(painter, layout.pages[p], &layout);
     }
-    painter.end();
+    return painter.end();
 }
 
 bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Painted into a temporary file beside the target, which replaces it only when complete.
+    ReplacingFile file(path);
+    if (!file.Open())
         return false;
-    probe.close();
-    QPdfWriter writer(path);
+    QPdfWriter writer(&file);
     writer.setResolution(MeasureDpi);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ZARNEX"));
@@ -175,9 +178,11 @@ bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QStri
     if (!painter.begin(&writer))
         return false;
     for (std::size_t p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
+        if (p > 0 && !writer.newPage()) {
+            painter.end();
+            return false;
+        }
         PaintReportPage(painter, layout.pages[p], &layout);
     }
-    return painter.end();
+    return painter.end() && file.Commit();
 }

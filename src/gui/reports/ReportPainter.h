@@ -32,8 +32,9 @@ private:
 void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout = nullptr);
 
 // Paints every page on a printer (or the preview's printer), one sheet each. The printer is set to
-// A4 portrait, whole sheet.
-void PrintReport(QPrinter &printer, const ReportLayout &layout);
+// A4 portrait, whole sheet. False when the printer could not start, take a page or finish the job.
+bool PrintReport(QPrinter &printer, const ReportLayout &layout);
 
-// Writes the report as a PDF file (A4, searchable text). False when the file cannot be written.
+// Writes the report as a PDF file (A4, searchable text). False when the file cannot be written
+// whole; an earlier file of that name is then left as it was.
 bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title);

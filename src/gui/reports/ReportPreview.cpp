@@ -2,6 +2,7 @@
 
 #include "ReportPainter.h"
 #include "app/Dialogs.h"
+#include "app/ReplacingFile.h"
 #include "reports/ReportSource.h"
 #include "stats/StatsReport.h"
 #include "tables/GridModel.h"
@@ -11,16 +12,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -32,21 +32,18 @@ TableReportSource SourceOf(const ReportRequest &r)
     return TableReportSource(r.kind, *r.table, r.description, r.lang, r.comment);
 }
 
-// A file name from the save dialog, with the extension added when it was left out.
+// The file to export to, asked beside the project under the project's name.
 QString AskExportFile(QWidget *parent, const ReportRequest &r, const QString &caption, const QString &filter,
-                      const QString &extension)
+                      const QString &suffix)
 {
     const QFileInfo project(r.projectFileName);
     FileRequest request;
     request.parent = parent;
     request.caption = caption;
     request.folder = project.absolutePath();
-    request.fileName = ReportProjectName(r.projectFileName) + extension;
+    request.fileName = ReportProjectName(r.projectFileName) + QLatin1Char('.') + suffix;
     request.filter = filter;
-    QString file = Dialogs::GetSaveFileName(request);
-    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
-        file += extension;
-    return file;
+    return Dialogs::GetExportFileName(request, {suffix});
 }
 
 void Report(const ReportRequest &r, bool ok, const QString &file, QWidget *parent)
@@ -125,13 +122,30 @@ void ShowReport(const ReportRequest &request)
     }
 
     if (auto *toolBar = dialog.findChild<QToolBar *>()) {
+        // The preview's print button, the last of its tool bar, prints here rather than in the
+        // preview itself, so that a print that cannot start is told.
+        if (QAction *print = toolBar->actions().isEmpty() ? nullptr : toolBar->actions().last()) {
+            print->setObjectName(QString::fromLatin1(PrintActionName));
+            print->disconnect(&dialog);
+            QObject::connect(print, &QAction::triggered, &dialog, [&] {
+                QPrintDialog setup(&printer, &dialog);
+                setup.setObjectName(QString::fromLatin1(PrintDialogName));
+                if (Dialogs::Exec(setup) != QDialog::Accepted)
+                    return;
+                if (!PrintReport(printer, layout)) {
+                    Dialogs::Warning(&dialog, ReportPrintFailed.Text(request.lang));
+                    return;
+                }
+                dialog.accept();
+            });
+        }
         toolBar->addSeparator();
         QAction *pdf = toolBar->addAction(ReportText::ExportPdf.Text(request.lang));
         pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
             const QString file =
                 AskExportFile(&dialog, request, ReportText::ExportPdf.Text(request.lang),
-                              ReportText::PdfFilter.Text(request.lang), QStringLiteral(".pdf"));
+                              ReportText::PdfFilter.Text(request.lang), QStringLiteral("pdf"));
             if (!file.isEmpty())
                 Report(request, WriteReportPdf(layout, file, title), file, &dialog);
         });
@@ -150,16 +164,14 @@ void ShowReport(const ReportRequest &request)
         QObject::connect(csv, &QAction::triggered, &dialog, [&] {
             const QString file =
                 AskExportFile(&dialog, request, ReportText::ExportCsv.Text(request.lang),
-                              ReportText::CsvFilter.Text(request.lang), QStringLiteral(".csv"));
+                              ReportText::CsvFilter.Text(request.lang), QStringLiteral("csv"));
             if (file.isEmpty())
                 return;
             TableReportSource source = SourceOf(request);
-            QSaveFile out(file);
-            const bool ok =
-                out.open(QIODevice::WriteOnly) &&
-                out.write(ReportCsv(TemplateOf(request.kind), source, request.table->DecimalPoint())) >= 0 &&
-                out.commit();
-            Report(request, ok, file, &dialog);
+            Report(
+                request,
+                ReplaceFile(file, ReportCsv(TemplateOf(request.kind), source, request.table->DecimalPoint())),
+                file, &dialog);
         });
     }
 

@@ -20,6 +20,9 @@ struct ReportStatistics {
 };
 
 inline constexpr TextPair ReportStatisticsCheck{"Статистика и диаграммы", "Statistics and charts"};
+inline constexpr TextPair ReportPrintFailed{
+    "Отчет не удалось напечатать: принтер недоступен или не принял задание.",
+    "The report could not be printed: the printer is not available or did not accept the job."};
 
 // What one report run needs from the window.
 struct ReportRequest {
@@ -42,11 +45,15 @@ struct ReportRequest {
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = false);
 
 // Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,
-// page navigation, zoom, page setup, and the buttons "Export PDF..." and "Export CSV...".
+// page navigation, zoom, page setup, and the buttons "Export PDF..." and "Export CSV...". The
+// exports are asked for beside the project; a print that cannot start and a file that cannot be
+// written whole are told in a message box.
 void ShowReport(const ReportRequest &request);
 
 // Object names of the preview and its export actions.
 inline constexpr const char *ReportPreviewName = "frmReportPreview";
 inline constexpr const char *ExportPdfActionName = "ActionExportPdf";
 inline constexpr const char *ExportCsvActionName = "ActionExportCsv";
+inline constexpr const char *PrintActionName = "ActionPrint";
+inline constexpr const char *PrintDialogName = "PrintDialog";
 inline constexpr const char *StatisticsCheckName = "CheckReportStatistics";

@@ -4,6 +4,7 @@
 #include "app/CommandTexts.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
+#include "app/ReplacingFile.h"
 #include "app/TextPair.h"
 #include "project/ProjectTexts.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -68,14 +68,8 @@ QImage ToImage(const ScreenPicture &picture)
 // when complete.
 bool SaveImage(const QImage &image, const QString &path, const char *format)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, format)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    ReplacingFile file(path);
+    return file.Open() && image.save(&file, format) && file.Commit();
 }
 
 QLabel *NewImage(QWidget *parent, const char *name)
@@ -384,13 +378,10 @@ void TfrmScreenshot::BtnSaveAsClick()
     request.folder = Paths().programFolder;
     request.fileName = QStringLiteral("Screenshot.png");
     request.filter = TextSaveAsFilter();
-    QString path = Dialogs::GetSaveFileName(request);
+    const QString path = Dialogs::GetExportFileName(request, {QStringLiteral("png"), QStringLiteral("bmp")});
     if (path.isEmpty())
         return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool bmp = suffix == QLatin1String("bmp");
-    if (!bmp && suffix != QLatin1String("png"))
-        path += QStringLiteral(".png");
+    const bool bmp = QFileInfo(path).suffix().toLower() == QLatin1String("bmp");
     if (SaveImage(picture_, path, bmp ? "BMP" : "PNG"))
         main_.SetStatusBarGeneral(TextSavedAs() + QDir::toNativeSeparators(path));
     else

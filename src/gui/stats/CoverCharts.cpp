@@ -1,9 +1,9 @@
 #include "CoverCharts.h"
 
+#include "app/ReplacingFile.h"
 #include "stats/StatsSample.h"
 #include "stats/StatsTexts.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -271,13 +271,17 @@ QImage RenderChart(const ChartInput &input, const QSize &size)
 
 bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path)
 {
-    return RenderChart(input, size).save(path, "PNG");
+    ReplacingFile file(path);
+    return file.Open() && RenderChart(input, size).save(&file, "PNG") && file.Commit();
 }
 
 bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path)
 {
+    ReplacingFile file(path);
+    if (!file.Open())
+        return false;
     QSvgGenerator svg;
-    svg.setFileName(path);
+    svg.setOutputDevice(&file);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(ChartTitle(input.Kind, input.Lang));
@@ -285,7 +289,5 @@ bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &pat
     if (!p.begin(&svg))
         return false;
     PaintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
-    if (!p.end())
-        return false;
-    return QFile(path).size() > 0;
+    return p.end() && file.Commit();
 }

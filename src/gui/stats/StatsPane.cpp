@@ -1,11 +1,13 @@
 #include "StatsPane.h"
 
 #include "app/Dialogs.h"
+#include "reports/ReportSource.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -218,12 +220,17 @@ void StatsPane::CopyChart()
 
 void StatsPane::SaveChart()
 {
+    const QString project = projectFile_ ? projectFile_() : QString();
     FileRequest request;
     request.parent = this;
     request.caption = StatsPaneText::SaveCaption.Text(lang_);
     request.filter = StatsPaneText::SaveFilter.Text(lang_);
-    request.fileName = QStringLiteral("chart.png");
-    const QString path = Dialogs::GetSaveFileName(request);
+    request.fileName = ChartTitle(chart_->Input().Kind, lang_) + QStringLiteral(".png");
+    if (!project.isEmpty()) {
+        request.folder = QFileInfo(project).absolutePath();
+        request.fileName = ReportProjectName(project) + QStringLiteral(" - ") + request.fileName;
+    }
+    const QString path = Dialogs::GetExportFileName(request, {QStringLiteral("png"), QStringLiteral("svg")});
     if (path.isEmpty())
         return;
     const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);

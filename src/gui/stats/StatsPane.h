@@ -77,7 +77,10 @@ public:
     QPushButton *RequiredButton() const { return required_; }
 
     void CopyChart();
+    // Saves the chart as PNG or SVG, asked beside the open project under its name and the chart's.
     void SaveChart();
+    // The file of the open project (empty when none is open).
+    void SetProjectFile(std::function<QString()> projectFile) { projectFile_ = std::move(projectFile); }
 
 signals:
     void ScopeChanged();
@@ -89,6 +92,7 @@ private:
 
     bool scan_;
     std::uint8_t lang_;
+    std::function<QString()> projectFile_;
     QString decimalPoint_;
     std::vector<double> readings_, alongScan_;
     AcceptanceSettings settings_;

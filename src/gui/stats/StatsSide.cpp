@@ -35,6 +35,10 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
         p->installEventFilter(this);
         connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
         connect(p, &StatsPane::ScopeChanged, this, [this] { Schedule(); });
+        p->SetProjectFile([this] {
+            const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+            return store && store->IsOpen() ? store->ProjectFileName() : QString();
+        });
     }
 
     paneAction_ = new QAction(this);

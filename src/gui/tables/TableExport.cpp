@@ -1,13 +1,13 @@
 #include "TableExport.h"
 
 #include "app/Dialogs.h"
+#include "app/ReplacingFile.h"
 #include "tables/StringGrid.h"
 #include "tables/TableCsv.h"
 #include "tables/TableXlsx.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace
 {
@@ -24,12 +24,6 @@ std::vector<std::size_t> SelectedRows(const StringGrid &grid)
     return rows;
 }
 
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-}
-
 } // namespace
 
 bool ExportTables(const ExportRequest &req)
@@ -41,17 +35,17 @@ bool ExportTables(const ExportRequest &req)
     file.filter = (project ? ExportText::FilterProject : ExportText::FilterTable).Text(req.lang);
     file.folder = req.folder;
     file.fileName = req.baseName + QStringLiteral(".xlsx");
-    QString path = Dialogs::GetSaveFileName(file);
+    const QString path = Dialogs::GetExportFileName(
+        file, project ? QStringList{QStringLiteral("xlsx")}
+                      : QStringList{QStringLiteral("xlsx"), QStringLiteral("csv")});
     if (path.isEmpty())
         return false;
     const bool csv = !project && path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    if (!csv && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xlsx");
 
     bool ok = false;
     if (csv) {
-        ok = WriteBytes(path, TableCsv(req.active->Model().Rows(), req.lang, CsvFormatOf(QLocale()),
-                                       SelectedRows(*req.active)));
+        ok = ReplaceFile(path, TableCsv(req.active->Model().Rows(), req.lang, CsvFormatOf(QLocale()),
+                                        SelectedRows(*req.active)));
     } else {
         std::vector<XlsxSheet> sheets;
         if (project) {
