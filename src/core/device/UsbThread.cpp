@@ -365,21 +365,25 @@ void USBThread::NothingNew()
     ui_.HideProgress();
 }
 
-void USBThread::RefuseData(const TextPair &reason, bool greyLink)
+void USBThread::RefuseData(const TextPair &reason)
 {
     Show(reason());
     Show(TextOldProgram());
-    if (greyLink) {
-        ui_.LinkGray();
-        ui_.HideProgress();
-    }
     linkState_.store(LinkState::Closing);
 }
 
-void USBThread::FailedExchange()
+void USBThread::BadChecksum(const TextPair &text)
+{
+    Show(text());
+    ui_.LinkGray();
+    ui_.HideProgress();
+    linkState_.store(LinkState::Closing);
+}
+
+void USBThread::FailedExchange(const TextPair *cause)
 {
     linkState_.store(LinkState::Idle);
-    Show(TextLinkError());
+    Show(cause ? (*cause)() + QStringLiteral(" (") + TextLinkError() + QStringLiteral(")") : TextLinkError());
     ui_.LinkRed();
     // An instrument that keeps sending would hold the thread for ever: no more is drained than
     // the longest answer of the protocol.
@@ -489,7 +493,7 @@ bool USBThread::StepReadingParameters()
         return false;
 
     auto refuse = [&](const TextPair &reason) {
-        RefuseData(reason, false);
+        RefuseData(reason);
         return true;
     };
     if (params[0] != 1)
@@ -520,7 +524,7 @@ bool USBThread::StepReadingRecordsOld()
         return false;
     RecordCount = GetLE16(&head[0]);
     if (GetLE32(&head[4]) != ArchiveRecord::Size) {
-        RefuseData(TextWrongRecordSize, false);
+        RefuseData(TextWrongRecordSize);
         return true;
     }
     std::vector<ArchiveRecord> records;
@@ -560,9 +564,9 @@ bool USBThread::StepReadingNewDataMap()
     if (!ChunkedRead(map.data(), NewDataMapSize))
         return false;
     if (DeviceCrc32(map.data(), NewDataMapSize - 4) != GetLE32(&map[NewDataMapSize - 4])) {
-        // Taken as a failed exchange, which follows with its own texts.
-        RefuseData(TextCrcError, true);
-        return false;
+        // Taken as a failed exchange, which names the checksum as its cause.
+        FailedExchange(&TextCrcError);
+        return true;
     }
     unsigned bits = 0;
     for (std::size_t w = 0; w < NewDataMapWords; ++w)
@@ -589,7 +593,7 @@ bool USBThread::StepReadingRecordsNew()
         if (!ChunkedRead(block, NewRecordBlockSize))
             return false;
         if (DeviceCrc32(block, ShortRecordSize) != GetLE32(&block[ShortRecordSize])) {
-            RefuseData(TextCrc16Error, true);
+            BadChecksum(TextCrc16Error);
             return true;
         }
         Progress = i * 95 / RecordCount + 5;
@@ -657,7 +661,7 @@ bool USBThread::StepReadingScreenRows()
         if (LibUSB.ReadData(row.data(), rowBytes + 4) < 0)
             return false;
         if (DeviceCrc32(row.data(), std::size_t(rowBytes)) != GetLE32(&row[std::size_t(rowBytes)])) {
-            RefuseData(TextCrc16Error, true);
+            BadChecksum(TextCrc16Error);
             return true;
         }
         if (ScreenBuffer)
