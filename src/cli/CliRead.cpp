@@ -269,6 +269,8 @@ int RunRead(const ReadOptions &options)
                      .arg(c.MatchedH)
                      .arg(c.MatchedD)
                      .arg(c.MatchedScans));
+        if (c.DroppedBadChecksum > 0)
+            PrintOut(QStringLiteral("dropped for a wrong checksum: %1").arg(c.DroppedBadChecksum));
     }
     if (!saved)
         return ExitFailed;

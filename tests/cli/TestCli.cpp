@@ -448,6 +448,44 @@ TEST_F(CliSim, NothingNewAndABrokenReadAreTold)
     EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
 }
 
+TEST_F(CliSim, DroppedRecordsAndChecksumErrorsAreTold)
+{
+    // Five H results; the fourth arrives with a wrong checksum.
+    const struct {
+        const char *scenario;
+        int exitCode;
+        const char *read;    // the "read" line; nullptr: none
+        const char *dropped; // the "dropped for a wrong checksum" line; nullptr: none
+        const char *error;   // what stderr ends with; nullptr: nothing
+    } cases[] = {
+        {"generation = 0\nbad_crc = record:3\n", 0, "4 H, 0 D, 0 scans", "1", nullptr},
+        {"generation = 2\nbad_crc = record:3\n", 1, "3 H, 0 D, 0 scans", nullptr,
+         "the read broke off: CRC16 Error"},
+        {"generation = 2\nbad_crc = map\n", 1, nullptr, nullptr,
+         "the read broke off: CRC Error (Link Error)"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const QString path = Path(QStringLiteral("checksum%1.expl").arg(++n));
+        const CliRun r = RunCli({QStringLiteral("read"), path},
+                                Instrument(QByteArray(c.scenario) + "generate = h=5 d=0 scans=0\n"));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        const QString dropped = QStringLiteral("dropped for a wrong checksum");
+        EXPECT_EQ(Field(r.out, QStringLiteral("read")),
+                  c.read ? QLatin1String(c.read) : QStringLiteral("<missing read>"))
+            << r.out.toStdString();
+        EXPECT_EQ(Field(r.out, dropped),
+                  c.dropped ? QLatin1String(c.dropped) : QStringLiteral("<missing %1>").arg(dropped))
+            << r.out.toStdString();
+        if (c.error) {
+            EXPECT_TRUE(r.err.trimmed().endsWith(QLatin1String(c.error))) << r.err.toStdString();
+        }
+        // A damaged block is no sign of an old program.
+        EXPECT_FALSE(r.err.contains(QStringLiteral("older version"))) << r.err.toStdString();
+    }
+}
+
 TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
 {
     // The instrument is on the bus but refuses this user, at the open (errno) or at the claim

@@ -103,6 +103,8 @@ class TestDeviceCommands : public QObject
 private slots:
     void readNewProjectTwice();
     void readThatBreaksOffAndAbandonedWait();
+    void readTellsWhyDataIsDroppedOrRefused_data();
+    void readTellsWhyDataIsDroppedOrRefused();
     void closingWhileWaitingExitsAfterTheCommand();
     void clockSetting_data();
     void clockSetting();
@@ -259,6 +261,53 @@ void TestDeviceCommands::readThatBreaksOffAndAbandonedWait()
     QVERIFY(f.ActionLangRus->isEnabled() && f.ActionLangEng->isEnabled());
     QCOMPARE(f.Store().ProjectFileName(), p.ProjectPath(QStringLiteral("partial.expl")));
     QCOMPARE(f.StringGridH->RowCount(), 2);
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestDeviceCommands::readTellsWhyDataIsDroppedOrRefused_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("summaries");
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("status");
+    const QString interrupted =
+        QStringLiteral("The read was interrupted (link error or the instrument was unplugged). The records "
+                       "shown were kept in the project; a further read takes the rest.");
+    // The first record (H 1) arrives with a wrong checksum: dropped, and the summary counts it.
+    QTest::newRow("generation 0, bad record checksum")
+        << QByteArray("generation = 0\nbad_crc = record:0\n")
+        << QStringList{QStringLiteral("2 2 0 / 2 2 0 / 3 3 0")}
+        << QStringList{QStringLiteral("Records dropped for a wrong checksum: 1")}
+        << QStringLiteral("Data Readed (14)");
+    // The fourth record fails the transfer's checksum: the read stops there and says why.
+    QTest::newRow("generation 2, record CRC error")
+        << QByteArray("generation = 2\nbad_crc = record:3\n")
+        << QStringList{QStringLiteral("2 2 0 / 1 1 0 / 0 0 0")} << QStringList{interrupted}
+        << QStringLiteral("CRC16 Error");
+    QTest::newRow("generation 2, map CRC error")
+        << QByteArray("generation = 2\nbad_crc = map\n") << QStringList() << QStringList()
+        << QStringLiteral("CRC Error (Link Error)");
+}
+
+void TestDeviceCommands::readTellsWhyDataIsDroppedOrRefused()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, summaries);
+    QFETCH(QStringList, notes);
+    QFETCH(QString, status);
+    Program p;
+    TForm1 &f = p.Start({}, true, scenario + ArchiveLines());
+    p.NewProject(QStringLiteral("checksum.expl"));
+    Watchdog(f);
+    if (!summaries.isEmpty())
+        p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(p.summaries, summaries);
+    QCOMPARE(p.notes, notes);
+    // A completed read tells its last status after the read's event: it may come a little later.
+    QTRY_COMPARE_WITH_TIMEOUT(p.Status(), status, 120000);
+    // A damaged block is no sign of an old program.
+    QVERIFY(f.frmStatus()->Lines().filter(QStringLiteral("older version")).isEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

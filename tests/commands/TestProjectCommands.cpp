@@ -651,6 +651,21 @@ void TestProjectCommands::summaryDialogLayout()
         QCOMPARE(info.PanelBottom->geometry().bottom(), info.height() - 1);
         QVERIFY(info.LabelNote->geometry().bottom() < info.PanelBottom->y());
         QVERIFY(info.LabelNote->heightForWidth(info.LabelNote->width()) <= info.LabelNote->height());
+
+        // Records dropped for a wrong checksum: the dialog's own line, kept under a caller's note.
+        ReadSummaryCounters dropped = c;
+        dropped.DroppedBadChecksum = 2;
+        TfrmInfo withDropped(dropped);
+        const QString droppedLine = lang == LangRus
+                                        ? QStringLiteral("Записей с неверной контрольной суммой отброшено: 2")
+                                        : QStringLiteral("Records dropped for a wrong checksum: 2");
+        QCOMPARE(withDropped.Note(), droppedLine);
+        QVERIFY(withDropped.height() > 153);
+        withDropped.SetNote(CommandText::InfoInterrupted.Text(lang));
+        QCOMPARE(withDropped.Note(),
+                 CommandText::InfoInterrupted.Text(lang) + QLatin1Char('\n') + droppedLine);
+        QVERIFY(withDropped.LabelNote->heightForWidth(withDropped.LabelNote->width()) <=
+                withDropped.LabelNote->height());
     }
     LangIndex.store(LangEng);
 }

@@ -1,7 +1,7 @@
 // Every transfer of every exchange cut off in turn: the simulated instrument is unplugged after
 // transfer k (k = 0 .. the exchange's last transfer) and plugged in again at the next device
-// search. Nothing hangs or crashes, the records stored before the cut stay in the project, and the
-// next request after the replug completes.
+// search. Nothing hangs or crashes, the records stored before the cut stay in the project, an
+// earlier memory dump stays as it was, and the next request after the replug completes.
 
 #include "ThreadHarness.h"
 
@@ -182,7 +182,13 @@ TEST_P(UnplugSweep, EveryTransferCutInTurn)
         scenario.close();
         qputenv("ZARNEX_SIM_SCENARIO", scenario.fileName().toLocal8Bit());
         NewProject(k);
-        QFile::remove(dump);
+        // An earlier dump, which a dump that breaks off leaves as it was.
+        const QByteArray earlier = "earlier dump " + QByteArray::number(k);
+        {
+            QFile f(dump);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(earlier), earlier.size());
+        }
         const std::size_t handedBefore = ui.Records().size();
         LaunchWithStore();
 
@@ -193,6 +199,15 @@ TEST_P(UnplugSweep, EveryTransferCutInTurn)
             // What was handed over before the cut is in the project, and nothing else.
             const std::size_t handed = ui.Records().size() - handedBefore;
             EXPECT_EQ(Stored().size(), handed);
+        }
+        if (x.Request == RequestDump) {
+            EXPECT_EQ(cut, Outcome::Failed);
+            QFile f(dump);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), earlier);
+            EXPECT_EQ(QDir(programFolder).entryList({QStringLiteral("EEPROM*")}, QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("EEPROM.bin")})
+                << "no temporary file is left";
         }
         // Plugged in again: the next request completes.
         const std::size_t handedMid = ui.Records().size();

@@ -176,9 +176,11 @@ TEST_F(UsbThreadSim, MapChecksumErrorIsALinkError)
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Failed);
     Settle();
     EXPECT_TRUE(ui.Records().empty());
-    EXPECT_TRUE(InOrder(ui.Calls(), {QStringLiteral("status:CRC Error"), M1, QStringLiteral("gray"),
-                                     QStringLiteral("hide"), QStringLiteral("status:Link Error"),
-                                     QStringLiteral("red"), QStringLiteral("hide")}));
+    // The cause comes first; a damaged block says nothing about the program's version.
+    EXPECT_EQ(ui.Calls(QStringLiteral("status:")).last(), QStringLiteral("CRC Error (Link Error)"));
+    EXPECT_TRUE(InOrder(ui.Calls(), {QStringLiteral("status:CRC Error (Link Error)"), QStringLiteral("red"),
+                                     QStringLiteral("hide")}));
+    EXPECT_FALSE(ui.Calls().contains(M1));
     EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 0); // left open for the next request
 }
 
@@ -189,8 +191,10 @@ TEST_F(UsbThreadSim, RecordChecksumErrorKeepsTheRecordsBefore)
     ASSERT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Failed);
     Settle();
     EXPECT_EQ(Numbers(ui.Records()), (std::vector<std::uint32_t>{1, 2}));
-    EXPECT_TRUE(InOrder(ui.Calls(), {QStringLiteral("status:CRC16 Error"), M1, QStringLiteral("gray"),
-                                     QStringLiteral("hide")}));
+    EXPECT_EQ(ui.Calls(QStringLiteral("status:")).last(), QStringLiteral("CRC16 Error"));
+    EXPECT_TRUE(InOrder(
+        ui.Calls(), {QStringLiteral("status:CRC16 Error"), QStringLiteral("gray"), QStringLiteral("hide")}));
+    EXPECT_FALSE(ui.Calls().contains(M1));
     EXPECT_FALSE(ui.Calls().contains(QStringLiteral("red")));
     EXPECT_FALSE(ui.Calls().contains(QStringLiteral("autoclock")));
     EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 1);
@@ -679,8 +683,10 @@ TEST_F(ScreenImage, RowChecksumError)
     Settle();
     EXPECT_EQ(ScreenSize, 0u);
     EXPECT_EQ(Writes().size(), 7);
-    EXPECT_TRUE(InOrder(ui.Calls(), {QStringLiteral("status:CRC16 Error"), M1, QStringLiteral("gray"),
-                                     QStringLiteral("hide")}));
+    EXPECT_EQ(ui.Calls(QStringLiteral("status:")).last(), QStringLiteral("CRC16 Error"));
+    EXPECT_TRUE(InOrder(
+        ui.Calls(), {QStringLiteral("status:CRC16 Error"), QStringLiteral("gray"), QStringLiteral("hide")}));
+    EXPECT_FALSE(ui.Calls().contains(M1));
     EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 1);
 }
 

@@ -81,7 +81,7 @@ TEST_F(Merge, ScanOfTwelvePoints)
     EXPECT_EQ(store->ScanCount(), 2u);
 }
 
-TEST_F(Merge, InvalidRecordsLeaveNoTrace)
+TEST_F(Merge, InvalidRecordsAreNotStoredAndBadChecksumsCounted)
 {
     ASSERT_TRUE(store->CreateProject(path));
     ArchiveRecord badCrc = Record(RecordKind::H, 1);
@@ -95,7 +95,9 @@ TEST_F(Merge, InvalidRecordsLeaveNoTrace)
     crcOnly.Bytes[30] ^= 0x80;
     for (const ArchiveRecord &r : {badCrc, zero, ones, kind3, crcOnly})
         store->RecordHandOver(r);
-    EXPECT_EQ(store->ReadSummary(), ReadSummaryCounters{});
+    // Only the two results with a wrong checksum are told; empty slots (numbers 0 and 0xFFFFFFFF)
+    // and a kind the program does not know are not.
+    EXPECT_EQ(store->ReadSummary(), ReadSummaryCounters{.DroppedBadChecksum = 2});
     EXPECT_EQ(WorkImage(), ProjectImage({}, {}, {}, {}));
     EXPECT_TRUE(ui.Lines.empty());
     EXPECT_FALSE(store->Modified());

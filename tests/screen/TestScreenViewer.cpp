@@ -441,7 +441,17 @@ void TestScreenViewer::russianCaptions()
     QCOMPARE(w->windowTitle(), QStringLiteral("Screenshot"));
     QCOMPARE(w->BtnPenColor->text(), QStringLiteral("Ink color"));
     QCOMPARE(w->BtnBackgroundColor->text(), QStringLiteral("Background"));
-    QCOMPARE(w->CheckBoxDouble->text(), QStringLiteral("Двойной размер"));
+    QCOMPARE(w->CheckBoxDouble->text(), QStringLiteral("Double size"));
+    // The viewer that was open already speaks the new language too, its controls placed anew.
+    QCOMPARE(v->windowTitle(), QStringLiteral("Screenshot"));
+    QCOMPARE(v->BtnGetPicture->text(), QStringLiteral("Consider the image of the screen"));
+    QCOMPARE(v->BtnClose->text(), QStringLiteral("Close"));
+    QCOMPARE(v->CheckBoxDouble->text(), QStringLiteral("Double size"));
+    QCOMPARE(v->CheckBoxDouble->width(), v->CheckBoxDouble->sizeHint().width());
+    QCOMPARE(v->CheckBoxDouble->geometry().center().x(),
+             v->width() / 2 - (v->CheckBoxDouble->width() % 2 ? 0 : 1));
+    QCOMPARE(v->size(), w->size());
+    QCOMPARE(v->BtnClose->geometry(), w->BtnClose->geometry());
     // F1, also on a button, runs the main window's help command: the help page of the language.
     {
         QFile page(p.folder.filePath(QStringLiteral("ZARNEXeng.html")));

@@ -11,9 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -90,6 +93,52 @@ std::uint8_t GenerationOf(const QByteArray &text)
         return 2;
     return 0;
 }
+
+// The file of a memory dump. A regular file (or none yet) is written under a temporary name
+// beside it and replaced only by a whole dump, so that a dump that breaks off leaves the earlier
+// one as it was. Anything else under that name (a device, a pipe) is written straight into:
+// renaming would put a regular file in its place.
+class DumpFile
+{
+public:
+    explicit DumpFile(const QString &path) : path_(path)
+    {
+        const QFileInfo target(path);
+        if (target.exists() && !target.isFile() && !target.isDir()) {
+            file_ = std::make_unique<QFile>(path);
+        } else {
+            auto save = std::make_unique<QSaveFile>(path);
+            replacement_ = save.get();
+            file_ = std::move(save);
+        }
+        open_ = file_->open(QIODevice::WriteOnly);
+    }
+    const QString &Path() const { return path_; }
+    bool IsOpen() const { return open_; }
+    bool Write(const std::uint8_t *bytes, qint64 size)
+    {
+        return file_->write(reinterpret_cast<const char *>(bytes), size) == size;
+    }
+    // Ends the open file: a whole dump takes the file's place, any other leaves no temporary file
+    // behind. True when the whole dump is in the file.
+    bool Finish(bool whole)
+    {
+        if (replacement_) {
+            if (!whole)
+                replacement_->cancelWriting();
+            return replacement_->commit();
+        }
+        whole = file_->flush() && whole;
+        file_->close();
+        return whole && file_->error() == QFileDevice::NoError;
+    }
+
+private:
+    QString path_;
+    std::unique_ptr<QFileDevice> file_;
+    QSaveFile *replacement_ = nullptr; // file_, when it replaces the target
+    bool open_ = false;
+};
 
 } // namespace
 
@@ -316,21 +365,25 @@ void USBThread::NothingNew()
     ui_.HideProgress();
 }
 
-void USBThread::RefuseData(const TextPair &reason, bool greyLink)
+void USBThread::RefuseData(const TextPair &reason)
 {
     Show(reason());
     Show(TextOldProgram());
-    if (greyLink) {
-        ui_.LinkGray();
-        ui_.HideProgress();
-    }
     linkState_.store(LinkState::Closing);
 }
 
-void USBThread::FailedExchange()
+void USBThread::BadChecksum(const TextPair &text)
+{
+    Show(text());
+    ui_.LinkGray();
+    ui_.HideProgress();
+    linkState_.store(LinkState::Closing);
+}
+
+void USBThread::FailedExchange(const TextPair *cause)
 {
     linkState_.store(LinkState::Idle);
-    Show(TextLinkError());
+    Show(cause ? (*cause)() + QStringLiteral(" (") + TextLinkError() + QStringLiteral(")") : TextLinkError());
     ui_.LinkRed();
     // An instrument that keeps sending would hold the thread for ever: no more is drained than
     // the longest answer of the protocol.
@@ -440,7 +493,7 @@ bool USBThread::StepReadingParameters()
         return false;
 
     auto refuse = [&](const TextPair &reason) {
-        RefuseData(reason, false);
+        RefuseData(reason);
         return true;
     };
     if (params[0] != 1)
@@ -471,7 +524,7 @@ bool USBThread::StepReadingRecordsOld()
         return false;
     RecordCount = GetLE16(&head[0]);
     if (GetLE32(&head[4]) != ArchiveRecord::Size) {
-        RefuseData(TextWrongRecordSize, false);
+        RefuseData(TextWrongRecordSize);
         return true;
     }
     std::vector<ArchiveRecord> records;
@@ -511,9 +564,9 @@ bool USBThread::StepReadingNewDataMap()
     if (!ChunkedRead(map.data(), NewDataMapSize))
         return false;
     if (DeviceCrc32(map.data(), NewDataMapSize - 4) != GetLE32(&map[NewDataMapSize - 4])) {
-        // Taken as a failed exchange, which follows with its own texts.
-        RefuseData(TextCrcError, true);
-        return false;
+        // Taken as a failed exchange, which names the checksum as its cause.
+        FailedExchange(&TextCrcError);
+        return true;
     }
     unsigned bits = 0;
     for (std::size_t w = 0; w < NewDataMapWords; ++w)
@@ -540,7 +593,7 @@ bool USBThread::StepReadingRecordsNew()
         if (!ChunkedRead(block, NewRecordBlockSize))
             return false;
         if (DeviceCrc32(block, ShortRecordSize) != GetLE32(&block[ShortRecordSize])) {
-            RefuseData(TextCrc16Error, true);
+            BadChecksum(TextCrc16Error);
             return true;
         }
         Progress = i * 95 / RecordCount + 5;
@@ -608,7 +661,7 @@ bool USBThread::StepReadingScreenRows()
         if (LibUSB.ReadData(row.data(), rowBytes + 4) < 0)
             return false;
         if (DeviceCrc32(row.data(), std::size_t(rowBytes)) != GetLE32(&row[std::size_t(rowBytes)])) {
-            RefuseData(TextCrc16Error, true);
+            BadChecksum(TextCrc16Error);
             return true;
         }
         if (ScreenBuffer)
@@ -647,34 +700,31 @@ bool USBThread::StepDumpingMemory()
     const std::uint16_t blockSize = GetLE16(&head[0]);
     const std::uint16_t blockCount = GetLE16(&head[2]);
 
-    QFile file(QDir(programFolder_).filePath(QStringLiteral("EEPROM.bin")));
-    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    DumpFile file(QDir(programFolder_).filePath(QStringLiteral("EEPROM.bin")));
+    bool saved = file.IsOpen();
     if (!saved)
         Show(ProjectText::CantSaveFile.Text());
     // Blocks larger than the usual 512 bytes get a buffer of their own size.
     std::vector<std::uint8_t> block(std::max<std::size_t>(DumpBlockBuffer, blockSize), 0);
     for (int n = blockCount; n >= 1; --n) {
         if (LibUSB.ReadData(block.data(), blockSize) < 0)
-            return false;
+            return false; // the earlier dump stays as it was
         // The blocks are still taken off the wire after the file has failed.
         if (saved)
-            saved = file.write(reinterpret_cast<const char *>(block.data()), blockSize) == blockSize;
+            saved = file.Write(block.data(), blockSize);
         Progress = 100 - n * 100 / blockCount;
         ui_.ShowProgress(Progress);
     }
     LibUSB.CloseDevice();
-    if (file.isOpen()) {
-        saved = saved && file.flush();
-        file.close();
-        saved = saved && file.error() == QFileDevice::NoError;
-    }
+    if (file.IsOpen())
+        saved = file.Finish(saved);
     if (saved) {
         Show(TextDumpSaved());
         Complete(EEPROMReadedEvent);
         ui_.RequestAutoClock();
     } else {
         // A dump that did not reach its file is no success: the request ends without its event.
-        Show(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(file.fileName()));
+        Show(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(file.Path()));
     }
     linkState_.store(LinkState::Idle);
     ui_.LinkGray();

@@ -95,12 +95,17 @@ private:
     bool StepReadingRecordsNew();
     bool StepReadingScreenRows();
     bool StepSettingClock();
-    void FailedExchange();
+    // The exchange failed: red link, the rest of the answer drained. The status says "Link Error",
+    // after the cause when one is known.
+    void FailedExchange(const TextPair *cause = nullptr);
     // The instrument has nothing new: the link is closed, grey, without progress.
     void NothingNew();
     // The instrument's data cannot be taken: the reason and the advice to update the program
-    // are shown and the link is closed; greyLink also greys the link and hides the progress.
-    void RefuseData(const TextPair &reason, bool greyLink);
+    // are shown and the link is closed.
+    void RefuseData(const TextPair &reason);
+    // A block arrived with a wrong checksum: the checksum error is shown (the program's version
+    // has nothing to do with it), the link is closed, grey, without progress.
+    void BadChecksum(const TextPair &text);
     void HandleCancel();
     void EndRequestIfIdle();
     void Complete(UsbEventId id);

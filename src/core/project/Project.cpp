@@ -578,8 +578,15 @@ void ProjectStore::ReportNotStored(const TextPair &text)
 
 void ProjectStore::RecordHandOver(const ArchiveRecord &record)
 {
-    if (!IsValidRecord(record))
+    // Records numbered 0 or 0xFFFFFFFF are slots without a result (erased memory reads as all
+    // 0xFF): dropped without a word. A result whose checksum is wrong is counted, so that the
+    // summary can say that it was dropped.
+    if (!IsValidRecord(record)) {
+        const std::uint32_t n = record.Number();
+        if (n != 0 && n != 0xFFFFFFFFu)
+            ++summary_.DroppedBadChecksum;
         return;
+    }
     try {
         MergeByKind(record);
     } catch (const std::bad_alloc &) {

@@ -51,6 +51,8 @@ struct ReadSummaryCounters {
     std::int32_t MatchedH = 0;
     std::int32_t MatchedD = 0;
     std::int32_t MatchedScans = 0;
+    // Records of a read dropped because their checksum is wrong (none after an open).
+    std::int32_t DroppedBadChecksum = 0;
     friend bool operator==(const ReadSummaryCounters &, const ReadSummaryCounters &) = default;
 };
 

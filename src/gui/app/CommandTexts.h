@@ -59,6 +59,8 @@ inline constexpr TextPair InfoInterrupted{
     "следующее чтение возьмет остальные.",
     "The read was interrupted (link error or the instrument was unplugged). The records shown were "
     "kept in the project; a further read takes the rest."};
+inline constexpr TextPair InfoDroppedBadChecksum{"Записей с неверной контрольной суммой отброшено: %1",
+                                                 "Records dropped for a wrong checksum: %1"};
 inline constexpr TextPair InfoRead{"Считано", "Read"};
 inline constexpr TextPair InfoAdded{"Добавлено", "Added"};
 inline constexpr TextPair InfoMatched{"Совпадений", "Matched"};

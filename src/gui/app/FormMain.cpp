@@ -19,6 +19,7 @@
 #include "project/ProjectLock.h"
 #include "project/ProjectName.h"
 #include "project/ProjectTexts.h"
+#include "screen/Screenshots.h"
 #include "tables/TableCommands.h"
 #include "tables/TableTabs.h"
 
@@ -781,6 +782,8 @@ void TForm1::MenuFill()
         PageControl1->setTabToolTip(i, PageControl1->tabText(i));
     if (frmStatus_)
         frmStatus_->setWindowTitle(StatusCaption());
+    for (TfrmScreenshot *viewer : findChildren<TfrmScreenshot *>(Qt::FindDirectChildrenOnly))
+        viewer->SetCaptions();
     // Alt and a letter open a menu and pick its items; the recent projects keep their paths.
     // The statistics' own items take their texts before the menus get their letters.
     if (stats_)

@@ -97,12 +97,21 @@ TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [] { OpenHelpFile(); });
+
+    if (counts.DroppedBadChecksum > 0) {
+        droppedNote_ = InfoDroppedBadChecksum.Text().arg(counts.DroppedBadChecksum);
+        ShowNote(droppedNote_);
+    }
 }
 
 void TfrmInfo::SetNote(const QString &text)
 {
-    if (text.isEmpty())
-        return;
+    if (!text.isEmpty())
+        ShowNote(droppedNote_.isEmpty() ? text : text + QLatin1Char('\n') + droppedNote_);
+}
+
+void TfrmInfo::ShowNote(const QString &text)
+{
     if (!LabelNote) {
         LabelNote = new QLabel(this);
         LabelNote->setObjectName(QStringLiteral("LabelNote"));

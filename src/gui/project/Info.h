@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 // What the last read from the instrument, or the last open, brought: read, added and matched
-// results of the three kinds, in a small fixed dialog. The counts are taken when it is made.
+// results of the three kinds, in a small fixed dialog, and under them how many records were
+// dropped for a wrong checksum, if any. The counts are taken when it is made.
 class TfrmInfo : public QDialog
 {
     Q_OBJECT
@@ -27,11 +28,17 @@ public:
 
     // The text of a cell: row 0 H, 1 D, 2 Scan; column 0 read, 1 added, 2 matched.
     QString CellText(int row, int column) const;
-    // A line under the counts (a read that ended early says so); the dialog grows to hold it.
+    // A line under the counts (a read that ended early says so), above the dialog's own line on
+    // dropped records; the dialog grows to hold them.
     void SetNote(const QString &text);
+    // All that is written under the counts.
     QString Note() const;
     QLabel *LabelNote = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void ShowNote(const QString &text);
+    QString droppedNote_; // the dialog's own line on dropped records
 };

@@ -34,6 +34,7 @@ const TextPair TextGetPicture{"Считать образ экрана", "Conside
 const TextPair TextPenColor{"Цвет чернил", "Ink color"};
 const TextPair TextBackgroundColor{"Цвет фона", "Background"};
 const TextPair TextClose{"Закрыть", "Close"};
+const TextPair TextDouble{"Двойной размер", "Double size"};
 const TextPair TextSaveAs{"Сохранить как...", "Save as..."};
 const TextPair TextSaveAsCaption{"Сохранить образ экрана", "Save the screen image"};
 const TextPair TextSaveAsFilter{"Рисунок PNG (*.png)|*.png|Рисунок BMP (*.bmp)|*.bmp",
@@ -118,7 +119,7 @@ TfrmScreenshot::TfrmScreenshot(TForm1 &main)
     DeviceScreenShot2x320x240Image = NewImage(this, "DeviceScreenShot2x320x240Image");
     DeviceScreenShot240x320Image = NewImage(this, "DeviceScreenShot240x320Image");
     DeviceScreenShot2x240x320Image = NewImage(this, "DeviceScreenShot2x240x320Image");
-    CheckBoxDouble = new QCheckBox(QStringLiteral("Двойной размер"), this);
+    CheckBoxDouble = new QCheckBox(this);
     CheckBoxDouble->setObjectName(QStringLiteral("CheckBoxDouble"));
     BtnGetPicture = NewButton(this, "BtnGetPicture");
     BtnPenColor = NewButton(this, "BtnPenColor");
@@ -149,12 +150,7 @@ QSize TfrmScreenshot::Screen() const
 void TfrmScreenshot::FormCreate()
 {
     creating_ = true;
-    setWindowTitle(TextCaption());
-    BtnGetPicture->setText(TextGetPicture());
-    BtnPenColor->setText(TextPenColor());
-    BtnBackgroundColor->setText(TextBackgroundColor());
-    BtnClose->setText(TextClose());
-    BtnSaveAs->setText(TextSaveAs());
+    SetCaptions();
     ApplyLayout(ScreenShape::Mono, false);
     CurrentImage->hide();
 
@@ -193,6 +189,18 @@ void TfrmScreenshot::FormCreate()
     BtnGetPictureClick();
     if (self)
         creating_ = false;
+}
+
+void TfrmScreenshot::SetCaptions()
+{
+    setWindowTitle(TextCaption());
+    CheckBoxDouble->setText(TextDouble());
+    BtnGetPicture->setText(TextGetPicture());
+    BtnPenColor->setText(TextPenColor());
+    BtnBackgroundColor->setText(TextBackgroundColor());
+    BtnClose->setText(TextClose());
+    BtnSaveAs->setText(TextSaveAs());
+    PlaceControls();
 }
 
 void TfrmScreenshot::BtnGetPictureClick()
@@ -257,6 +265,8 @@ void TfrmScreenshot::AbandonWait()
 
 void TfrmScreenshot::ApplyLayout(ScreenShape shape, bool doubled)
 {
+    shape_ = shape;
+    doubled_ = doubled;
     const ScreenLayout layout = LayoutOf(shape, doubled);
     setFixedSize(layout.windowWidth, layout.windowHeight);
     Bevel1->setGeometry(24, 8, layout.imageWidth, layout.imageHeight);
@@ -271,7 +281,13 @@ void TfrmScreenshot::ApplyLayout(ScreenShape shape, bool doubled)
             image->hide();
         }
     }
+    PlaceControls();
+}
 
+// The check box and the buttons below the image, centred; their widths follow their captions.
+void TfrmScreenshot::PlaceControls()
+{
+    const ScreenLayout layout = LayoutOf(shape_, doubled_);
     const int c = layout.windowWidth / 2;
     const int getWidth =
         qBound(120, fontMetrics().horizontalAdvance(BtnGetPicture->text()) + 24, layout.windowWidth - 8);
@@ -282,7 +298,7 @@ void TfrmScreenshot::ApplyLayout(ScreenShape shape, bool doubled)
     BtnGetPicture->setGeometry(c - getWidth / 2, getTop, getWidth, ButtonHeight);
     FitCaption(BtnGetPicture, getWidth);
     int closeTop = getTop + 32;
-    const bool mono = shape == ScreenShape::Mono;
+    const bool mono = shape_ == ScreenShape::Mono;
     BtnPenColor->setVisible(mono);
     BtnBackgroundColor->setVisible(mono);
     if (mono) {

@@ -27,6 +27,9 @@ public:
     // Captions, position and options from the settings; shows the window and reads the first
     // image (waits for it).
     void FormCreate();
+    // Captions in the current language; the controls are placed again to fit them. The main
+    // window calls it when the language changes.
+    void SetCaptions();
 
     void BtnGetPictureClick();
     void CheckBoxDoubleClick();
@@ -66,6 +69,7 @@ private:
     void ShowMonoImage();
     void ShowColourImage();
     void ApplyLayout(ScreenShape shape, bool doubled);
+    void PlaceControls();
     void RenderMono();
     void ShowPicture(const ScreenPicture &picture);
     void SaveAndCopy();
@@ -75,6 +79,8 @@ private:
 
     TForm1 &main_;
     std::shared_ptr<ScreenRequest> request_;
+    ScreenShape shape_ = ScreenShape::Mono; // of the layout in use
+    bool doubled_ = false;
     MonoMatrix mono_{};
     bool haveMono_ = false;
     bool monoDoubled_ = false;
