@@ -1,8 +1,15 @@
 #include "CliOutput.h"
 
+#include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void PrintOut(const QString &line)
@@ -24,22 +31,101 @@ bool ErrorIsTerminal()
     return isatty(STDERR_FILENO) == 1;
 }
 
-bool WriteFileAtomically(const QString &path, const QByteArray &data, QString *error)
+QString SystemReason(int error)
 {
-    if (path == QLatin1String("-")) {
-        const bool ok =
-            std::fwrite(data.constData(), 1, std::size_t(data.size()), stdout) == std::size_t(data.size()) &&
-            std::fflush(stdout) == 0;
-        if (!ok && error)
-            *error = QStringLiteral("standard output could not be written");
-        return ok;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool WriteAll(int fd, const void *data, std::size_t size, QString *error)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = SystemReason(n < 0 ? errno : EIO);
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
     }
     return true;
+}
+
+namespace
+{
+
+// Holds back the signals that end the tool while it lives; one that came meanwhile takes effect
+// afterwards.
+class SignalsHeld
+{
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// Writes through a temporary file that then replaces the target.
+bool ReplaceFile(const QString &path, const QByteArray &data, QString *error)
+{
+    // Interrupted in between, the temporary file would stay: an interruption waits until the
+    // target is complete or the temporary file is gone again.
+    const SignalsHeld held;
+    QSaveFile file(path);
+    // Unbuffered, a write that comes short is followed by one that fails and gives the reason.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; ok && done < data.size();) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
+        if (n > 0)
+            done += n;
+        else
+            ok = false;
+    }
+    if (ok && file.commit())
+        return true;
+    *error = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
+} // namespace
+
+bool WriteOutput(const QString &path, const QByteArray &data, QString *error)
+{
+    if (path == QLatin1String("-")) {
+        std::fflush(stdout);
+        return WriteAll(STDOUT_FILENO, data.constData(), std::size_t(data.size()), error);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return ReplaceFile(path, data, error);
+    if (S_ISDIR(st.st_mode)) {
+        *error = SystemReason(EISDIR);
+        return false;
+    }
+    // A device or a FIFO: replacing it would put a plain file in its place.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = SystemReason(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, data.constData(), std::size_t(data.size()), error);
+    if (::close(fd) != 0 && ok) {
+        *error = SystemReason(errno);
+        ok = false;
+    }
+    return ok;
 }

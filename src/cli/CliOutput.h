@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
 // Exit statuses of the tool.
 enum CliExit : int {
     ExitOk = 0,
@@ -19,7 +21,15 @@ void PrintError(const QString &line);
 // True when standard error is a terminal (the progress line is drawn there only then).
 bool ErrorIsTerminal();
 
-// Writes data to path through a temporary file in the same folder that replaces the target only
-// when it is complete, so that a failure leaves an existing file as it was. "-" writes to standard
-// output. On failure *error says why.
-bool WriteFileAtomically(const QString &path, const QByteArray &data, QString *error);
+// The system's text for an errno value ("No space left on device").
+QString SystemReason(int error);
+
+// Writes all the bytes to the descriptor; false with the system's reason in *error when it cannot.
+bool WriteAll(int fd, const void *data, std::size_t size, QString *error);
+
+// Writes data to path, "-" to standard output. A regular file, or a new one, is written under a
+// temporary name in the same folder that replaces the target only when it is complete, so that a
+// failure, or an interruption, leaves an existing file as it was and nothing beside it. Anything
+// else of that name (a device, a FIFO) is written into as it is. On failure *error gives the
+// system's reason.
+bool WriteOutput(const QString &path, const QByteArray &data, QString *error);

@@ -1,13 +1,16 @@
 #include "CliProject.h"
 
 #include "CliOutput.h"
+#include "app/Profile.h"
 #include "project/ArchiveRecord.h"
 #include "tables/Comments.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <optional>
+#include <cmath>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 MessageAnswer TerminalProjectUi::ShowMessage(const MessageBox &box)
 {
@@ -31,14 +34,7 @@ void TerminalProjectUi::StatusMessage(const QString &text)
     PrintError(text);
 }
 
-ProjectReader::ProjectReader() : store_(std::make_unique<ProjectStore>(ui_)) {}
-
-ProjectReader::~ProjectReader()
-{
-    store_->RemoveWorkFolder();
-}
-
-bool ProjectReader::Open(const QString &path, QString *error)
+bool ProjectFileView::Open(const QString &path, QString *error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -49,14 +45,53 @@ bool ProjectReader::Open(const QString &path, QString *error)
         *error = QStringLiteral("%1: not a file").arg(path);
         return false;
     }
-    const qsizetype before = ui_.Messages().size();
-    if (store_->OpenProject(info.absoluteFilePath()))
-        return true;
-    // The store has said why on standard error already; the summary names the file.
-    *error = QStringLiteral("%1: not a sound project file").arg(path);
-    if (ui_.Messages().size() == before)
-        *error += QStringLiteral(" (it could not be opened)");
-    return false;
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot be opened: %2").arg(path, file_.errorString());
+        return false;
+    }
+    // The test the program opens a project by: the length is what the header declares.
+    const qint64 length = file_.size();
+    std::uint8_t bytes[ProjectHeader::Size];
+    if (length < qint64(ProjectHeader::Size) ||
+        file_.read(reinterpret_cast<char *>(bytes), sizeof bytes) != qint64(sizeof bytes)) {
+        *error = QStringLiteral("%1: not a sound project file (shorter than its header)").arg(path);
+        return false;
+    }
+    header_ = ProjectHeader::FromBytes(bytes);
+    if (header_.ProjectFileLength() != std::uint64_t(length)) {
+        *error =
+            QStringLiteral("%1: not a sound project file (its length is not the one its header declares)")
+                .arg(path);
+        return false;
+    }
+    data_ = file_.map(0, length);
+    if (!data_) {
+        *error = QStringLiteral("%1: cannot be read: %2").arg(path, file_.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::span<const std::uint8_t> ProjectFileView::CommentPart() const
+{
+    return {data_ + ProjectHeader::Size, header_.CommentSize};
+}
+
+std::span<const std::uint8_t> ProjectFileView::Archive(RecordKind kind) const
+{
+    const std::size_t h = 32 * std::size_t(header_.CountH);
+    const std::size_t d = 32 * std::size_t(header_.CountD);
+    const std::uint8_t *archives = data_ + ProjectHeader::Size + header_.CommentSize;
+    switch (kind) {
+    case RecordKind::H:
+        return {archives, h};
+    case RecordKind::D:
+        return {archives + h, d};
+    case RecordKind::Scan:
+        break;
+    }
+    return {archives + h + d, 32 * std::size_t(header_.CountScan)};
 }
 
 QDateTime RecordTime(const ArchiveRecord &record)
@@ -71,77 +106,68 @@ QDateTime RecordTime(const ArchiveRecord &record)
 namespace
 {
 
-// The description as the description box shows it.
-class DescriptionView : public CommentView
+// Counts the records of an archive by what is wrong with them; widens the date range by the
+// valid ones.
+ArchiveFacts CountArchive(std::span<const std::uint8_t> archive, ProjectFacts &facts)
 {
-public:
-    QString text;
-    QString BoxText(CommentBox) override { return {}; }
-    void SetBoxText(CommentBox box, const QString &value) override
-    {
-        if (box == CommentBox::Description)
-            text = value;
-    }
-    int CurrentRow(CommentBox) override { return 0; }
-    std::optional<std::uint32_t> RecordPosition(CommentBox, int) override { return std::nullopt; }
-    void StartTimer(int) override {}
-    void StopTimer() override {}
-    bool TimerRunning() override { return false; }
-    void StatusMessage(const QString &) override {}
-};
-
-// Counts the records of an archive and those among them whose checksum fails; widens the date
-// range by the valid ones. False when the file could not be read whole.
-bool ScanArchive(const QString &path, std::uint32_t *count, std::uint32_t *bad, ProjectFacts &facts)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    ArchiveRecord record;
-    for (;;) {
-        const qint64 got = file.read(reinterpret_cast<char *>(record.Bytes.data()), ArchiveRecord::Size);
-        if (got == 0)
-            return true;
-        if (got != qint64(ArchiveRecord::Size))
-            return false;
-        ++*count;
+    ArchiveFacts a;
+    for (std::size_t at = 0; at + ArchiveRecord::Size <= archive.size(); at += ArchiveRecord::Size) {
+        const ArchiveRecord record = ArchiveRecord::FromBytes(archive.data() + at);
+        ++a.Count;
         if (!HasValidCrc(record)) {
-            ++*bad;
+            ++a.BadCrc;
             continue;
         }
+        a.Numbered0 += record.Number() == 0;
+        a.NumberedMax += record.Number() == 0xFFFFFFFF;
+        a.BadCover += !std::isfinite(record.Cover());
         const QDateTime t = RecordTime(record);
-        if (!t.isValid())
+        if (!t.isValid()) {
+            ++a.BadTime;
             continue;
+        }
         if (!facts.First.isValid() || t < facts.First)
             facts.First = t;
         if (!facts.Last.isValid() || t > facts.Last)
             facts.Last = t;
     }
+    return a;
 }
 
 } // namespace
 
-ProjectFacts FactsOf(ProjectStore &store)
+ProjectFacts FactsOf(const ProjectFileView &view)
 {
     ProjectFacts facts;
-    const ProjectHeader &h = store.Header();
+    const ProjectHeader &h = view.Header();
     for (std::uint8_t c : h.Version)
         if (c >= 0x20 && c < 0x7F)
             facts.Version += QLatin1Char(char(c));
-    facts.Scans = store.ScanCount();
-
-    std::uint32_t n = 0;
-    if (!ScanArchive(store.ArchHPath(), &facts.CountH, &facts.BadH, facts))
-        ++facts.ShortFiles;
-    if (!ScanArchive(store.ArchDPath(), &facts.CountD, &facts.BadD, facts))
-        ++facts.ShortFiles;
-    if (!ScanArchive(store.ArchScanPath(), &n, &facts.BadScan, facts))
-        ++facts.ShortFiles;
-    facts.ScanRecords = n;
-
-    DescriptionView view;
-    CommentEditor editor(store, view);
-    editor.FillMemoComment();
-    facts.Description = view.text;
+    facts.KnownVersion = h.Version == ProjectHeader().Version;
+    facts.H = CountArchive(view.Archive(RecordKind::H), facts);
+    facts.D = CountArchive(view.Archive(RecordKind::D), facts);
+    const std::span<const std::uint8_t> scan = view.Archive(RecordKind::Scan);
+    facts.Scan = CountArchive(scan, facts);
+    facts.Scans = std::uint32_t(BuildScanIndex(scan.data(), scan.size()).size());
     return facts;
+}
+
+std::optional<QString> DescriptionOf(const ProjectFileView &view, QString *error)
+{
+    // The comment file's reader reads files: it gets one that lies in memory, in no folder, and
+    // goes with the process however that ends.
+    const int fd = memfd_create("comments", MFD_CLOEXEC);
+    if (fd < 0) {
+        *error = SystemReason(errno);
+        return std::nullopt;
+    }
+    const std::span<const std::uint8_t> part = view.CommentPart();
+    std::optional<QString> text;
+    if (WriteAll(fd, part.data(), part.size(), error)) {
+        const ProfileFile file(QStringLiteral("/proc/self/fd/%1").arg(fd), CodePage::Windows1251);
+        text = DecodeCommentText(file.Read(CommentSectionOf(CommentBox::Description),
+                                           QStringLiteral("Comment"), {}, CommentEditor::ReadBufferSize));
+    }
+    ::close(fd);
+    return text;
 }

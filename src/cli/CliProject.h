@@ -4,11 +4,13 @@
 #include "project/ProjectUi.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <span>
 
 // The project store's window side for a terminal: its messages go to standard error and every
 // question is answered with its safe choice (Cancel, or No where there is no Cancel).
@@ -25,47 +27,56 @@ private:
     QStringList messages_;
 };
 
-// A project file opened for reading: its data unpacked into a working folder of its own, removed
-// when this object goes. The project file itself is never written.
-class ProjectReader
+// A project file read where it lies, for the commands that only read: mapped into memory, never
+// unpacked and never written. Nothing is made in any folder, so an interrupted command leaves
+// nothing behind.
+class ProjectFileView
 {
 public:
-    ProjectReader();
-    ~ProjectReader();
-    ProjectReader(const ProjectReader &) = delete;
-    ProjectReader &operator=(const ProjectReader &) = delete;
-
-    // False with *error set when the file is missing or cannot be opened as a project.
+    // False with *error set when the file is missing or is no project the program would open (its
+    // length must be what its header declares).
     bool Open(const QString &path, QString *error);
 
-    ProjectStore &Store() { return *store_; }
-    TerminalProjectUi &Ui() { return ui_; }
+    const ProjectHeader &Header() const { return header_; }
+    // The bytes of the comment file.
+    std::span<const std::uint8_t> CommentPart() const;
+    // The records of an archive, 32 bytes each.
+    std::span<const std::uint8_t> Archive(RecordKind kind) const;
 
 private:
-    TerminalProjectUi ui_;
-    std::unique_ptr<ProjectStore> store_;
+    QFile file_;
+    const std::uint8_t *data_ = nullptr;
+    ProjectHeader header_;
+};
+
+// What info and check count in one archive. A record whose checksum fails counts there alone.
+struct ArchiveFacts {
+    std::uint32_t Count = 0;
+    std::uint32_t BadCrc = 0;      // the tables leave these out
+    std::uint32_t Numbered0 = 0;   // numbers no instrument gives
+    std::uint32_t NumberedMax = 0; // 0xFFFFFFFF
+    std::uint32_t BadTime = 0;     // no such date or time of day
+    std::uint32_t BadCover = 0;    // not a number, or infinite
 };
 
 // What info and check report about a project.
 struct ProjectFacts {
-    QString Version; // of the file format, from the header
-    QString Description;
-    std::uint32_t CountH = 0;
-    std::uint32_t CountD = 0;
-    std::uint32_t ScanRecords = 0; // records of the Scan archive (points)
+    QString Version; // of the file format, from the header (its printable characters)
+    bool KnownVersion = true;
+    ArchiveFacts H, D, Scan; // Scan counts points
     std::uint32_t Scans = 0;
-    std::uint32_t BadH = 0; // records whose checksum does not match
-    std::uint32_t BadD = 0;
-    std::uint32_t BadScan = 0;
-    std::uint32_t ShortFiles = 0; // archives that could not be read whole
-    QDateTime First;              // earliest and latest valid measurement date and time
+    QDateTime First; // earliest and latest valid measurement date and time
     QDateTime Last;
 
-    std::uint32_t Bad() const { return BadH + BadD + BadScan; }
+    std::uint32_t Records() const { return H.Count + D.Count + Scan.Count; }
+    std::uint32_t BadCrc() const { return H.BadCrc + D.BadCrc + Scan.BadCrc; }
 };
 
-// Reads the facts of an open project from its working files.
-ProjectFacts FactsOf(ProjectStore &store);
+// Reads the facts of a project file.
+ProjectFacts FactsOf(const ProjectFileView &view);
+
+// The description, as the description box shows it; nullopt with *error when it could not be read.
+std::optional<QString> DescriptionOf(const ProjectFileView &view, QString *error);
 
 // The time stamp of a record, invalid when its fields make no date.
 QDateTime RecordTime(const ArchiveRecord &record);

@@ -14,6 +14,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <optional>
+#include <span>
+
 namespace
 {
 
@@ -22,7 +25,11 @@ const char *const Usage = R"(Usage: zarnex-cli COMMAND FILE.expl [OPTIONS]
 Commands:
   info FILE.expl       counts of H and D results and scans, date range, file format
                        version, description, and whether every record passes its checksum
-  check FILE.expl      exit status 0 when the file is sound; otherwise a message and 1
+  check FILE.expl      exit status 1 when the program would refuse the file or leave records
+                       out (failed checksums, scan points numbered 0); warnings, with exit
+                       status 0, for faults it shows as they stand (an unknown format version,
+                       records numbered 0 or 0xFFFFFFFF, impossible dates, covers that are no
+                       number); each kind of fault is one line with its count
   export FILE.expl --table h|d|scan --format csv [--out FILE]
                        the table as CSV, as the program exports it (standard output
                        without --out)
@@ -53,10 +60,10 @@ QString DateText(const QDateTime &t)
 }
 
 // Opens the project for reading; says why on standard error when it cannot.
-bool OpenOrSay(ProjectReader &reader, const QString &path)
+bool OpenOrSay(ProjectFileView &view, const QString &path)
 {
     QString error;
-    if (reader.Open(path, &error))
+    if (view.Open(path, &error))
         return true;
     PrintError(error);
     return false;
@@ -64,74 +71,111 @@ bool OpenOrSay(ProjectReader &reader, const QString &path)
 
 int RunInfo(const QString &path)
 {
-    ProjectReader reader;
-    if (!OpenOrSay(reader, path))
+    ProjectFileView view;
+    if (!OpenOrSay(view, path))
         return ExitFailed;
-    const ProjectFacts f = FactsOf(reader.Store());
+    const ProjectFacts f = FactsOf(view);
+    QString error;
+    const std::optional<QString> description = DescriptionOf(view, &error);
+    if (!description) {
+        PrintError(QStringLiteral("%1: the description cannot be read: %2").arg(path, error));
+        return ExitFailed;
+    }
     PrintOut(QStringLiteral("file: %1").arg(path));
     PrintOut(QStringLiteral("format version: %1").arg(f.Version));
-    PrintOut(QStringLiteral("H results: %1").arg(f.CountH));
-    PrintOut(QStringLiteral("D results: %1").arg(f.CountD));
-    PrintOut(QStringLiteral("scans: %1 (%2 points)").arg(f.Scans).arg(f.ScanRecords));
+    PrintOut(QStringLiteral("H results: %1").arg(f.H.Count));
+    PrintOut(QStringLiteral("D results: %1").arg(f.D.Count));
+    PrintOut(QStringLiteral("scans: %1 (%2 points)").arg(f.Scans).arg(f.Scan.Count));
     if (f.First.isValid())
         PrintOut(QStringLiteral("dates: %1 to %2").arg(DateText(f.First), DateText(f.Last)));
     else
         PrintOut(QStringLiteral("dates: none"));
-    QString description = f.Description;
-    description.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    PrintOut(QStringLiteral("description: %1").arg(description));
-    const std::uint32_t total = f.CountH + f.CountD + f.ScanRecords;
-    if (f.Bad() == 0 && f.ShortFiles == 0)
-        PrintOut(QStringLiteral("checksums: all %1 records pass").arg(total));
+    QString text = *description;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    PrintOut(QStringLiteral("description: %1").arg(text));
+    if (f.BadCrc() == 0)
+        PrintOut(QStringLiteral("checksums: all %1 records pass").arg(f.Records()));
     else
         PrintOut(QStringLiteral("checksums: %1 of %2 records fail (H %3, D %4, scan points %5)")
-                     .arg(f.Bad())
-                     .arg(total)
-                     .arg(f.BadH)
-                     .arg(f.BadD)
-                     .arg(f.BadScan));
+                     .arg(f.BadCrc())
+                     .arg(f.Records())
+                     .arg(f.H.BadCrc)
+                     .arg(f.D.BadCrc)
+                     .arg(f.Scan.BadCrc));
     return ExitOk;
 }
 
+// Faults that make the program leave data out are errors (exit status 1); what it shows as it
+// stands is a warning. Each kind is one line with its count.
 int RunCheck(const QString &path)
 {
-    ProjectReader reader;
-    if (!OpenOrSay(reader, path))
+    ProjectFileView view;
+    if (!OpenOrSay(view, path))
         return ExitFailed;
-    const ProjectFacts f = FactsOf(reader.Store());
-    if (f.ShortFiles != 0) {
-        PrintError(QStringLiteral("%1: the project's data could not be read whole").arg(path));
+    const ProjectFacts f = FactsOf(view);
+    int errors = 0;
+    int warnings = 0;
+    const auto error = [&](const QString &text) {
+        PrintError(QStringLiteral("%1: %2").arg(path, text));
+        ++errors;
+    };
+    const auto warning = [&](const QString &text) {
+        PrintError(QStringLiteral("%1: warning: %2").arg(path, text));
+        ++warnings;
+    };
+    if (f.BadCrc() != 0)
+        error(QStringLiteral("%1 records fail their checksum (H %2, D %3, scan points %4); the tables leave "
+                             "them out")
+                  .arg(f.BadCrc())
+                  .arg(f.H.BadCrc)
+                  .arg(f.D.BadCrc)
+                  .arg(f.Scan.BadCrc));
+    if (f.Scan.Numbered0 != 0)
+        error(QStringLiteral("scan points numbered 0, in no scan and left out of the scan table: %1")
+                  .arg(f.Scan.Numbered0));
+    if (!f.KnownVersion)
+        warning(QStringLiteral("file format version \"%1\", not the one this program knows (1.00)")
+                    .arg(f.Version));
+    const auto count = [&](const QString &what, std::uint32_t h, std::uint32_t d, std::uint32_t scan) {
+        if (h + d + scan != 0)
+            warning(QStringLiteral("%1: %2 (H %3, D %4, scan points %5)")
+                        .arg(what)
+                        .arg(h + d + scan)
+                        .arg(h)
+                        .arg(d)
+                        .arg(scan));
+    };
+    // Scan points numbered 0 are an error of their own above.
+    count(QStringLiteral("records numbered 0 or 0xFFFFFFFF, numbers the instrument never gives"),
+          f.H.Numbered0 + f.H.NumberedMax, f.D.Numbered0 + f.D.NumberedMax, f.Scan.NumberedMax);
+    count(QStringLiteral("records with an impossible date or time"), f.H.BadTime, f.D.BadTime,
+          f.Scan.BadTime);
+    count(QStringLiteral("records whose cover is not a number or is infinite"), f.H.BadCover, f.D.BadCover,
+          f.Scan.BadCover);
+    if (errors != 0)
         return ExitFailed;
-    }
-    if (f.Bad() != 0) {
-        PrintError(QStringLiteral("%1: %2 records fail their checksum (H %3, D %4, scan points %5)")
-                       .arg(path)
-                       .arg(f.Bad())
-                       .arg(f.BadH)
-                       .arg(f.BadD)
-                       .arg(f.BadScan));
-        return ExitFailed;
-    }
-    PrintOut(QStringLiteral("%1: sound (%2 records)").arg(path).arg(f.CountH + f.CountD + f.ScanRecords));
+    const QString records = QString::number(f.Records());
+    if (warnings != 0)
+        PrintOut(QStringLiteral("%1: usable; warnings: %2 (%3 records)")
+                     .arg(path, QString::number(warnings), records));
+    else
+        PrintOut(QStringLiteral("%1: sound (%2 records)").arg(path, records));
     return ExitOk;
 }
 
 int RunExport(const QString &path, TableKind kind, const QString &out)
 {
-    ProjectReader reader;
-    if (!OpenOrSay(reader, path))
+    ProjectFileView view;
+    if (!OpenOrSay(view, path))
         return ExitFailed;
-    ProjectStore &store = reader.Store();
     const std::uint8_t lang = LangIndex.load();
     std::vector<TableRow> rows;
-    const FillResult fill =
-        kind == TableKind::Scan
-            ? ReadScanRows(store.ArchScanPath(), store.ArchScanIndPath(), lang, rows)
-            : ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang,
-                              rows);
-    if (!fill.Opened) {
-        PrintError(QStringLiteral("%1: the table could not be read").arg(path));
-        return ExitFailed;
+    FillResult fill;
+    if (kind == TableKind::Scan) {
+        const std::span<const std::uint8_t> scan = view.Archive(RecordKind::Scan);
+        fill = ScanRows(scan, BuildScanIndex(scan.data(), scan.size()), lang, rows);
+    } else {
+        fill = ArchiveRows(view.Archive(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang, rows);
     }
     if (fill.Skipped != 0)
         PrintError(QStringLiteral(
@@ -142,8 +186,9 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
     table.Append(rows);
     const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()));
     QString error;
-    if (!WriteFileAtomically(out, csv, &error)) {
-        PrintError(QStringLiteral("%1: cannot write: %2").arg(out, error));
+    if (!WriteOutput(out, csv, &error)) {
+        PrintError(QStringLiteral("%1: cannot write: %2")
+                       .arg(out == QLatin1String("-") ? QStringLiteral("standard output") : out, error));
         return ExitFailed;
     }
     return ExitOk;

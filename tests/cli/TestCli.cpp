@@ -1,3 +1,4 @@
+#include "ProjectTestKit.h"
 #include "app/TextPair.h"
 #include "project/ArchiveRecord.h"
 #include "project/Project.h"
@@ -16,7 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace
 {
@@ -326,6 +334,215 @@ TEST_F(Cli, ExportToAPlaceThatCannotBeWrittenFailsAndLeavesNothing)
     }
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("no-such-folder"))));
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(Cli, CheckCountsEachKindOfFaultAndFailsOnWhatTheProgramRefusesOrLeavesOut)
+{
+    using kit::Record;
+    const auto sealed = [](ArchiveRecord r, auto change) {
+        change(r);
+        r.Seal();
+        return r;
+    };
+    const ArchiveRecord numbered0 =
+        sealed(Record(RecordKind::H, 1), [](ArchiveRecord &r) { r.SetNumber(0); });
+    const ArchiveRecord numberedMax =
+        sealed(Record(RecordKind::D, 1), [](ArchiveRecord &r) { r.SetNumber(0xFFFFFFFF); });
+    const ArchiveRecord badTime = sealed(Record(RecordKind::H, 2), [](ArchiveRecord &r) {
+        r.SetDate(32, 13, 21);
+        r.SetTime(25, 61, 99);
+    });
+    const ArchiveRecord nan = sealed(Record(RecordKind::H, 3), [](ArchiveRecord &r) { r.SetCover(NAN); });
+    const ArchiveRecord inf =
+        sealed(Record(RecordKind::D, 4), [](ArchiveRecord &r) { r.SetCover(-INFINITY); });
+    const ArchiveRecord scanPoint0 =
+        sealed(Record(RecordKind::Scan, 9), [](ArchiveRecord &r) { r.SetNumber(0); });
+    ArchiveRecord badCrc = Record(RecordKind::H, 5);
+    badCrc.Bytes[31] ^= 1;
+    const QByteArray sound = kit::Bytes({Record(RecordKind::H, 6)});
+    const QByteArray scan = kit::Bytes(kit::Scan(7, 3));
+
+    struct Case {
+        const char *name;
+        QByteArray image;
+        int exit;
+        QStringList lines; // on standard error
+        const char *out;   // on standard output
+    };
+    QByteArray version2 = kit::ProjectImage({}, sound, {}, scan);
+    version2.replace(0, 4, "2.00");
+    const Case cases[] = {
+        {"sound", kit::ProjectImage({}, sound, {}, scan), 0, {}, "sound (4 records)"},
+        {"unknown version",
+         version2,
+         0,
+         {"warning: file format version \"2.00\", not the one this program knows (1.00)"},
+         "usable; warnings: 1 (4 records)"},
+        {"numbers",
+         kit::ProjectImage({}, kit::Bytes({numbered0}), kit::Bytes({numberedMax, numberedMax}), scan),
+         0,
+         {"warning: records numbered 0 or 0xFFFFFFFF, numbers the instrument never gives: 3 (H 1, D 2, scan "
+          "points 0)"},
+         "usable; warnings: 1 (6 records)"},
+        {"dates and covers",
+         kit::ProjectImage({}, kit::Bytes({badTime, nan}), kit::Bytes({inf}), scan),
+         0,
+         {"warning: records with an impossible date or time: 1 (H 1, D 0, scan points 0)",
+          "warning: records whose cover is not a number or is infinite: 2 (H 1, D 1, scan points 0)"},
+         "usable; warnings: 2 (6 records)"},
+        {"scan points in no scan",
+         kit::ProjectImage({}, sound, {}, scan + kit::Bytes({scanPoint0, scanPoint0})),
+         1,
+         {"scan points numbered 0, in no scan and left out of the scan table: 2"},
+         ""},
+        {"a checksum and warnings",
+         kit::ProjectImage({}, kit::Bytes({badCrc, nan}), {}, scan),
+         1,
+         {"1 records fail their checksum (H 1, D 0, scan points 0); the tables leave them out",
+          "warning: records whose cover is not a number or is infinite: 1 (H 1, D 0, scan points 0)"},
+         ""},
+    };
+    const QString path = Path(QStringLiteral("crafted.expl"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::WriteAll(path, c.image);
+        const CliRun r = RunCli({QStringLiteral("check"), path});
+        EXPECT_EQ(r.exitCode, c.exit);
+        QStringList expected;
+        for (const QString &line : c.lines)
+            expected << QStringLiteral("zarnex-cli: %1: %2").arg(path, line);
+        EXPECT_EQ(r.err.trimmed().toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(r.out.trimmed().toStdString(),
+                  *c.out ? (path + QStringLiteral(": ") + QString::fromUtf8(c.out)).toStdString()
+                         : std::string());
+    }
+}
+
+TEST_F(Cli, ExportIntoAFifoWritesIntoItAndLeavesItAFifo)
+{
+    const QString path = Fixture();
+    const QString fifo = Path(QStringLiteral("pipe"));
+    const QByteArray name = QFile::encodeName(fifo);
+    ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+    // The test holds a writing end of its own, so that the reader ends once that goes, whatever
+    // the tool did with the FIFO.
+    const int readEnd = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    const int writeEnd = ::open(name.constData(), O_WRONLY);
+    ASSERT_GE(writeEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, O_RDONLY), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(readEnd, buf, sizeof buf)) > 0;)
+            received.append(buf, n);
+    });
+    const CliRun r = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h"),
+                             QStringLiteral("--out"), fifo});
+    ::close(writeEnd);
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(received, ProgramCsv(path, TableKind::H, LangEng));
+    struct stat st = {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).join(u' ').toStdString(),
+              "pipe site.expl");
+}
+
+TEST_F(Cli, AFailedWriteNamesTheSystemsReason)
+{
+    // 150 results: a CSV larger than a page, so that a nearly full file system takes a part of it.
+    std::vector<ArchiveRecord> records = kit::Records(RecordKind::H, 1, 150);
+    const QString path = Path(QStringLiteral("large.expl"));
+    kit::WriteAll(path, kit::ProjectImage({}, kit::Bytes(records), {}, {}));
+    const QStringList args{QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h")};
+
+    // A device that takes no data, as /dev/full: the test's own where it may make one, so that a
+    // tool that replaced it by a file would touch nothing of the system's. Another user cannot
+    // replace the system's.
+    QString full = Path(QStringLiteral("full"));
+    if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        full = ::geteuid() != 0 ? QStringLiteral("/dev/full") : QString();
+    if (!full.isEmpty()) {
+        const CliRun device = RunCli(args + QStringList{QStringLiteral("--out"), full});
+        EXPECT_EQ(device.exitCode, 1);
+        EXPECT_TRUE(device.err.contains(full + QStringLiteral(": cannot write: No space left on device")))
+            << device.err.toStdString();
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(full).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+        QProcess toFull;
+        toFull.setStandardOutputFile(full);
+        toFull.start(QStringLiteral(ZARNEX_CLI), args);
+        ASSERT_TRUE(toFull.waitForFinished(Generous));
+        EXPECT_EQ(toFull.exitCode(), 1);
+        const QString err = QString::fromUtf8(toFull.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("standard output: cannot write: No space left on device")))
+            << err.toStdString();
+    }
+
+    // A regular file on a file system with one page left, where the tool may mount one: the
+    // earlier file stays, and nothing is left beside it.
+    const QString mount = Path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mount));
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 77; head -c 12288 /dev/zero > \"$1/fill\"; "
+        "echo old > \"$1/h.csv\"; \"$2\" export \"$3\" --table h --out \"$1/h.csv\"; echo \"exit $?\"; "
+        "ls -A \"$1\"; cat \"$1/h.csv\"");
+    QProcess tmpfs;
+    tmpfs.start(QStringLiteral("unshare"),
+                {QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                 QStringLiteral("sh"), mount, QStringLiteral(ZARNEX_CLI), path});
+    if (!tmpfs.waitForFinished(Generous) || tmpfs.exitStatus() != QProcess::NormalExit ||
+        tmpfs.exitCode() != 0)
+        GTEST_SKIP() << "no file system of its own could be mounted here";
+    const QString out = QString::fromUtf8(tmpfs.readAllStandardOutput());
+    EXPECT_EQ(out.toStdString(), "exit 1\nfill\nh.csv\nold\n");
+    const QString tmpfsErr = QString::fromUtf8(tmpfs.readAllStandardError());
+    EXPECT_TRUE(tmpfsErr.contains(QStringLiteral("h.csv: cannot write: No space left on device")))
+        << tmpfsErr.toStdString();
+}
+
+TEST_F(Cli, TheReadingCommandsNeedNoTemporaryFolder)
+{
+    // They read the project file where it lies: a fresh temporary folder stays empty, and one that
+    // cannot be used changes nothing.
+    const QString path = Fixture();
+    const QString fresh = Path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(fresh));
+    const QString unusable = Path(QStringLiteral("plain-file"));
+    kit::WriteAll(unusable, "not a folder");
+    const QString csv = Path(QStringLiteral("h.csv"));
+    const QStringList commands[] = {
+        {QStringLiteral("info"), path},
+        {QStringLiteral("check"), path},
+        {QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("scan")},
+        {QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h"),
+         QStringLiteral("--out"), csv},
+    };
+    for (const QString &tmp : {fresh, unusable + QStringLiteral("/tmp")}) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        for (const QStringList &args : commands) {
+            SCOPED_TRACE((tmp + QLatin1Char(' ') + args.join(QLatin1Char(' '))).toStdString());
+            const CliRun r = RunCli(args, env);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+            if (args[0] == QLatin1String("info")) {
+                EXPECT_EQ(Field(r.out, QStringLiteral("description")),
+                          QStringLiteral("Bridge deck, north span"));
+            }
+        }
+    }
+    EXPECT_EQ(QDir(fresh)
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              "");
 }
 
 TEST_F(Cli, AProjectOpenInTheProgramIsNotReadInto)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using tablestest::MakeRecord;
 using tablestest::RecordFields;
 
@@ -77,7 +79,10 @@ protected:
 
 TEST_F(Xlsx, NumbersDatesAndWidths)
 {
-    const TableRows rows = HRows();
+    TableRows rows = HRows();
+    RecordFields infinite;
+    infinite.Cover = -INFINITY;
+    rows.Append(MakeRecord(infinite), 3, LangEng);
     const QString path = Path("h.xlsx");
     QString error;
     ASSERT_TRUE(WriteTableXlsx(path, {{XlsxSheetName(TableKind::H, LangEng), &rows, {}}}, LangEng, &error))
@@ -100,6 +105,9 @@ TEST_F(Xlsx, NumbersDatesAndWidths)
     // The impossible date stays the table's text.
     EXPECT_TRUE(CellXml(sheet, "A3").contains("t=\"s\""));
     EXPECT_TRUE(CellXml(sheet, "E3").contains("<v>31</v>"));
+    // A cover that is no number is a text cell as it stands: a workbook's strings are never formulas.
+    EXPECT_TRUE(CellXml(sheet, "E5").contains("t=\"s\"")) << CellXml(sheet, "E5").toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral("<f>")));
     // Every column has a width.
     EXPECT_EQ(sheet.count(QStringLiteral("<col ")), 7);
     const QString styles = Part(path, "xl/styles.xml");
@@ -107,6 +115,7 @@ TEST_F(Xlsx, NumbersDatesAndWidths)
     EXPECT_TRUE(styles.contains("formatCode=\"0.0\""));
     const QString strings = Part(path, "xl/sharedStrings.xml");
     EXPECT_TRUE(strings.contains(">Date and time (ISO 8601)<"));
+    EXPECT_TRUE(strings.contains(">-inf<"));
 }
 
 TEST_F(Xlsx, SelectionAndASheetPerTable)

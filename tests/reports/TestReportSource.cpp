@@ -121,3 +121,25 @@ TEST(ReportSource, CsvHasHeaderLineAndQuotesWhatNeedsIt)
         QString::fromUtf8(ReportCsv(TemplateOf(ReportKind::H), source, QStringLiteral(".")));
     EXPECT_TRUE(dotted.contains(QStringLiteral("Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Comment\r\n")));
 }
+
+TEST(ReportSource, CsvCommentsAreNeverRunAsFormulas)
+{
+    GridModel grid(TableKind::H);
+    grid.SetLanguage(LangEng);
+    grid.SetDecimalPoint(QStringLiteral("."));
+    const QStringList comments{QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), QStringLiteral("+1+1"),
+                               QStringLiteral("@SUM(1,2)"), QStringLiteral("-2")};
+    for (int i = 0; i < comments.size(); ++i)
+        grid.AddLine(Record(std::uint32_t(5 + i), 0, 0), std::uint32_t(i));
+    TableReportSource source(ReportKind::H, grid, {}, LangEng,
+                             [&](std::uint32_t position) { return comments.value(qsizetype(position)); });
+    const QStringList lines =
+        QString::fromUtf8(ReportCsv(TemplateOf(ReportKind::H), source, QStringLiteral(".")).mid(3))
+            .split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",'+1+1"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",\"'@SUM(1,2)\""))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral(",-2"))) << lines[4].toStdString();
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tablestest;
 
 namespace
@@ -89,8 +91,52 @@ TEST(TableCsv, FieldsAreQuotedOnlyWhereTheyMustBe)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.In);
-        EXPECT_EQ(CsvField(QString::fromUtf8(c.In), QLatin1Char(c.Separator)), QString::fromUtf8(c.Out));
+        const CsvFormat format = CsvFormatFor(c.Separator == ';' ? QStringLiteral(",") : QStringLiteral("."));
+        ASSERT_EQ(format.separator, QLatin1Char(c.Separator));
+        EXPECT_EQ(CsvField(QString::fromUtf8(c.In), format), QString::fromUtf8(c.Out));
     }
+}
+
+TEST(TableCsv, TextsASpreadsheetWouldRunAsFormulasGetAnApostrophe)
+{
+    struct Case {
+        const char *In;
+        const char *DecimalPoint;
+        const char *Out;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", ".", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1+1", ".", "'+1+1"},
+        {"@SUM(1,2)", ",", "'@SUM(1,2)"},
+        {"@SUM(1,2)", ".", "\"'@SUM(1,2)\""},
+        {"-1+2", ".", "'-1+2"},
+        {"\tcmd", ".", "'\tcmd"},
+        {"\r\n=1+1", ",", "\"'\n=1+1\""},
+        {"-", ".", "'-"},
+        {"-inf", ".", "'-inf"},
+        {"-1.", ".", "'-1."},
+        {"-1,5", ".", "\"'-1,5\""},
+        // Numbers as the tables write them stay numbers.
+        {"-1.5", ".", "-1.5"},
+        {"-1,5", ",", "-1,5"},
+        {"-7", ".", "-7"},
+        // Only the first character counts.
+        {"a=b", ".", "a=b"},
+        {"1-2", ".", "1-2"},
+        {" =1", ".", " =1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.In);
+        EXPECT_EQ(CsvField(QString::fromUtf8(c.In), CsvFormatFor(QString::fromUtf8(c.DecimalPoint))),
+                  QString::fromUtf8(c.Out));
+    }
+    // A table's own cells go through the same guard: a negative cover is a number, an infinite one a text.
+    TableRows rows(TableKind::H);
+    rows.Append(MakeRecord(RecordFields{7, 5, 3, 21, 9, 5, 7, 12, -1.5f, 0}), 0, LangEng);
+    rows.Append(MakeRecord(RecordFields{8, 5, 3, 21, 9, 5, 7, 12, -INFINITY, 0}), 1, LangEng);
+    const QString csv = QString::fromUtf8(TableCsv(rows, LangEng, CsvFormat{}));
+    EXPECT_TRUE(csv.contains(QStringLiteral(",12,-1.5,Rod,"))) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral(",12,'-inf,Rod,"))) << csv.toStdString();
 }
 
 TEST(TableCsv, SeparatorsFollowTheLocale)

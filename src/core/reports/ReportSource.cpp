@@ -78,13 +78,13 @@ QString TableReportSource::Value(const QString &name, int record)
 
 QByteArray ReportCsv(const ReportTemplate &tpl, ReportSource &source, const QString &decimalPoint)
 {
-    const QChar sep = decimalPoint == QStringLiteral(",") ? QLatin1Char(';') : QLatin1Char(',');
+    const CsvFormat format = CsvFormatFor(decimalPoint);
     QString out;
     const auto line = [&](auto value) {
         QStringList fields;
         for (const ReportColumn &c : tpl.columns)
-            fields << CsvField(value(c), sep);
-        out += fields.join(sep) + QStringLiteral("\r\n");
+            fields << CsvField(value(c), format);
+        out += fields.join(format.separator) + QStringLiteral("\r\n");
     };
     line([&](const ReportColumn &c) { return source.Value(c.headerVariable, 0); });
     const int count = source.RecordCount();

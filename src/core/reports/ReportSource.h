@@ -75,7 +75,8 @@ private:
 };
 
 // The report's rows as CSV text for spreadsheets: UTF-8 with a byte order mark, a header line,
-// one line per record, CR LF line ends, fields quoted where needed. The separator is ";" where the
-// decimal point is a comma (as spreadsheets expect there), "," elsewhere; line breaks inside a
-// comment stay inside its quoted field.
+// one line per record, CR LF line ends, fields as CsvField makes them (a comment that a spreadsheet
+// would run as a formula gets a leading apostrophe). The separator is ";" where the decimal point
+// is a comma (as spreadsheets expect there), "," elsewhere; line breaks inside a comment stay inside
+// its quoted field.
 QByteArray ReportCsv(const ReportTemplate &tpl, ReportSource &source, const QString &decimalPoint);

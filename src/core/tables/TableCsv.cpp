@@ -2,18 +2,67 @@
 
 #include <QStringList>
 
-CsvFormat CsvFormatOf(const QLocale &locale)
+CsvFormat CsvFormatFor(const QString &decimalPoint)
 {
     CsvFormat format;
-    format.decimalPoint = locale.decimalPoint();
-    if (format.decimalPoint.isEmpty())
-        format.decimalPoint = QStringLiteral(".");
+    if (!decimalPoint.isEmpty())
+        format.decimalPoint = decimalPoint;
     format.separator = format.decimalPoint == QStringLiteral(",") ? QLatin1Char(';') : QLatin1Char(',');
     return format;
 }
 
-QString CsvField(QString text, QChar separator)
+CsvFormat CsvFormatOf(const QLocale &locale)
 {
+    return CsvFormatFor(locale.decimalPoint());
+}
+
+namespace
+{
+
+// "-12" or "-1.5" with the given decimal point: a minus, digits, and a decimal part of digits.
+bool IsNegativeNumber(const QString &text, const QString &decimalPoint)
+{
+    qsizetype i = 1;
+    const auto digits = [&] {
+        const qsizetype start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i > start;
+    };
+    if (!text.startsWith(QLatin1Char('-')) || !digits())
+        return false;
+    if (i < text.size() && !decimalPoint.isEmpty() && QStringView(text).mid(i).startsWith(decimalPoint)) {
+        i += decimalPoint.size();
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+// The text with a leading apostrophe where a spreadsheet would take it for a formula.
+QString FormulaSafe(const QString &text, const QString &decimalPoint)
+{
+    if (text.isEmpty() || IsNegativeNumber(text, decimalPoint))
+        return text;
+    switch (text.front().unicode()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return QLatin1Char('\'') + text;
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+QString CsvField(QString text, const CsvFormat &format)
+{
+    const QChar separator = format.separator;
+    text = FormulaSafe(text, format.decimalPoint);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r')))
@@ -42,8 +91,8 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
     QString out;
     QStringList fields;
     for (const TextPair &h : headers)
-        fields << CsvField(h.Text(lang), sep);
-    fields << CsvField(IsoDateHeader.Text(lang), sep);
+        fields << CsvField(h.Text(lang), format);
+    fields << CsvField(IsoDateHeader.Text(lang), format);
     out += fields.join(sep) + QStringLiteral("\r\n");
 
     const auto line = [&](std::size_t i) {
@@ -52,7 +101,7 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
         const ArchiveRecord &r = rows.At(i).Record;
         fields.clear();
         for (const ColumnField f : columns)
-            fields << CsvField(FieldText(f, r, lang, format.decimalPoint), sep);
+            fields << CsvField(FieldText(f, r, lang, format.decimalPoint), format);
         fields << IsoDateTimeText(r);
         out += fields.join(sep) + QStringLiteral("\r\n");
     };

@@ -17,12 +17,19 @@ struct CsvFormat {
     QChar separator = QLatin1Char(',');
 };
 
-// The separators a spreadsheet of the given locale expects: the locale's decimal point, and ";"
-// between fields where the decimal point is a comma, "," elsewhere.
+// The separators for numbers written with the given decimal point: ";" between fields where the
+// decimal point is a comma (as spreadsheets expect there), "," elsewhere.
+CsvFormat CsvFormatFor(const QString &decimalPoint);
+
+// The separators a spreadsheet of the given locale expects: CsvFormatFor its decimal point.
 CsvFormat CsvFormatOf(const QLocale &locale);
 
-// One field, quoted where it holds the separator, a quote or a line break; CR LF inside becomes LF.
-QString CsvField(QString text, QChar separator);
+// One field of a CSV file; every CSV the program writes builds its fields with this. A text that
+// begins with "=", "+", "-", "@", a tab or a carriage return would be run by a spreadsheet as a
+// formula: it gets a leading apostrophe. Numbers as the tables write them (-1.5, or -1,5 with a
+// decimal comma) stay numbers. The field is quoted where it holds the separator, a quote or a line
+// break; CR LF inside becomes LF.
+QString CsvField(QString text, const CsvFormat &format);
 
 // The header of the date column in ISO form that follows a table's own columns.
 inline constexpr TextPair IsoDateHeader{"Дата и время (ISO 8601)", "Date and time (ISO 8601)"};

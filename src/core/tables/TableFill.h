@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Outcome of reading the rows of a table from the project's files.
@@ -23,6 +24,12 @@ FillResult ReadArchiveRows(const QString &archivePath, std::uint8_t lang, std::v
 // archive, when it can be read whole and its checksum matches; its position is the entry's index.
 FillResult ReadScanRows(const QString &scanArchivePath, const QString &scanIndexPath, std::uint8_t lang,
                         std::vector<TableRow> &out);
+
+// The same two from archive images in memory (record i at byte 32 * i, a trailing partial record
+// ignored), as a project file holds them; the scan index is the one BuildScanIndex gives.
+FillResult ArchiveRows(std::span<const std::uint8_t> archive, std::uint8_t lang, std::vector<TableRow> &out);
+FillResult ScanRows(std::span<const std::uint8_t> scanArchive, const std::vector<ScanIndexEntry> &index,
+                    std::uint8_t lang, std::vector<TableRow> &out);
 
 inline constexpr std::uint32_t MaxDetailPoints = 15;
 
