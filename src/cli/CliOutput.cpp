@@ -1,15 +1,12 @@
 #include "CliOutput.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "app/ReplacingFile.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 void PrintOut(const QString &line)
@@ -77,29 +74,6 @@ private:
     sigset_t old_;
 };
 
-// Writes through a temporary file that then replaces the target.
-bool ReplaceFile(const QString &path, const QByteArray &data, QString *error)
-{
-    // Interrupted in between, the temporary file would stay: an interruption waits until the
-    // target is complete or the temporary file is gone again.
-    const SignalsHeld held;
-    QSaveFile file(path);
-    // Unbuffered, a write that comes short is followed by one that fails and gives the reason.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; ok && done < data.size();) {
-        const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n > 0)
-            done += n;
-        else
-            ok = false;
-    }
-    if (ok && file.commit())
-        return true;
-    *error = file.errorString();
-    file.cancelWriting();
-    return false;
-}
-
 } // namespace
 
 bool WriteOutput(const QString &path, const QByteArray &data, QString *error)
@@ -108,24 +82,8 @@ bool WriteOutput(const QString &path, const QByteArray &data, QString *error)
         std::fflush(stdout);
         return WriteAll(STDOUT_FILENO, data.constData(), std::size_t(data.size()), error);
     }
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st = {};
-    if (::stat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return ReplaceFile(path, data, error);
-    if (S_ISDIR(st.st_mode)) {
-        *error = SystemReason(EISDIR);
-        return false;
-    }
-    // A device or a FIFO: replacing it would put a plain file in its place.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = SystemReason(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, data.constData(), std::size_t(data.size()), error);
-    if (::close(fd) != 0 && ok) {
-        *error = SystemReason(errno);
-        ok = false;
-    }
-    return ok;
+    // Interrupted in between, a temporary file would stay: an interruption waits until the
+    // target is complete or the temporary file is gone again.
+    const SignalsHeld held;
+    return ReplaceFile(path, data, error);
 }

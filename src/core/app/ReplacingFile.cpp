@@ -1,6 +1,11 @@
 #include "ReplacingFile.h"
 
+#include <QFile>
 #include <QtGlobal>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 ReplacingFile::ReplacingFile(const QString &path) : QSaveFile(path) {}
 
@@ -54,8 +59,51 @@ bool ReplacingFile::Commit()
     return true;
 }
 
+namespace
+{
+
+// The kind of file that path names; 0 when there is none.
+mode_t TargetKind(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Writes into a device or a pipe as it is, every byte checked.
+bool WriteStraight(const QString &path, const QByteArray &data, QString *reason)
+{
+    QFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; ok && done < data.size();) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
+        if (n > 0)
+            done += n;
+        else
+            ok = false;
+    }
+    if (!ok && reason)
+        *reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(EIO);
+    return ok;
+}
+
+} // namespace
+
+bool IsReplaceableTarget(const QString &path)
+{
+    const mode_t kind = TargetKind(path);
+    return kind == 0 || kind == S_IFREG;
+}
+
 bool ReplaceFile(const QString &path, const QByteArray &data, QString *reason)
 {
+    const mode_t kind = TargetKind(path);
+    if (kind == S_IFDIR) {
+        if (reason)
+            *reason = qt_error_string(EISDIR);
+        return false;
+    }
+    if (kind != 0 && kind != S_IFREG)
+        return WriteStraight(path, data, reason);
     ReplacingFile file(path);
     const bool ok = file.Open() && file.write(data) == data.size() && file.Commit();
     if (!ok && reason)

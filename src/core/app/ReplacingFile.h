@@ -32,5 +32,10 @@ private:
     QString reason_;
 };
 
-// Writes data to path through a ReplacingFile. reason: why it failed, in the system's words.
+// True when path names a regular file or nothing yet, which is replaced whole. Anything else (a
+// device, a pipe) is written straight into: a rename would put a plain file in its place.
+bool IsReplaceableTarget(const QString &path);
+
+// Writes data to path: a regular or new file through a ReplacingFile, a device or a pipe straight,
+// a folder not at all. reason: why it failed, in the system's words.
 bool ReplaceFile(const QString &path, const QByteArray &data, QString *reason = nullptr);

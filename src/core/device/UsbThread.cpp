@@ -1,6 +1,7 @@
 #include "device/UsbThread.h"
 
 #include "app/CodePage.h"
+#include "app/ReplacingFile.h"
 #include "app/TextPair.h"
 #include "device/ClockTexts.h"
 #include "device/DeviceCrc32.h"
@@ -11,8 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
@@ -96,22 +95,21 @@ std::uint8_t GenerationOf(const QByteArray &text)
 
 // The file of a memory dump. A regular file (or none yet) is written under a temporary name
 // beside it and replaced only by a whole dump, so that a dump that breaks off leaves the earlier
-// one as it was. Anything else under that name (a device, a pipe) is written straight into:
-// renaming would put a regular file in its place.
+// one as it was; a device or a pipe under that name is written straight into.
 class DumpFile
 {
 public:
     explicit DumpFile(const QString &path) : path_(path)
     {
-        const QFileInfo target(path);
-        if (target.exists() && !target.isFile() && !target.isDir()) {
-            file_ = std::make_unique<QFile>(path);
+        if (IsReplaceableTarget(path)) {
+            auto replacing = std::make_unique<ReplacingFile>(path);
+            open_ = replacing->Open();
+            replacement_ = replacing.get();
+            file_ = std::move(replacing);
         } else {
-            auto save = std::make_unique<QSaveFile>(path);
-            replacement_ = save.get();
-            file_ = std::move(save);
+            file_ = std::make_unique<QFile>(path);
+            open_ = file_->open(QIODevice::WriteOnly);
         }
-        open_ = file_->open(QIODevice::WriteOnly);
     }
     const QString &Path() const { return path_; }
     bool IsOpen() const { return open_; }
@@ -126,7 +124,7 @@ public:
         if (replacement_) {
             if (!whole)
                 replacement_->cancelWriting();
-            return replacement_->commit();
+            return replacement_->Commit() && whole;
         }
         whole = file_->flush() && whole;
         file_->close();
@@ -136,7 +134,7 @@ public:
 private:
     QString path_;
     std::unique_ptr<QFileDevice> file_;
-    QSaveFile *replacement_ = nullptr; // file_, when it replaces the target
+    ReplacingFile *replacement_ = nullptr; // file_, when it replaces the target
     bool open_ = false;
 };
 
