@@ -76,6 +76,7 @@ struct Program {
     QStringList summaries; // InfoCounts of every summary dialog shown
     QStringList notes;     // and the line under its counts
     int endCalls = 0;
+    FileIo *io = nullptr; // the project store's file operations; nullptr: the disk
 
     QString Projects() const { return folder.filePath(QStringLiteral("projects")); }
     QString ProjectPath(const QString &name) const { return Projects() + QLatin1Char('/') + name; }
@@ -100,6 +101,7 @@ struct Program {
         o.usbTimeScale = 0.01;
         o.startUsbThread = usbThread;
         o.projectTempRoot = folder.filePath(QStringLiteral("temp"));
+        o.projectIo = io;
         o.endProcess = [this](bool) { ++endCalls; };
         form = std::make_unique<TForm1>(o);
         if (!form->FormCreate())

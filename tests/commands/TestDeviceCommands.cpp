@@ -1,6 +1,7 @@
 #include "CommandsFixture.h"
 
 #include "screen/Screenshots.h"
+#include "tables/CommentBoxes.h"
 
 #include <QAction>
 #include <QLocale>
@@ -110,6 +111,8 @@ private slots:
     void clockSetting();
     void memoryDumpAndScreen();
     void readKeysWithoutProject();
+    void commentAfterNewAndRead();
+    void commentTypedJustBeforeReadSurvivesItsUndo();
 };
 
 void TestDeviceCommands::readNewProjectTwice()
@@ -410,6 +413,68 @@ void TestDeviceCommands::readKeysWithoutProject()
     QTest::keyClick(f.StringGridH, Qt::Key_R, Qt::AltModifier);
     QCOMPARE(p.dialogs.messages.size(), 2);
     QVERIFY(!f.Events()[DataRdEvent].Wait(0));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// New project (No: the old data discarded), then a read into the empty tables: row 1 of each table
+// is selected and current, and a comment typed then is stored with its record.
+void TestDeviceCommands::commentAfterNewAndRead()
+{
+    Program p;
+    TForm1 &f = p.Start({}, true, "generation = 2\n" + ArchiveLines());
+    const QString old = p.ProjectPath(QStringLiteral("old.expl"));
+    QVERIFY(p.WriteFile(old, ProjectBytes("", OfKind('H'), {}, {})));
+    p.Open(old);
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    f.MemoCommentH->setFocus();
+    QTest::keyClicks(f.MemoCommentH, QStringLiteral("old"));
+    p.dialogs.answers = {DialogButton::No, DialogButton::No};
+    p.NewProject(QStringLiteral("fresh.expl"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - fresh"));
+
+    // Empty tables: no row for a comment to go to, so the boxes take no typing.
+    for (QPlainTextEdit *box : {f.MemoCommentH, f.MemoCommentD, f.MemoCommentScan})
+        QVERIFY2(box->isReadOnly(), qPrintable(box->objectName()));
+    QVERIFY(!f.MemoComment->isReadOnly());
+    QTest::keyClicks(f.MemoCommentH, QStringLiteral("nowhere"));
+    QCOMPARE(f.MemoCommentH->toPlainText(), QString());
+
+    Watchdog(f);
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(p.summaries.last(), QStringLiteral("3 3 0 / 2 2 0 / 3 3 0"));
+    for (StringGrid *grid : {f.StringGridH, f.StringGridD, f.StringGridScan}) {
+        QCOMPARE(grid->SelectionTop(), 1);
+        QCOMPARE(grid->currentIndex().row(), 0);
+    }
+    QCOMPARE(f.StringGridScanDetail->RowCount(), 1 + 4); // the first scan's points
+    QVERIFY(!f.MemoCommentH->isReadOnly());
+    QTest::keyClicks(f.MemoCommentH, QStringLiteral("rust"));
+    f.ActionSave->trigger();
+    QCOMPARE(p.Status(), QStringLiteral("Project saved"));
+    QVERIFY(ReadAll(p.ProjectPath(QStringLiteral("fresh.expl")))
+                .contains(RecordCommentKeyOf(Archive[0].Record()).toLatin1() + "=rust"));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// The read's undo step holds a comment typed just before the read (its write was still pending).
+void TestDeviceCommands::commentTypedJustBeforeReadSurvivesItsUndo()
+{
+    Program p;
+    TForm1 &f = p.Start({}, true, "generation = 2\n" + ArchiveLines());
+    p.NewProject(QStringLiteral("late.expl"));
+    f.MemoComment->setFocus();
+    QTest::keyClicks(f.MemoComment, QStringLiteral("site 7"));
+    QVERIFY(f.Comments().TimerWriteComment()->isActive());
+
+    Watchdog(f);
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(f.StringGridH->RowCount(), 4);
+    f.ActionUndo->trigger();
+    QVERIFY(f.StringGridH->IsEmpty());
+    QCOMPARE(f.MemoComment->toPlainText(), QStringLiteral("site 7"));
+    QVERIFY(ReadAll(f.Store().CommentPath()).contains("Comment=site 7"));
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -75,6 +75,7 @@ private slots:
     void secondCopyOnALockedProject();
     void lockOfAnEndedCopyIsTakenOver();
     void commentBoxesInTheWindow();
+    void commentsStopWhereTheFileCutsThem();
     void commandsNeedAProject();
     void projectNameCheck_data();
     void projectNameCheck();
@@ -820,6 +821,40 @@ void TestProjectCommands::commentBoxesInTheWindow()
     QCOMPARE(f.MemoComment->toPlainText(), QString());
     QVERIFY(f.MemoCommentH->isReadOnly());
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX"));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// The comment file gives back 510 characters of a value (a line break counts as one): the boxes
+// take no more, and say so.
+void TestProjectCommands::commentsStopWhereTheFileCutsThem()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString path = p.ProjectPath(QStringLiteral("long.expl"));
+    QVERIFY(p.WriteFile(path, ProjectBytes("", {H(1)}, {}, {})));
+    p.Open(path);
+    const QString pasted = QStringLiteral("abc\n").repeated(150); // 600 characters
+    const QString kept = pasted.left(510);
+    const QString told =
+        QStringLiteral("A comment holds at most 510 characters (a line break counts as one); "
+                       "the rest was left out.");
+    for (QPlainTextEdit *box : {f.MemoComment, f.MemoCommentH}) {
+        box->setFocus();
+        box->insertPlainText(pasted);
+        QCOMPARE(box->toPlainText(), kept);
+        QCOMPARE(p.Status(), told);
+        // Typed into the full box, at its start: nothing comes in, the end stays.
+        f.SetStatusBarGeneral(QStringLiteral("marker"));
+        box->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(box, QStringLiteral("xy"));
+        QCOMPARE(box->toPlainText(), kept);
+        QCOMPARE(p.Status(), told);
+    }
+    f.ActionSave->trigger();
+    // Read back whole.
+    p.Open(path);
+    QCOMPARE(f.MemoComment->toPlainText(), kept);
+    QCOMPARE(f.MemoCommentH->toPlainText(), kept);
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -284,6 +284,18 @@ TEST_F(Undo, PendingCommentIsWrittenBeforeTheStep)
               "late");
 }
 
+TEST_F(Undo, PendingCommentGoesIntoTheSnapshot)
+{
+    auto note = [this] { return ProfileFile(store->CommentPath(), CodePage::Windows1251); };
+    ui.OnFlush = [&] { note().Write("Note", "Comment", "typed"); };
+    SortH();
+    ui.OnFlush = nullptr;
+    // Changed by the command (or later): the undo brings back what was typed before it.
+    note().Write("Note", "Comment", "later");
+    store->UndoStep();
+    EXPECT_EQ(note().Read("Note", "Comment", "", 511), "typed");
+}
+
 // A snapshot that cannot be trusted is refused before any working file is touched.
 TEST_F(Undo, BrokenSnapshotChangesNothing)
 {

@@ -1,7 +1,9 @@
 // The tables' context menus in the main window: sorting, copying and deleting rows, with undo.
 
 #include "CommandsFixture.h"
+#include "FaultyFileIo.h"
 
+#include "tables/CommentBoxes.h"
 #include "tables/TableCommands.h"
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 using namespace commandstest;
 using tablestest::Damaged;
@@ -82,14 +85,16 @@ struct Opened {
     TForm1 *f = nullptr;
     QString path;
 
+    // comment: the project's comment part; io: the store's file operations (nullptr: the disk).
     Opened(const std::vector<ArchiveRecord> &h, const std::vector<ArchiveRecord> &d,
-           const std::vector<ArchiveRecord> &s)
+           const std::vector<ArchiveRecord> &s, const QByteArray &comment = {}, FileIo *io = nullptr)
     {
+        p.io = io;
         f = &p.Start();
         f->resize(1000, 700);
         f->show();
         path = p.ProjectPath(QStringLiteral("t.expl"));
-        p.WriteFile(path, ProjectBytes("", h, d, s));
+        p.WriteFile(path, ProjectBytes(comment, h, d, s));
         p.Open(path);
     }
     ProjectStore &Store() { return f->Store(); }
@@ -111,6 +116,10 @@ private slots:
     void deleteInEachTableWithUndo();
     void deleteAndSortSkipDamagedRecords();
     void deleteThatCannotReadKeepsTheTable();
+    void sortThatCannotBeStoredKeepsTheTable_data();
+    void sortThatCannotBeStoredKeepsTheTable();
+    void withoutSelectionNothingIsCopiedOrDeleted();
+    void refillsSelectARowThatTheCommentFollows();
 };
 
 namespace
@@ -440,6 +449,153 @@ void TestTableMenus::deleteThatCannotReadKeepsTheTable()
     QCOMPARE(Column(f.StringGridD, 2), (QStringList{"01", "02", "03"}));
     QCOMPARE(f.StringGridD->SelectionTop(), 2);
     QCOMPARE(o.p.Status(), QStringLiteral("marker"));
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+void TestTableMenus::sortThatCannotBeStoredKeepsTheTable_data()
+{
+    QTest::addColumn<int>("tab"); // 0 H, 1 D, 2 Scan
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("suffix"); // of the path whose operation fails
+    QTest::addColumn<QStringList>("messages");
+    const QString notSorted = TableCommandText::NotSorted.Text(LangEng);
+    // Silent failures of the store: a short write of the new order (a full disk).
+    QTest::newRow("H, short write") << 0 << int(kit::Op::Write) << QStringLiteral(".tmp")
+                                    << QStringList{notSorted};
+    QTest::newRow("Scan, short write")
+        << 2 << int(kit::Op::Write) << QStringLiteral(".tmp") << QStringList{notSorted};
+    // A failure the store asks about, given up by the user.
+    QTest::newRow("D, archive not replaceable")
+        << 1 << int(kit::Op::IsReplaceable) << QStringLiteral(".arch")
+        << QStringList{QStringLiteral("Can not delete file \""), notSorted};
+}
+
+// The new order could not be stored: the table shows the stored order, and the user is told.
+void TestTableMenus::sortThatCannotBeStoredKeepsTheTable()
+{
+    QFETCH(int, tab);
+    QFETCH(int, op);
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, messages);
+    kit::FaultyFileIo io;
+    std::vector<ArchiveRecord> scans;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const auto scan = MakeScan(i + 1, 2, std::uint8_t(10 + i));
+        scans.insert(scans.end(), scan.begin(), scan.end());
+    }
+    Opened o(Numbers({1, 2, 3}), Numbers({1, 2, 3}, 1), scans, {}, &io);
+    TForm1 &f = *o.f;
+    QWidget *pages[] = {f.TabSheetH, f.TabSheetD, f.TabSheetScan};
+    StringGrid *grids[] = {f.StringGridH, f.StringGridD, f.StringGridScan};
+    const QString paths[] = {o.Store().ArchHPath(), o.Store().ArchDPath(), o.Store().ArchScanPath()};
+    StringGrid *grid = grids[tab];
+    o.Tab(pages[tab]);
+    const QStringList rows = Rows(grid);
+    const QByteArray archive = ReadAll(paths[tab]);
+
+    io.Broken = [&](kit::Op which, const QString &path) { return int(which) == op && path.endsWith(suffix); };
+    o.p.dialogs.messages.clear();
+    // A question about the file is given up; the warning is read.
+    o.p.dialogs.answers.assign(std::size_t(messages.size() - 1), DialogButton::Cancel);
+    o.p.dialogs.answers.push_back(DialogButton::Ok);
+    RightPress(grid, 2);
+    f.ActionSortDn->trigger();
+    io.Broken = nullptr;
+
+    QStringList shown;
+    for (const MessageRequest &m : o.p.dialogs.messages)
+        shown << m.text;
+    QCOMPARE(shown.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QVERIFY2(shown[i].startsWith(messages[i]), qPrintable(shown[i]));
+    QCOMPARE(o.p.dialogs.messages.last().icon, DialogIcon::Warning);
+    QCOMPARE(o.p.Status(), TableCommandText::NotSorted.Text(LangEng));
+    QCOMPARE(Rows(grid), rows);
+    QCOMPARE(ReadAll(paths[tab]), archive);
+    // The rows still address their own records: the next sort is stored.
+    f.ActionSortDn->trigger();
+    QCOMPARE(Column(grid, 2), (QStringList{"03", "02", "01"}));
+    QCOMPARE(o.p.Status(), QStringLiteral("The table is sorted by the column \"Number\""));
+    f.ClearStringGrid(grid);
+    tab == 0 ? f.FillStringGridH() : tab == 1 ? f.FillStringGridD() : f.FillStringGridScan();
+    QCOMPARE(Column(grid, 2), (QStringList{"03", "02", "01"}));
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+void TestTableMenus::withoutSelectionNothingIsCopiedOrDeleted()
+{
+    Opened o(Numbers({1, 2, 3}), {}, {});
+    TForm1 &f = *o.f;
+    o.Tab(f.TabSheetH);
+    StringGrid *grid = f.StringGridH;
+    QCOMPARE(grid->SelectionTop(), 1);
+
+    // A press below the last row keeps the selection.
+    grid->SelectRow(2);
+    const QRect last = grid->visualRect(grid->Model().index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+    QCOMPARE(grid->SelectionTop(), 2);
+    QVERIFY(grid->selectionModel()->isRowSelected(1, QModelIndex()));
+
+    grid->selectionModel()->clear();
+    QCOMPARE(grid->SelectionTop(), 0);
+    QClipboard *clip = QGuiApplication::clipboard();
+    clip->setText(QStringLiteral("kept"));
+    o.p.dialogs.messages.clear();
+    o.p.dialogs.answers = {DialogButton::Ok};
+    f.ActionCopySelectH->trigger();
+    QCOMPARE(clip->text(), QStringLiteral("kept"));
+    QCOMPARE(o.p.dialogs.messages.size(), 1);
+    QCOMPARE(o.p.dialogs.messages[0].text, QStringLiteral("No data to copy"));
+
+    const QByteArray archive = ReadAll(o.Store().ArchHPath());
+    f.ActionDeleteSelectH->trigger();
+    QCOMPARE(ReadAll(o.Store().ArchHPath()), archive);
+    QCOMPARE(Column(grid, 2), (QStringList{"01", "02", "03"}));
+    QVERIFY(!f.ActionUndo->isEnabled());
+    QVERIFY(!o.Store().Modified());
+    QCOMPARE(o.p.dialogs.messages.size(), 1);
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+// After every refill a row is selected and current, and the comment box shows and takes that
+// row's comment.
+void TestTableMenus::refillsSelectARowThatTheCommentFollows()
+{
+    const std::vector<ArchiveRecord> h = Numbers({1, 2, 3});
+    const QByteArray comments = "[CommentH]\r\n" + RecordCommentKeyOf(h[2]).toLatin1() + "=third\r\n";
+    Opened o(h, {}, {}, comments);
+    TForm1 &f = *o.f;
+    o.Tab(f.TabSheetH);
+    StringGrid *grid = f.StringGridH;
+    grid->SelectRow(2);
+    RightPress(grid, 2);
+    f.ActionSortDn->trigger(); // 03, 02, 01
+    QCOMPARE(f.MemoCommentH->toPlainText(), QString());
+
+    // Undo restores the selection of its snapshot: row 2.
+    f.ActionUndo->trigger();
+    QCOMPARE(grid->SelectionTop(), 2);
+    QCOMPARE(grid->currentIndex().row(), 1);
+
+    // Redo fills the table after the selection was set: row 1, which shows number 03.
+    f.ActionRedo->trigger();
+    QCOMPARE(Column(grid, 2), (QStringList{"03", "02", "01"}));
+    QCOMPARE(grid->SelectionTop(), 1);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(f.MemoCommentH->toPlainText(), QStringLiteral("third"));
+    QVERIFY(!f.MemoCommentH->isReadOnly());
+    f.MemoCommentH->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.MemoCommentH, QStringLiteral(" row"));
+    f.ActionSave->trigger();
+    QCOMPARE(f.Comments().Editor().ReadCommentH(0), QStringLiteral("third row")); // stored first now
+
+    // A deletion of every row empties the table: the box takes no typing then.
+    grid->SelectRows(1, 3);
+    f.ActionDeleteSelectH->trigger();
+    QVERIFY(grid->IsEmpty());
+    QCOMPARE(f.MemoCommentH->toPlainText(), QString());
+    QVERIFY(f.MemoCommentH->isReadOnly());
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

@@ -107,7 +107,8 @@ public:
     void ClearReadSummary();
     std::uint32_t LastScanNumber() const { return lastScanNumber_; }
 
-    // ---- Undo and redo
+    // ---- Undo and redo. Each of the three writes a pending comment edit first, so that the
+    // snapshots hold what the user typed before the step.
     void PushUndo(const UndoTexts &texts);
     void UndoStep();
     void RedoStep();

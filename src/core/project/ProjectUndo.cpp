@@ -182,6 +182,9 @@ void ProjectStore::ClearUndoRedo()
 
 void ProjectStore::PushUndo(const UndoTexts &texts)
 {
+    // A comment typed just before the command belongs to the state before it: it goes into the
+    // snapshot, not into the command's changes.
+    ui_.FlushPendingComment();
     if (workFolder_.isEmpty())
         return;
     for (int n = 0; n <= UndoLevels; ++n)

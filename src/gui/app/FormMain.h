@@ -41,6 +41,7 @@ class TableCommands;
 class CommentBoxes;
 class StatsSide;
 class WindowProject;
+class FileIo;
 struct ArchiveRecord;
 
 // How the window is started; the program uses the defaults, tests point it elsewhere.
@@ -58,6 +59,8 @@ struct ShellOptions {
     bool startUsbThread = true;
     // Where the project's working folder is made; empty: the system's temporary folder.
     QString projectTempRoot;
+    // The file operations of the project store; nullptr: the disk (tests make some of them fail).
+    FileIo *projectIo = nullptr;
 };
 
 // Waits at most timeoutMs for the thread to end while the window thread keeps serving the calls

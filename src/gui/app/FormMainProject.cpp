@@ -153,7 +153,8 @@ QString ProjectNameProblem(const QString &path)
 
 void TForm1::SetupProjectSide()
 {
-    windowProject_.reset(new WindowProject(*this, options_.projectTempRoot));
+    windowProject_.reset(new WindowProject(*this, options_.projectIo ? *options_.projectIo : DiskFileIo(),
+                                           options_.projectTempRoot));
     project_ = windowProject_.get();
     comments_ = new CommentBoxes(
         Store(), {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan},

@@ -18,7 +18,6 @@ void TForm1::SetupStats()
     hooks.Changed = [this] { NewApplicationTitle(); };
     hooks.Status = [this](const QString &text) { SetStatusBarGeneral(text); };
     hooks.MayChange = [this] { return !CommandWaiting() && !Store().ReadOnly(); };
-    hooks.FlushComments = [this] { TimerWriteCommentTimer(); };
     stats_ = new StatsSide(TabSheetH, TabSheetD, TabSheetScan, ini_, std::move(hooks), this);
     itmParam->addSeparator();
     itmParam->addAction(stats_->PaneAction());
@@ -45,7 +44,6 @@ void TForm1::SetupTableCommands()
         StatusBar1->SetPanelText(0, text);
         StatusBar1->repaint();
     };
-    w.TimerWriteCommentTimer = [this] { TimerWriteCommentTimer(); };
     w.ShowRowComment = [this](StringGrid *grid) { ShowRowComment(grid); };
     w.StringGridScanClick = [this] { StringGridScanClick(); };
     w.RefillGrid = [this](StringGrid *grid) {

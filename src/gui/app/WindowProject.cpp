@@ -60,8 +60,8 @@ GridSelection SelectionOf(const StringGrid *grid)
 
 } // namespace
 
-WindowProject::WindowProject(TForm1 &form, const QString &tempRoot)
-    : form_(form), store_(*this, DiskFileIo(), tempRoot)
+WindowProject::WindowProject(TForm1 &form, FileIo &io, const QString &tempRoot)
+    : form_(form), store_(*this, io, tempRoot)
 {
 }
 
@@ -182,11 +182,9 @@ void WindowProject::FillTables()
 
 void WindowProject::SelectFirstRows()
 {
+    // The comment boxes follow the selection (a refill has shown row 1's comments already).
     for (StringGrid *grid : {form_.StringGridH, form_.StringGridD, form_.StringGridScan})
         grid->SelectRow(1);
-    // Row 1 shows its comment, also when the selection was on row 1 before.
-    for (const CommentBox table : {CommentBox::H, CommentBox::D, CommentBox::Scan})
-        form_.Comments().Editor().SelectCell(table, 1);
 }
 
 void WindowProject::FillMemoComment()

@@ -14,8 +14,9 @@ class TForm1;
 class WindowProject : public ShellProject, public RecordSink, public ProjectUi
 {
 public:
-    // tempRoot: where the working folder is made (empty: the system's temporary folder).
-    WindowProject(TForm1 &form, const QString &tempRoot);
+    // io: the store's file operations; tempRoot: where the working folder is made (empty: the
+    // system's temporary folder).
+    WindowProject(TForm1 &form, FileIo &io, const QString &tempRoot);
     ~WindowProject() override;
 
     ProjectStore &Store() { return store_; }

@@ -130,8 +130,6 @@ void StatsSide::EditRequired()
     AcceptanceDialog dialog(settings_, h_->window());
     if (Dialogs::Exec(dialog) != QDialog::Accepted)
         return;
-    if (hooks_.FlushComments)
-        hooks_.FlushComments();
     const AcceptanceChange change = ChangeAcceptance(*store, dialog.Settings());
     if (change == AcceptanceChange::Failed && hooks_.Status)
         hooks_.Status(StatsSideText::NotStored.Text());

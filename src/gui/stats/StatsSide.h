@@ -40,8 +40,6 @@ public:
         std::function<void(const QString &)> Status;
         // False while the project may not be changed (read-only, a command waits).
         std::function<bool()> MayChange;
-        // Writes a pending comment edit, before the comment file goes into an undo snapshot.
-        std::function<void()> FlushComments;
     };
 
     StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &settings, Hooks hooks,

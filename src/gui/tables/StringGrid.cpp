@@ -49,15 +49,48 @@ StringGrid::StringGrid(TableKind kind, const QString &name, QWidget *parent)
     cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cols->viewport()->installEventFilter(this);
 
-    // One signal for every way the selection moves, the keyboard included.
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        const int top = SelectionTop();
-        if (top != lastTop_) {
-            lastTop_ = top;
-            emit RowSelected(top);
-        }
+    // One signal for every way the selection moves, the keyboard and the refills included.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &StringGrid::ReportSelectedRow);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        lastTop_ = -1; // the rows are others now, whatever their numbers
+        KeepRowSelected();
     });
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { lastTop_ = -1; });
+    // Rows appended one by one (a read): the first of them takes the blank row 1.
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::KeepRowSelected);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &StringGrid::KeepRowSelected);
+}
+
+void StringGrid::KeepRowSelected()
+{
+    if (model_.DataRowCount() > 0 && SelectionTop() < 1)
+        SelectRow(1);
+    ReportSelectedRow();
+}
+
+void StringGrid::ReportSelectedRow()
+{
+    const int top = SelectedDataRow();
+    if (top != lastTop_) {
+        lastTop_ = top;
+        emit RowSelected(top);
+    }
+}
+
+int StringGrid::SelectedDataRow() const
+{
+    const int top = SelectionTop();
+    return RowAt(top) ? top : 0;
+}
+
+QItemSelectionModel::SelectionFlags StringGrid::selectionCommand(const QModelIndex &index,
+                                                                 const QEvent *event) const
+{
+    // A click beside the rows leaves the selection as it is: the selected rows stay the ones the
+    // commands work on, and they stay in sight.
+    if (!index.isValid() && event &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
 }
 
 int StringGrid::SelectionTop() const

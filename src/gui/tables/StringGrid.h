@@ -42,8 +42,12 @@ public:
     void SetDecimalPoint(const QString &decimalPoint) { model_.SetDecimalPoint(decimalPoint); }
 
     // Selection, in grid rows. Without a selection the current row counts; 0 when there is none.
+    // A table that shows records has one selected and current row at all times: after a refill,
+    // or when the first rows come into an empty table, row 1 unless a row is selected already.
     int SelectionTop() const;
     int SelectionBottom() const;
+    // The selection's top row when it shows a record; 0 when none does (an empty table).
+    int SelectedDataRow() const;
     // Selects one row, or the rows top to bottom, and makes the top one current.
     void SelectRow(int row) { SelectRows(row, row); }
     void SelectRows(int top, int bottom);
@@ -71,7 +75,7 @@ public:
     int ColumnAtPoint(const QPoint &point) const;
 
 signals:
-    // The top row of the selection changed (mouse or keyboard); row in grid terms.
+    // The top row of the selection changed (mouse, keyboard or a refill): SelectedDataRow.
     void RowSelected(int row);
     // The context menu is asked for, at a point of the screen: by the right button (the press
     // point is stored by then), or by the context-menu key or Shift+F10, which store the middle of
@@ -79,6 +83,8 @@ signals:
     void ContextMenuAsked(const QPoint &globalPos);
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -86,6 +92,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void KeepRowSelected();
+    void ReportSelectedRow();
     void Pressed(const QPoint &gridPoint);
     void AskContextMenuAtCurrentCell();
 

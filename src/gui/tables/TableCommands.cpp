@@ -99,7 +99,7 @@ void TableCommands::ActionSortExecute(QAction *sender)
     StringGrid *grid = window_.ActiveGrid();
     if (!store.IsOpen() || !grid)
         return;
-    window_.TimerWriteCommentTimer();
+    // The undo step writes a pending comment edit first, while its row still shows its record.
     store.PushUndo(UndoTextsSort);
     if (grid == window_.GridScan)
         SortScanTable(sender);
@@ -157,13 +157,16 @@ void TableCommands::SortTable(StringGrid *grid, QAction *sender)
     int result = RewriteReadFailed;
     if (!p.empty())
         result = scan ? store.ReorderScans(p) : store.ReorderRecords(ArchivePath(grid), p);
-    // Each row keeps the place of its record: the row's own place once the order is stored, the
-    // record's old place when it is not.
-    std::vector<std::uint32_t> positions(before.size());
-    for (std::size_t j = 0; j < before.size(); ++j)
-        positions[j] = result == RewriteDone ? before[j] : before[std::size_t(order[j])];
-    model.ReorderRows(order, positions);
-    if (scan && result == RewriteDone && store.ScanCount() != count) {
+    if (result != RewriteDone) {
+        // The archive keeps its order, and so does the table: it shows what is stored.
+        const QString text = TableCommandText::NotSorted.Text();
+        window_.StatusGeneral(text);
+        Dialogs::Warning(window_.Window, text);
+        return;
+    }
+    // Each row now shows the record stored at the row's own place.
+    model.ReorderRows(order, before);
+    if (scan && store.ScanCount() != count) {
         // Scans that came next to each other with the same number, date and hour are one scan now.
         const int row = grid->SelectionTop();
         window_.RefillGrid(grid);
@@ -195,12 +198,13 @@ void TableCommands::CopySelect(StringGrid *grid)
 
 bool TableCommands::CopyGridToClipboard(StringGrid *grid, int firstRow, int lastRow, int colCount)
 {
-    if (grid->Cell(1, 1).isEmpty()) {
+    firstRow = std::max(firstRow, 1);
+    lastRow = std::min(lastRow, grid->RowCount() - 1);
+    // An empty table, or no row selected: the clipboard keeps what it has.
+    if (grid->Cell(1, 1).isEmpty() || firstRow > lastRow) {
         Dialogs::Simple(window_.Window, TableCommandText::NoDataToCopy.Text());
         return false;
     }
-    firstRow = std::max(firstRow, 1);
-    lastRow = std::min(lastRow, grid->RowCount() - 1);
     // Unicode text, the platform's way; the lines are those of the 8-bit text.
     QGuiApplication::clipboard()->setText(CopyGridText(grid->Model(), firstRow, lastRow, colCount));
     return true;
@@ -214,14 +218,14 @@ void TableCommands::DeleteSelect(StringGrid *grid)
     if (busy_)
         return;
     ProjectStore &store = window_.Store();
-    if (!store.IsOpen() || grid->IsEmpty())
+    const int t = grid->SelectionTop();
+    if (!store.IsOpen() || grid->IsEmpty() || t < 1)
         return;
-    window_.TimerWriteCommentTimer();
     // Every table's deletion can be undone, not only table H's: a slip of the mouse must not lose
-    // measurements for good.
+    // measurements for good. The undo step writes a pending comment edit first, while its row
+    // still shows its record.
     store.PushUndo(UndoTextsDelete);
 
-    const int t = std::max(grid->SelectionTop(), 1);
     const int b = std::clamp(grid->SelectionBottom(), t, std::max(t, grid->Model().DataRowCount()));
     // Records are addressed by the places their rows keep: rows of damaged records are not shown,
     // so row numbers and places may differ.

@@ -18,6 +18,9 @@ inline constexpr TextPair NoDataToCopy{"Нет данных для копиро�
 inline constexpr TextPair ReadError{"Ошибка чтения файла архива", "Read error"};
 inline constexpr TextPair WriteError{"Ошибка записи файла архива", "Write error"};
 inline constexpr TextPair Deleted{"Выделенные результаты удалены", "The selected results deleted"};
+inline constexpr TextPair NotSorted{
+    "Новый порядок строк не удалось сохранить в проекте; таблица осталась в прежнем порядке.",
+    "The new order of the rows could not be stored in the project; the table keeps its previous order."};
 } // namespace TableCommandText
 
 // What the table commands use of the main window. The window fills it in; every member is set.
@@ -30,8 +33,8 @@ struct TableWindow {
     // Status line and history (SetStatusBarGeneral), and the status line alone (progress).
     std::function<void(const QString &)> StatusGeneral;
     std::function<void(const QString &)> StatusPanel;
-    // Comment hooks: writes a pending comment edit now; shows the current row's comment of a table.
-    std::function<void()> TimerWriteCommentTimer;
+    // Shows the comment of a table's current row (pending edits are written by the undo step that
+    // every command takes first).
     std::function<void(StringGrid *)> ShowRowComment;
     // The points of the scan in the selected row of the scan table (StringGridScanClick).
     std::function<void()> StringGridScanClick;
