@@ -1,5 +1,6 @@
 // Key reads from a settings file of 1.2 MB, as the start-up of the main window makes them: about
-// fifty keys, one at a time. Figures in milliseconds per start-up (per key: microseconds).
+// fifty keys, one at a time. Figures in milliseconds per start-up (per key: microseconds). And
+// files made to be hard to parse: 20 MB of line ends, a section of 60,000 keys.
 
 #include "app/Profile.h"
 
@@ -124,5 +125,47 @@ void BM_ProfileKeyRead(benchmark::State &state)
         benchmark::DoNotOptimize(ini.Read(QStringLiteral("FormMain"), QStringLiteral("Width"), QString()));
 }
 BENCHMARK(BM_ProfileKeyRead)->Unit(benchmark::kMicrosecond);
+
+// A file that has changed is parsed once: a comment file of 20 MB of line ends (a few KB in a
+// packed project). The file changes before each read.
+void BM_ProfileParseLineEnds(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TmpComment.arch"));
+    QByteArray text = "[Note]\r\nComment=x\r\n" + QByteArray(20 << 20, '\n');
+    const ProfileFile comments(path, CodePage::Windows1251);
+    for (auto _ : state) {
+        state.PauseTiming();
+        text[17] = text[17] == 'x' ? 'y' : 'x';
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            state.SkipWithError("the file could not be written");
+        f.close();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(comments.Read(QStringLiteral("Note"), QStringLiteral("Comment"), {}, 511));
+    }
+    state.counters["MB"] = double(text.size()) / (1 << 20);
+}
+BENCHMARK(BM_ProfileParseLineEnds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// All keys of a section of 60,000 (a report's comments), from a file parsed before.
+void BM_ProfileReadSection(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TmpComment.arch"));
+    QByteArray text = "[CommentH]\r\n";
+    for (int i = 0; i < 60000; ++i)
+        text += "N24010100000" + QByteArray::number(100000 + i) + "=Crack near the support\r\n";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        state.SkipWithError("the file could not be written");
+    f.close();
+    const ProfileFile comments(path, CodePage::Windows1251);
+    qsizetype keys = 0;
+    for (auto _ : state)
+        keys = comments.ReadSection(QStringLiteral("CommentH")).size();
+    state.counters["keys"] = double(keys);
+}
+BENCHMARK(BM_ProfileReadSection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -18,6 +18,15 @@ namespace
 
 QString root;
 
+// The seeds of line ends fill an input of the largest size the fuzz runs take (scripts/fuzz).
+constexpr qsizetype LargestInput = 1000000;
+
+// The bytes given, then line ends up to size.
+QByteArray LineEnds(const QByteArray &before, qsizetype size = LargestInput)
+{
+    return before + QByteArray(size - before.size(), '\n');
+}
+
 void Seed(const char *target, const char *name, const QByteArray &bytes)
 {
     const QString dir = root + QLatin1Char('/') + QLatin1String(target);
@@ -154,6 +163,11 @@ void StoreSeeds()
         for (std::uint8_t p = 1; p <= 12; ++p)
             scans.push_back(Record(RecordKind::Scan, 1000 + s, p, p));
     Seed("project_open", "larger", ProjectImage(SmallComment(), Bytes(many), Bytes(SmallD()), Bytes(scans)));
+    // A comment part of line ends: it packs to a few KB, and its parse once took 160 bytes a byte.
+    const qsizetype records = (Bytes(SmallH()) + Bytes(SmallD()) + Bytes(SmallScans())).size();
+    Seed("project_open", "comment-line-ends",
+         ProjectImage(LineEnds(SmallComment(), LargestInput - qsizetype(ProjectHeader::Size) - records),
+                      Bytes(SmallH()), Bytes(SmallD()), Bytes(SmallScans())));
 
     Seed("comments", "small", SmallComment());
     Seed(
@@ -161,6 +175,8 @@ void StoreSeeds()
         QByteArray(
             "[Note]\r\nComment=\xCF\xF0\xEE\xE5\xEA\xF2\r\n[CommentD]\r\nN210315120500000005= \"quoted\" \r\n"
             "[commentd]\r\nN210315120500000005=second\r\n"));
+    // The comment written goes after the section's last line that is not blank.
+    Seed("comments", "line-ends", LineEnds(SmallComment() + "[CommentD]\r\n"));
 }
 
 void ProfileSeeds()
@@ -171,6 +187,8 @@ void ProfileSeeds()
     Seed("profile", "odd-lines",
          QByteArray("\x12\x04", 2) + "\"q\" " +
              "; comment\n[Main\n=novalue\nLang = ' 7 '\n[Main]\nlang=2\n[ a b ]\nk");
+    // Section Note, key Comment, Windows-1251.
+    Seed("profile", "line-ends", LineEnds(QByteArray("\x29\x02", 2) + "ok" + SmallComment()));
 }
 
 } // namespace

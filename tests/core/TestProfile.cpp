@@ -12,8 +12,31 @@
 #include <ctime>
 #include <functional>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARNEX_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZARNEX_TEST_ASAN)
+// The sanitizer's allocator keeps the count (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace
 {
+
+// Bytes of the heap in use now.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(ZARNEX_TEST_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
 
 class ProfileTest : public ::testing::Test
 {
@@ -277,13 +300,58 @@ TEST_F(ProfileTest, Integers)
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("FormMain"), QStringLiteral("Absent"), 50), 50);
 }
 
+// All keys of a section in file order, each under its first spelling with its first value, as
+// single reads give them.
 TEST_F(ProfileTest, ReadSection)
 {
-    Put("[CommentH]\nN1=a\nn1=dup\nN2= 'b' \n[Other]\nN3=c\n");
-    const auto kv = ProfileFile(path).ReadSection(QStringLiteral("commenth"));
-    ASSERT_EQ(kv.size(), 2);
-    EXPECT_EQ(kv[0], qMakePair(QStringLiteral("N1"), QStringLiteral("a")));
-    EXPECT_EQ(kv[1], qMakePair(QStringLiteral("N2"), QStringLiteral("b")));
+    using Keys = QList<QPair<QString, QString>>;
+    auto kv = [](const char *key, const char *value) {
+        return qMakePair(QString::fromUtf8(key), QString::fromUtf8(value));
+    };
+    struct Case {
+        const char *name;
+        QByteArray file;
+        const char *section;
+        Keys expect;
+    };
+    const Case cases[] = {
+        {"duplicate keys",
+         "[CommentH]\nN1=a\nn1=dup\nN2= 'b' \nN1=again\n[Other]\nN3=c\n",
+         "commenth",
+         {kv("N1", "a"), kv("N2", "b")}},
+        {"spelling of the first", " Key  =v\nx\n[A]\n Key  =v\nKEY=w\n", "A", {kv("Key", "v")}},
+        {"Cyrillic without case", "[Ж]\nключ=1\nКЛЮЧ=2\nКлюч2=3\n", "ж", {kv("ключ", "1"), kv("Ключ2", "3")}},
+        {"a later section of the name is not read",
+         "[A]\nk=1\n[B]\nx=2\n[a]\nk=3\nm=4\n",
+         "A",
+         {kv("k", "1")}},
+        {"keys before every section", "k=0\n[A]\nk=1\n", "A", {kv("k", "1")}},
+        {"empty key", "[A]\n=x\n =y\nz=\n", "A", {kv("", "x"), kv("z", "")}},
+        {"absent section", "[A]\nk=1\n", "B", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.file);
+        const ProfileFile ini(path);
+        const QString section = QString::fromUtf8(c.section);
+        const Keys keys = ini.ReadSection(section);
+        EXPECT_EQ(keys, c.expect);
+        for (const auto &[key, value] : keys)
+            EXPECT_EQ(ini.Read(section, key, QStringLiteral("-"), 511), value) << key.toStdString();
+    }
+
+    // Many keys, each written again in another case further on.
+    QByteArray file = "[CommentH]\r\n";
+    Keys expect;
+    const int count = 60000;
+    for (int i = 0; i < count; ++i) {
+        file += "N" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+        if (i % 2)
+            file += "n" + QByteArray::number(i / 2) + "=later\r\n";
+        expect.append({QStringLiteral("N%1").arg(i), QString::number(i)});
+    }
+    Put(file);
+    EXPECT_EQ(ProfileFile(path).ReadSection(QStringLiteral("CommentH")), expect);
 }
 
 // The parsed file is kept between reads, yet every read gives what the file holds at that moment.
@@ -344,4 +412,86 @@ TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead)
                       QString::fromLatin1(c.expect == QByteArray("def") ? "" : c.expect));
         }
     }
+}
+
+// What a reader keeps of a file grows with the file by a few bytes per byte, whatever its lines
+// are: a crafted file of line ends once took 160 bytes per byte.
+TEST_F(ProfileTest, KeptMemoryStaysProportionalToTheFile)
+{
+    // As many names of four letters as fit, distinct without regard to case.
+    auto names = [](const QByteArray &before, const QByteArray &after, qsizetype size) {
+        QByteArray out;
+        for (int i = 0; out.size() < size; ++i) {
+            out += before;
+            for (int d = i, letters = 0; letters < 4; ++letters, d /= 26)
+                out += char('a' + d % 26);
+            out += after;
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        double bytesPerByte; // what is kept, the file's own bytes counted
+    };
+    const QByteArray head = "[A]\nK=v\n[Note]\n";
+    const int mb = 1 << 20;
+    const Case cases[] = {
+        // Nothing there for a reader to find: the file alone is kept.
+        {"line feeds", head + QByteArray(20 * mb, '\n'), 1.05},
+        {"CR LF", head + QByteArray("\r\n").repeated(mb), 1.05},
+        {"blank lines", head + QByteArray(" \t\r\n").repeated(mb / 2), 1.05},
+        {"one key again and again", head + QByteArray("k=\n").repeated(mb), 1.05},
+        {"one section again and again", head + QByteArray("[note]\n").repeated(mb / 4), 1.05},
+        {"empty sections", head + QByteArray("[\n").repeated(mb), 1.05},
+        // Where each short line is a name of its own.
+        {"distinct keys", head + names("", "=\n", 2 * mb), 5},
+        {"distinct sections", head + names("[", "]\n", 2 * mb), 5},
+    };
+    ProfileFile ini(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("");
+        ASSERT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("none")),
+                  QStringLiteral("none"));
+        const size_t before = HeapInUse();
+        Put(c.bytes);
+        ASSERT_EQ(ini.Read(QStringLiteral("A"), QStringLiteral("K"), {}), QStringLiteral("v"));
+        EXPECT_LE(double(qint64(HeapInUse()) - qint64(before)), c.bytesPerByte * double(c.bytes.size()));
+    }
+
+    // Such a file is still written as any other.
+    ASSERT_EQ(ini.Write(QStringLiteral("note"), QStringLiteral("Added"), QStringLiteral("1")),
+              ProfileResult::Ok);
+    EXPECT_EQ(Bytes(), head + "Added=1\n" + names("[", "]\n", 2 * mb));
+}
+
+// Readers of one file made one after another share one parse of it: a comment read for each
+// table row parses the comment file once, and no reader sees it out of date.
+TEST_F(ProfileTest, ReadersOfOneFileShareItsParse)
+{
+    const QString a = QStringLiteral("A"), k = QStringLiteral("K");
+    QByteArray file = "[A]\nK=one\n";
+    while (file.size() < 8 << 20)
+        file += "N" + QByteArray::number(file.size()) + "=a comment\n";
+    Put(file);
+    auto heapSince = [](size_t then) { return qint64(HeapInUse()) - qint64(then); };
+    (void)ProfileFile(path); // the file is known from here on, and nothing parsed yet
+    const size_t before = HeapInUse();
+    ASSERT_EQ(ProfileFile(path).Read(a, k, {}), QStringLiteral("one"));
+    EXPECT_GE(heapSince(before), file.size()) << "the parse is kept once its reader is gone";
+    const size_t kept = HeapInUse();
+    {
+        ProfileFile second(path);
+        ASSERT_EQ(second.Read(a, k, {}), QStringLiteral("one"));
+        EXPECT_LT(heapSince(kept), file.size() / 4) << "a second reader parses the file again";
+    }
+
+    // A write through one reader is what every other reads next, and so is a change from outside.
+    ProfileFile reader(path);
+    ProfileFile(path).Write(a, k, QStringLiteral("two"));
+    EXPECT_EQ(reader.Read(a, k, {}), QStringLiteral("two"));
+    Put("[A]\nK=three\n");
+    EXPECT_EQ(reader.Read(a, k, {}), QStringLiteral("three"));
+    EXPECT_EQ(ProfileFile(path).Read(a, k, {}), QStringLiteral("three"));
 }

@@ -3,9 +3,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -16,6 +20,8 @@
 
 namespace
 {
+
+constexpr char Bom[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c)
 {
@@ -32,62 +38,72 @@ QByteArray TrimBlanks(const QByteArray &s)
     return s.mid(b, e - b);
 }
 
-// One line of the file as bytes, without its line end, and what it holds.
-struct Line {
-    QByteArray text;
-    QByteArray ending; // "\r\n", "\n"; for a last line without one "\r" or empty
-    bool Ended() const { return ending.endsWith('\n'); }
-    enum Kind { Other, Section, Key } kind = Other;
-    QString name; // section name or key, decoded
+// Bytes [begin, end) of the file.
+struct Span {
+    qsizetype begin = 0, end = 0;
 };
 
-struct Parsed {
-    std::vector<Line> lines;
-    bool hasCrLf = false;
-};
-
-Parsed Parse(const QByteArray &raw, CodePage cp)
+qsizetype SkipBlanks(const QByteArray &raw, qsizetype pos)
 {
-    Parsed p;
-    qsizetype pos = 0;
-    if (raw.startsWith("\xEF\xBB\xBF"))
-        pos = 3;
-    while (pos < raw.size()) {
-        qsizetype nl = raw.indexOf('\n', pos);
-        Line line;
-        if (nl < 0) {
-            line.text = raw.mid(pos);
-            pos = raw.size();
-        } else {
-            line.text = raw.mid(pos, nl - pos);
-            line.ending = "\n";
-            pos = nl + 1;
-        }
-        if (line.text.endsWith('\r')) {
-            line.text.chop(1);
-            if (!line.ending.isEmpty()) {
-                line.ending = "\r\n";
-                p.hasCrLf = true;
-            } else {
-                // A carriage return closing the file is kept for the rewrite.
-                line.ending = "\r";
-            }
-        }
-        const QByteArray t = TrimBlanks(line.text);
-        if (t.startsWith('[')) {
-            qsizetype close = t.indexOf(']');
-            line.kind = Line::Section;
-            line.name = DecodeText(TrimBlanks(t.mid(1, close < 0 ? -1 : close - 1)), cp);
-        } else {
-            qsizetype eq = line.text.indexOf('=');
-            if (eq >= 0) {
-                line.kind = Line::Key;
-                line.name = DecodeText(TrimBlanks(line.text.left(eq)), cp);
-            }
-        }
-        p.lines.push_back(std::move(line));
+    while (pos < raw.size() && IsBlank(raw[pos]))
+        ++pos;
+    return pos;
+}
+
+Span TrimBlanks(const QByteArray &raw, Span s)
+{
+    while (s.begin < s.end && IsBlank(raw[s.begin]))
+        ++s.begin;
+    while (s.end > s.begin && IsBlank(raw[s.end - 1]))
+        --s.end;
+    return s;
+}
+
+// One line of the file: its text, then its line end ("\r\n", "\n"; for a last line without one
+// "\r" or nothing) up to end.
+struct Line {
+    Span text;
+    qsizetype end = 0;
+    bool Ended(const QByteArray &raw) const { return end > text.end && raw[end - 1] == '\n'; }
+};
+
+Line LineAt(const QByteArray &raw, qsizetype begin)
+{
+    const char *data = raw.constData();
+    const void *nl = std::memchr(data + begin, '\n', size_t(raw.size() - begin));
+    Line l;
+    l.text.begin = begin;
+    l.end = nl ? static_cast<const char *>(nl) - data + 1 : raw.size();
+    l.text.end = nl ? l.end - 1 : l.end;
+    // A carriage return before the line feed, or closing the file, belongs to the line end.
+    if (l.text.end > begin && data[l.text.end - 1] == '\r')
+        --l.text.end;
+    return l;
+}
+
+// What a line holds: a section header or a key (with the bytes of its name), or neither.
+struct LineKind {
+    enum Kind { Other, Section, Key } kind = Other;
+    Span name;
+};
+
+LineKind Classify(const QByteArray &raw, const Line &l)
+{
+    const char *data = raw.constData();
+    const Span t = TrimBlanks(raw, l.text);
+    if (t.begin < t.end && data[t.begin] == '[') {
+        const void *close = std::memchr(data + t.begin + 1, ']', size_t(t.end - t.begin - 1));
+        const qsizetype end = close ? static_cast<const char *>(close) - data : t.end;
+        return {LineKind::Section, TrimBlanks(raw, {t.begin + 1, end})};
     }
-    return p;
+    if (const void *eq = std::memchr(data + l.text.begin, '=', size_t(l.text.end - l.text.begin)))
+        return {LineKind::Key, TrimBlanks(raw, {l.text.begin, static_cast<const char *>(eq) - data})};
+    return {};
+}
+
+QString Decode(const QByteArray &raw, Span s, CodePage cp)
+{
+    return DecodeText(QByteArray::fromRawData(raw.constData() + s.begin, s.end - s.begin), cp);
 }
 
 bool SameName(const QString &a, const QString &b)
@@ -95,43 +111,225 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Index of the first section header with this name.
-std::optional<size_t> FindSection(const Parsed &p, const QString &section)
+// A hash of the name that names equal to SameName share: it folds the case of each UTF-16 unit as
+// the comparison does (a low surrogate together with the high one before it). Seeded per
+// process, so that a file cannot be made to collide on purpose.
+quint32 NameHash(const QString &name, size_t scope)
 {
-    for (size_t i = 0; i < p.lines.size(); ++i)
-        if (p.lines[i].kind == Line::Section && SameName(p.lines[i].name, section))
-            return i;
-    return std::nullopt;
+    QVarLengthArray<char32_t, 64> folded;
+    char32_t last = 0;
+    for (const QChar c : name) {
+        char32_t u = c.unicode();
+        if (QChar::isLowSurrogate(u) && QChar::isHighSurrogate(last))
+            u = QChar::surrogateToUcs4(char16_t(last), char16_t(u));
+        last = c.unicode();
+        folded.append(QChar::toCaseFolded(u));
+    }
+    const size_t h = qHashBits(folded.constData(), size_t(folded.size()) * sizeof(char32_t),
+                               qHash(scope, QHashSeed::globalSeed()));
+    return quint32(h ^ (quint64(h) >> 32));
 }
 
-// Index just past the last line of the section that starts at header.
-size_t SectionEnd(const Parsed &p, size_t header)
+// An open hash table from the hashes of names to the numbers of the entries that bear them; the
+// names stay in the file's bytes. Eight bytes a slot, at most three quarters of the slots used.
+class NameIndex
 {
-    size_t i = header + 1;
-    while (i < p.lines.size() && p.lines[i].kind != Line::Section)
-        ++i;
-    return i;
+public:
+    // The entry whose hash is hash and for which same(entry) holds.
+    template <class Same> std::optional<quint32> Find(quint32 hash, Same same) const
+    {
+        if (slots_.empty())
+            return std::nullopt;
+        for (size_t i = Home(hash);; i = Next(i)) {
+            const Slot &s = slots_[i];
+            if (s.entry == 0)
+                return std::nullopt;
+            if (s.hash == hash && same(s.entry - 1))
+                return s.entry - 1;
+        }
+    }
+    void Insert(quint32 hash, quint32 entry)
+    {
+        if ((count_ + 1) * 4 > slots_.size() * 3)
+            Resize((count_ + 1) * 8 / 3 + 1);
+        Place({hash, entry + 1});
+        ++count_;
+    }
+    // Gives back what the growing left free.
+    void Fit() { Resize(count_ * 4 / 3 + 1); }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        quint32 entry = 0; // entry number + 1; 0: free
+    };
+    size_t Home(quint32 hash) const { return size_t((quint64(hash) * slots_.size()) >> 32); }
+    size_t Next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+    void Place(Slot s)
+    {
+        size_t i = Home(s.hash);
+        while (slots_[i].entry != 0)
+            i = Next(i);
+        slots_[i] = s;
+    }
+    void Resize(size_t size)
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(size, Slot{});
+        for (const Slot &s : old)
+            if (s.entry != 0)
+                Place(s);
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+// The file's bytes, and where a reader finds its sections and keys. Only what a reader can reach
+// is indexed: the first section of each name and, in it, the first key of each name (the first
+// of duplicates wins). Every other line is looked for in the bytes when a write needs it; so the
+// index stays small whatever the lines are.
+struct Parsed {
+    QByteArray raw;
+    CodePage cp = CodePage::System;
+    struct Section {
+        qsizetype header; // where its header line begins
+        quint32 firstKey; // its keys: keys[firstKey] up to the next section's firstKey
+    };
+    std::vector<Section> sections; // in file order
+    std::vector<qsizetype> keys;   // where each key line begins, in file order
+    NameIndex sectionIndex, keyIndex;
+
+    QString SectionName(size_t s) const
+    {
+        return Decode(raw, Classify(raw, LineAt(raw, sections[s].header)).name, cp);
+    }
+    QString KeyName(size_t k) const { return Decode(raw, Classify(raw, LineAt(raw, keys[k])).name, cp); }
+    size_t KeysEnd(size_t s) const
+    {
+        return s + 1 < sections.size() ? sections[s + 1].firstKey : keys.size();
+    }
+
+    std::optional<size_t> FindSection(const QString &name) const
+    {
+        return sectionIndex.Find(NameHash(name, 0),
+                                 [&](quint32 s) { return SameName(SectionName(s), name); });
+    }
+    std::optional<size_t> FindKey(size_t s, const QString &name) const
+    {
+        return keyIndex.Find(NameHash(name, s + 1), [&](quint32 k) {
+            return k >= sections[s].firstKey && k < KeysEnd(s) && SameName(KeyName(k), name);
+        });
+    }
+
+    QString Value(size_t k) const
+    {
+        const Line l = LineAt(raw, keys[k]);
+        const char *data = raw.constData();
+        Span v = l.text;
+        v.begin =
+            static_cast<const char *>(std::memchr(data + v.begin, '=', size_t(v.end - v.begin))) - data + 1;
+        // The value is a C string to the profile functions: it ends at a NUL byte.
+        if (const void *nul = std::memchr(data + v.begin, '\0', size_t(v.end - v.begin)))
+            v.end = static_cast<const char *>(nul) - data;
+        v = TrimBlanks(raw, v);
+        if (v.end - v.begin >= 2 && (data[v.begin] == '"' || data[v.begin] == '\'') &&
+            data[v.end - 1] == data[v.begin]) {
+            ++v.begin;
+            --v.end;
+        }
+        return Decode(raw, v, cp);
+    }
+};
+
+Parsed Parse(QByteArray raw, CodePage cp)
+{
+    Parsed p;
+    p.raw = std::move(raw);
+    p.cp = cp;
+    const qsizetype size = p.raw.size();
+    qsizetype pos = p.raw.startsWith(Bom) ? 3 : 0;
+    bool reachable = false; // the lines belong to the first section of its name
+    const char *data = p.raw.constData();
+    while (pos < size) {
+        // A line of blanks alone is passed at once: a file may hold millions.
+        const qsizetype first = SkipBlanks(p.raw, pos);
+        if (first < size &&
+            (data[first] == '\n' || (data[first] == '\r' && first + 1 < size && data[first + 1] == '\n'))) {
+            pos = first + (data[first] == '\n' ? 1 : 2);
+            continue;
+        }
+        const Line l = LineAt(p.raw, pos);
+        pos = l.end;
+        const LineKind what = Classify(p.raw, l);
+        if (what.kind == LineKind::Section) {
+            const QString name = Decode(p.raw, what.name, cp);
+            const quint32 hash = NameHash(name, 0);
+            reachable =
+                !p.sectionIndex.Find(hash, [&](quint32 s) { return SameName(p.SectionName(s), name); });
+            if (reachable) {
+                p.sectionIndex.Insert(hash, quint32(p.sections.size()));
+                p.sections.push_back({l.text.begin, quint32(p.keys.size())});
+            }
+        } else if (what.kind == LineKind::Key && reachable) {
+            const QString name = Decode(p.raw, what.name, cp);
+            const size_t s = p.sections.size() - 1;
+            const quint32 hash = NameHash(name, s + 1);
+            const bool seen =
+                p.keyIndex
+                    .Find(hash,
+                          [&](quint32 k) {
+                              return k >= p.sections[s].firstKey && SameName(p.KeyName(k), name);
+                          })
+                    .has_value();
+            if (!seen) {
+                p.keyIndex.Insert(hash, quint32(p.keys.size()));
+                p.keys.push_back(l.text.begin);
+            }
+        }
+    }
+    p.sections.shrink_to_fit();
+    p.keys.shrink_to_fit();
+    p.sectionIndex.Fit();
+    p.keyIndex.Fit();
+    return p;
 }
 
-std::optional<size_t> FindKey(const Parsed &p, size_t header, const QString &key)
+// Where the section whose header line ends at from ends: the next header line, or the end.
+qsizetype SectionEnd(const QByteArray &raw, qsizetype from)
 {
-    const size_t end = SectionEnd(p, header);
-    for (size_t i = header + 1; i < end; ++i)
-        if (p.lines[i].kind == Line::Key && SameName(p.lines[i].name, key))
-            return i;
-    return std::nullopt;
+    const char *data = raw.constData();
+    while (from < raw.size()) {
+        // A header is a line whose first character other than a blank is "[".
+        const qsizetype first = SkipBlanks(raw, from);
+        if (first < raw.size() && data[first] == '[')
+            return from;
+        const void *nl = std::memchr(data + first, '\n', size_t(raw.size() - first));
+        if (!nl)
+            break;
+        from = static_cast<const char *>(nl) - data + 1;
+    }
+    return raw.size();
 }
 
-QString ValueOf(const Line &line, CodePage cp)
+// Where the lines that hold nothing but blanks and end at at begin (at itself when the line
+// before at holds more); floor is the first line that may be one. Every line here has its line
+// feed.
+qsizetype BlankLinesBefore(const QByteArray &raw, qsizetype at, qsizetype floor)
 {
-    QByteArray v = line.text.mid(line.text.indexOf('=') + 1);
-    // The value is a C string to the profile functions: it ends at a NUL byte.
-    if (const qsizetype nul = v.indexOf('\0'); nul >= 0)
-        v.truncate(nul);
-    v = TrimBlanks(v);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
-    return DecodeText(v, cp);
+    const char *data = raw.constData();
+    while (at > floor) {
+        qsizetype i = at - 1; // the line feed of the line before
+        if (i > floor && data[i - 1] == '\r')
+            --i;
+        while (i > floor && IsBlank(data[i - 1]))
+            --i;
+        if (i > floor && data[i - 1] != '\n')
+            break;
+        at = i;
+    }
+    return at;
 }
 
 QString Cut(const QString &s, int bufferSize)
@@ -146,7 +344,14 @@ QByteArray ReadAllBytes(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
-    return f.readAll();
+    // Read at the size the file has, so that no room is left over; a file that grows meanwhile
+    // is read to its end all the same.
+    QByteArray bytes(f.size(), Qt::Uninitialized);
+    const qint64 got = f.read(bytes.data(), bytes.size());
+    bytes.resize(std::max<qint64>(got, 0));
+    if (got == f.size() && !f.atEnd())
+        bytes += f.readAll();
+    return bytes;
 }
 
 // What the system tells of a file without reading it: any change of its content changes this,
@@ -193,13 +398,12 @@ bool ChangedJustNow(const FileStamp &s)
 
 } // namespace
 
-// The parsed file as last seen, shared by the copies of a ProfileFile.
+// The parsed file as last seen, shared by the readers of the file.
 struct ProfileFile::Cache {
     std::mutex mutex;
     bool valid = false;
     FileStamp stamp;
     bool recent = false; // the stamp alone does not tell a later change: compare the bytes
-    QByteArray raw;
     Parsed parsed;
 
     // The file as it is now; parsed again only when its bytes differ from those seen last.
@@ -210,21 +414,52 @@ struct ProfileFile::Cache {
         if (valid && now == stamp && !recent)
             return parsed;
         QByteArray bytes = now.exists ? ReadAllBytes(path) : QByteArray();
-        if (!valid || bytes != raw) {
-            parsed = Parse(bytes, cp);
-            raw = std::move(bytes);
+        if (!valid || bytes != parsed.raw) {
+            parsed = Parsed();
+            parsed = Parse(std::move(bytes), cp);
         }
         // Taken before the read: a change during it shows as a new stamp next time.
+        Seen(now);
+        return parsed;
+    }
+    void Seen(const FileStamp &now)
+    {
         stamp = now;
         recent = ChangedJustNow(now);
         valid = true;
-        return parsed;
     }
 };
 
-ProfileFile::ProfileFile(const QString &path, CodePage cp)
-    : path_(path), cp_(cp), cache_(std::make_shared<Cache>())
+ProfileFile::ProfileFile(const QString &path, CodePage cp) : path_(path), cp_(cp)
 {
+    // Readers of one file made one after another (a comment read for each table row, say) share
+    // the parsed file, so that it is parsed once per change of the file. The files used last keep
+    // it while no reader is left.
+    struct Used {
+        QString path;
+        CodePage cp;
+        std::shared_ptr<Cache> cache;
+    };
+    struct Registry {
+        std::mutex mutex;
+        std::deque<Used> used; // the last first
+    };
+    // Never destroyed: a reader may be made while the program ends.
+    static Registry &registry = *new Registry;
+    constexpr size_t Kept = 4;
+    std::lock_guard lock(registry.mutex);
+    auto &used = registry.used;
+    const auto it =
+        std::find_if(used.begin(), used.end(), [&](const Used &u) { return u.cp == cp && u.path == path; });
+    if (it != used.end()) {
+        cache_ = it->cache;
+        used.erase(it);
+    } else {
+        cache_ = std::make_shared<Cache>();
+    }
+    used.push_front({path, cp, cache_});
+    if (used.size() > Kept)
+        used.pop_back();
 }
 
 QString ProfileFile::Read(const QString &section, const QString &key, const QString &def,
@@ -234,9 +469,9 @@ QString ProfileFile::Read(const QString &section, const QString &key, const QStr
         return Cut(def, bufferSize);
     std::lock_guard lock(cache_->mutex);
     const Parsed &p = cache_->Load(path_, cp_);
-    if (auto s = FindSection(p, section))
-        if (auto k = FindKey(p, *s, key))
-            return Cut(ValueOf(p.lines[*k], cp_), bufferSize);
+    if (auto s = p.FindSection(section))
+        if (auto k = p.FindKey(*s, key))
+            return Cut(p.Value(*k), bufferSize);
     return Cut(def, bufferSize);
 }
 
@@ -254,23 +489,12 @@ QList<QPair<QString, QString>> ProfileFile::ReadSection(const QString &section) 
         return out;
     std::lock_guard lock(cache_->mutex);
     const Parsed &p = cache_->Load(path_, cp_);
-    auto s = FindSection(p, section);
+    auto s = p.FindSection(section);
     if (!s)
         return out;
-    const size_t end = SectionEnd(p, *s);
-    for (size_t i = *s + 1; i < end; ++i) {
-        const Line &l = p.lines[i];
-        if (l.kind != Line::Key)
-            continue;
-        bool seen = false;
-        for (const auto &kv : out)
-            if (SameName(kv.first, l.name)) {
-                seen = true;
-                break;
-            }
-        if (!seen)
-            out.append({l.name, ValueOf(l, cp_)});
-    }
+    out.reserve(qsizetype(p.KeysEnd(*s) - p.sections[*s].firstKey));
+    for (size_t k = p.sections[*s].firstKey; k < p.KeysEnd(*s); ++k)
+        out.append({p.KeyName(k), p.Value(k)});
     return out;
 }
 
@@ -295,9 +519,9 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
             return ProfileResult::Failed; // never overwrite what we could not read
         existing.close();
     }
-    Parsed p = cache_->Load(path_, cp_);
-    const QByteArray &raw = cache_->raw;
-    const QByteArray eol = (p.hasCrLf || cp_ == CodePage::Windows1251) ? "\r\n" : "\n";
+    const Parsed &p = cache_->Load(path_, cp_);
+    const QByteArray &raw = p.raw;
+    const QByteArray eol = (raw.contains("\r\n") || cp_ == CodePage::Windows1251) ? "\r\n" : "\n";
 
     bool lossy = false;
     auto encode = [&](QString s) {
@@ -317,56 +541,38 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
         return b;
     };
 
-    const auto s = FindSection(p, section);
-    std::ptrdiff_t k = -1; // line of the key, -1 when absent
-    if (s)
-        if (auto at = FindKey(p, *s, key))
-            k = std::ptrdiff_t(*at);
-    const bool found = k >= 0;
+    const auto s = p.FindSection(section);
+    const auto k = s ? p.FindKey(*s, key) : std::nullopt;
+    // The new file: the bytes of the old one with the key's line changed, removed or added.
+    QByteArray out = raw;
     if (!value) {
-        if (!found)
+        if (!k)
             return ProfileResult::Ok;
-        p.lines.erase(p.lines.begin() + k);
+        const Line l = LineAt(raw, p.keys[*k]);
+        out.remove(l.text.begin, l.end - l.text.begin);
+    } else if (k) {
+        // The stored spelling of the key is kept.
+        const Line l = LineAt(raw, p.keys[*k]);
+        const QByteArray was = raw.mid(l.text.begin, l.text.end - l.text.begin);
+        const QByteArray line = TrimBlanks(was.left(was.indexOf('='))) + '=' + encode(*value) +
+                                (l.Ended(raw) ? raw.mid(l.text.end, l.end - l.text.end) : eol);
+        out.replace(l.text.begin, l.end - l.text.begin, line);
     } else {
-        Line line;
-        line.kind = Line::Key;
-        line.text = encode(key) + '=' + encode(*value);
-        line.ending = eol;
-        if (found) {
-            // The stored spelling of the key is kept.
-            const QByteArray &was = p.lines[size_t(k)].text;
-            line.text = TrimBlanks(was.left(was.indexOf('='))) + '=' + encode(*value);
-            line.ending = p.lines[size_t(k)].Ended() ? p.lines[size_t(k)].ending : eol;
-            p.lines[size_t(k)] = std::move(line);
+        // A last line without its line end gets one before anything follows it.
+        // A carriage return that ended the file becomes one with its line feed, so the reader
+        // still takes it for the line end and not for part of the value.
+        const qsizetype start = raw.startsWith(Bom) ? 3 : 0;
+        if (out.size() > start && !out.endsWith('\n'))
+            out += out.endsWith('\r') ? QByteArray("\n") : eol;
+        const QByteArray line = encode(key) + '=' + encode(*value) + eol;
+        if (!s) {
+            out += '[' + encode(section) + ']' + eol + line;
         } else {
-            // A last line without its line end gets one before anything follows it.
-            // A carriage return that ended the file becomes one with its line feed, so the reader
-            // still takes it for the line end and not for part of the value.
-            if (!p.lines.empty() && !p.lines.back().Ended())
-                p.lines.back().ending = p.lines.back().ending.isEmpty() ? eol : QByteArray("\r\n");
-            if (!s) {
-                Line header;
-                header.kind = Line::Section;
-                header.text = '[' + encode(section) + ']';
-                header.ending = eol;
-                p.lines.push_back(std::move(header));
-                p.lines.push_back(std::move(line));
-            } else {
-                // After the section's last non-empty line.
-                size_t at = SectionEnd(p, *s);
-                while (at > *s + 1 && TrimBlanks(p.lines[at - 1].text).isEmpty())
-                    --at;
-                p.lines.insert(p.lines.begin() + std::ptrdiff_t(at), std::move(line));
-            }
+            // After the section's last non-empty line.
+            const qsizetype body = LineAt(out, p.sections[*s].header).end;
+            out.insert(BlankLinesBefore(out, SectionEnd(out, body), body), line);
         }
     }
-
-    QByteArray out;
-    out.reserve(raw.size() + 64);
-    if (raw.startsWith("\xEF\xBB\xBF"))
-        out.append("\xEF\xBB\xBF");
-    for (const Line &l : p.lines)
-        out.append(l.text).append(l.ending);
 
     QSaveFile f(path_);
     f.setDirectWriteFallback(false);
@@ -379,10 +585,8 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
     if (!f.commit())
         return ProfileResult::Failed;
     // What was written is what the next read finds, unless the file changes again.
-    cache_->stamp = StampOf(path_);
-    cache_->recent = ChangedJustNow(cache_->stamp);
-    cache_->parsed = Parse(out, cp_);
-    cache_->raw = std::move(out);
-    cache_->valid = true;
+    const FileStamp written = StampOf(path_);
+    cache_->parsed = Parse(std::move(out), cp_);
+    cache_->Seen(written);
     return lossy ? ProfileResult::Substituted : ProfileResult::Ok;
 }

@@ -18,11 +18,14 @@ enum class ProfileResult {
 // A key-value (INI) file read and written one key at a time: every read gives what the file holds
 // at that moment, and every write changes the file at once. The parsed file is kept between calls
 // and used again while the file is unchanged (its size, times and identity on disk, and for a file
-// changed just now its bytes too), so a run of reads costs one parse. Copies of an object share
-// what they keep; any thread may use them. Sections and keys compare without regard to case (Cyrillic too);
-// the first of duplicate sections or keys wins. Reading drops leading and trailing blanks and one
-// pair of enclosing quotes and cuts the value to bufferSize - 1 characters. Writing never leaves a
-// half-written file: a complete new file replaces the old one in one step.
+// changed just now its bytes too), so a run of reads costs one parse. The objects of one file and
+// code page share what they keep, also objects made one after another (the last few files keep
+// it); any thread may use them. Parsing takes time and memory in proportion to the file: what is
+// kept is the file's bytes and a few bytes for each section and key that a reader can reach.
+// Sections and keys compare without regard to case (Cyrillic too); the first of duplicate
+// sections or keys wins. Reading drops leading and trailing blanks and one pair of enclosing
+// quotes and cuts the value to bufferSize - 1 characters. Writing never leaves a half-written
+// file: a complete new file replaces the old one in one step.
 class ProfileFile
 {
 public:
