@@ -2,6 +2,7 @@
 // the comments of a report, looked up row by row (milliseconds per report), and the comment
 // that a row selection shows (microseconds per selection).
 
+#include "BenchProjects.h"
 #include "project/Project.h"
 #include "reports/ReportComments.h"
 #include "tables/Comments.h"
@@ -15,37 +16,6 @@ namespace
 {
 
 constexpr std::uint32_t Rows = 60000;
-
-ArchiveRecord Record(std::uint32_t i)
-{
-    ArchiveRecord r;
-    r.SetNumber(i);
-    r.SetDate(std::uint8_t(1 + i % 28), std::uint8_t(1 + i % 12), 24);
-    r.SetTime(std::uint8_t(i / 3600 % 24), std::uint8_t(i / 60 % 60), std::uint8_t(i % 60));
-    r.SetDiameter(std::uint16_t(8 + i % 30));
-    r.SetCover(float(i % 1000) / 10.0f);
-    r.Seal();
-    return r;
-}
-
-QByteArray CommentedProject()
-{
-    QByteArray comments = "[Note]\r\nComment=Bridge over the river\r\n[CommentH]\r\n";
-    for (std::uint32_t i = 1; i <= Rows; ++i)
-        comments += RecordCommentKeyOf(Record(i)).toLatin1() + "=Crack near the support, photo " +
-                    QByteArray::number(i) + "\r\n";
-    ProjectHeader header;
-    header.CountH = Rows;
-    header.CommentSize = std::uint32_t(comments.size());
-    QByteArray bytes(qsizetype(ProjectHeader::Size), '\0');
-    header.ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()));
-    bytes += comments;
-    for (std::uint32_t i = 1; i <= Rows; ++i) {
-        const ArchiveRecord r = Record(i);
-        bytes.append(reinterpret_cast<const char *>(r.Bytes.data()), qsizetype(ArchiveRecord::Size));
-    }
-    return bytes;
-}
 
 // The table's rows show the records in stored order.
 class View : public CommentView
@@ -75,12 +45,7 @@ struct Commented {
     bool Open()
     {
         const QString path = dir.filePath(QStringLiteral("commented.expl"));
-        QFile f(path);
-        const QByteArray bytes = CommentedProject();
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return false;
-        f.close();
-        return store.OpenProject(path);
+        return benchproject::WriteCommentedProject(path, Rows, false) && store.OpenProject(path);
     }
 };
 

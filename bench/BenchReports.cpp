@@ -2,6 +2,7 @@
 // laid out and written to PDF (target: 1,000 rows in 1 s; 10,000 rows measured), and the report
 // command up to its preview showing the first page (target: 1,000 rows in 0.5 s).
 
+#include "BenchProjects.h"
 #include "BenchWindow.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
@@ -38,44 +39,6 @@ public:
     int pages = 0;
 };
 
-ArchiveRecord Record(std::uint32_t i)
-{
-    ArchiveRecord r;
-    r.SetNumber(i);
-    r.SetDate(std::uint8_t(1 + i % 28), std::uint8_t(1 + i % 12), 24);
-    r.SetTime(std::uint8_t(i / 3600 % 24), std::uint8_t(i / 60 % 60), std::uint8_t(i % 60));
-    r.SetDiameter(std::uint16_t(8 + i % 30));
-    r.SetCover(float(i % 1000) / 10.0f);
-    r.SetRebar(std::uint8_t(i % 2));
-    r.Seal();
-    return r;
-}
-
-// A project of count H records, each with a comment; every seventh comment takes three lines.
-bool WriteCommentedProject(const QString &path, std::uint32_t count)
-{
-    QByteArray comments = "[Note]\r\nComment=Bridge over the river, span 3, north side\r\n[CommentH]\r\n";
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        comments += RecordCommentKeyOf(Record(i)).toLatin1() + "=Crack near the support, photo " +
-                    QByteArray::number(i);
-        if (i % 7 == 0)
-            comments += "\x01second line of the note\x01third line, a little longer than the others";
-        comments += "\r\n";
-    }
-    ProjectHeader header;
-    header.CountH = count;
-    header.CommentSize = std::uint32_t(comments.size());
-    QByteArray bytes(qsizetype(ProjectHeader::Size), '\0');
-    header.ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()));
-    bytes += comments;
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        const ArchiveRecord r = Record(i);
-        bytes.append(reinterpret_cast<const char *>(r.Bytes.data()), qsizetype(ArchiveRecord::Size));
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 struct Window {
     QTemporaryDir dir;
     PreviewDialogs dialogs;
@@ -87,7 +50,7 @@ struct Window {
         benchwindow::App();
         previous = Dialogs::SetBackend(&dialogs);
         const QString project = dir.filePath(QStringLiteral("report.expl"));
-        if (!WriteCommentedProject(project, count))
+        if (!benchproject::WriteCommentedProject(project, count, true))
             return false;
         const ShellOptions o = benchwindow::WindowOptions(dir);
         form = std::make_unique<TForm1>(o);
