@@ -1,0 +1,500 @@
+#include "Elements.h"
+
+#include "app/CodePage.h"
+#include "app/Profile.h"
+#include "stats/StatsTexts.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+std::size_t TableIndex(CommentBox table)
+{
+    return std::size_t(table) - 1;
+}
+
+QString ElementKey(int id, const char *field)
+{
+    return QString::number(id) + QLatin1Char('.') + QLatin1String(field);
+}
+
+// The value as written so that a read gives it back exactly: the reader drops blanks around a
+// value and one pair of enclosing quotes, so such a value is put in quotes.
+QString StoredValue(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto kept = [](QChar c) { return !c.isSpace() && c != QLatin1Char('"'); };
+    return kept(text.front()) && kept(text.back()) ? text : QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+std::optional<double> NumberOf(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok); // C locale: a point always
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// The keys and values of the Elements section that stand for the list.
+QHash<QString, QString> ListValues(const std::vector<Element> &list)
+{
+    QHash<QString, QString> v;
+    for (const Element &e : list) {
+        v.insert(ElementKey(e.Id, ElementKeys::Name), e.Name);
+        v.insert(ElementKey(e.Id, ElementKeys::Kind), ElementKindKey(e.Kind));
+        if (!e.Location.isEmpty())
+            v.insert(ElementKey(e.Id, ElementKeys::Location), e.Location);
+        if (!e.Requirement)
+            continue;
+        const ElementRequirement &r = *e.Requirement;
+        v.insert(ElementKey(e.Id, ElementKeys::Fit),
+                 r.Fit == FitKind::LogNormal ? QStringLiteral("LogNormal") : QStringLiteral("Normal"));
+        const std::pair<const char *, const std::optional<double> *> numbers[] = {
+            {ElementKeys::CMin, &r.CMin},
+            {ElementKeys::CNom, &r.CNom},
+            {ElementKeys::DevMinus, &r.DevMinus},
+            {ElementKeys::DevPlus, &r.DevPlus}};
+        for (const auto &[key, value] : numbers)
+            if (*value)
+                v.insert(ElementKey(e.Id, key), AcceptanceNumberText(**value));
+    }
+    return v;
+}
+
+// Changes the section from what it holds (now) to what it should (wanted: the texts as a read
+// gives them back), key by key; keys compare without regard to case, as the file's do.
+bool WriteSection(ProfileFile &file, const QString &section, const QHash<QString, QString> &wanted)
+{
+    bool ok = true;
+    QHash<QString, QString> present;
+    QSet<QString> kept;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        kept.insert(it.key().toUpper());
+    for (const auto &[key, value] : file.ReadSection(section)) {
+        if (kept.contains(key.toUpper()))
+            present.insert(key.toUpper(), value);
+        else
+            ok = file.Delete(section, key) != ProfileResult::Failed && ok;
+    }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const auto old = present.constFind(it.key().toUpper());
+        if (old == present.cend() || *old != it.value())
+            ok = file.Write(section, it.key(), StoredValue(it.value())) != ProfileResult::Failed && ok;
+    }
+    return ok;
+}
+
+QString Mm(double v, int decimals, const QString &dp)
+{
+    return StatsNumberText(v, decimals, dp);
+}
+
+// A value as the user gave it: no more digits than needed.
+QString Given(double v, const QString &dp)
+{
+    QString t = AcceptanceNumberText(v);
+    t.replace(QLatin1Char('.'), dp);
+    return t;
+}
+
+} // namespace
+
+ElementRequirement RequirementOf(const AcceptanceSettings &project)
+{
+    return ElementRequirement{project.CMin, project.CNom, project.Deviation, project.Deviation, project.Fit};
+}
+
+ElementRequirement EffectiveRequirement(const Element &element, const AcceptanceSettings &project)
+{
+    return element.Requirement ? *element.Requirement : RequirementOf(project);
+}
+
+QString ElementKindKey(ElementKind kind)
+{
+    static const char *const keys[] = {"slab", "wall", "column", "beam", "other"};
+    return QLatin1String(keys[int(kind)]);
+}
+
+std::optional<ElementKind> ElementKindFromKey(const QString &key)
+{
+    for (int k = 0; k <= int(ElementKind::Other); ++k)
+        if (key.compare(ElementKindKey(ElementKind(k)), Qt::CaseInsensitive) == 0)
+            return ElementKind(k);
+    return std::nullopt;
+}
+
+TextPair ElementKindName(ElementKind kind)
+{
+    static constexpr TextPair names[] = {
+        {"плита", "slab"}, {"стена", "wall"}, {"колонна", "column"}, {"балка", "beam"}, {"другое", "other"}};
+    return names[int(kind)];
+}
+
+// ---- The list
+
+const Element *ProjectElements::Find(int id) const
+{
+    const auto it = std::find_if(List.begin(), List.end(), [id](const Element &e) { return e.Id == id; });
+    return it == List.end() ? nullptr : &*it;
+}
+
+const Element *ProjectElements::FindByName(const QString &name) const
+{
+    const QString n = NormalElementName(name);
+    const auto it = std::find_if(List.begin(), List.end(), [&n](const Element &e) {
+        return e.Name.compare(n, Qt::CaseInsensitive) == 0;
+    });
+    return it == List.end() ? nullptr : &*it;
+}
+
+const Element *ProjectElements::ElementOf(CommentBox table, const QString &recordKey) const
+{
+    const int id = Assigned[TableIndex(table)].value(recordKey, 0);
+    return id == 0 ? nullptr : Find(id);
+}
+
+std::optional<QString> ProjectElements::ExclusionOf(CommentBox table, const QString &recordKey) const
+{
+    const auto &excluded = Excluded[TableIndex(table)];
+    const auto it = excluded.constFind(recordKey);
+    return it == excluded.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+bool ProjectElements::IsEmpty() const
+{
+    return List.empty() &&
+           std::all_of(Assigned.begin(), Assigned.end(), [](const auto &a) { return a.isEmpty(); }) &&
+           std::all_of(Excluded.begin(), Excluded.end(), [](const auto &x) { return x.isEmpty(); });
+}
+
+QString ElementRefusal::Text(std::uint8_t lang) const
+{
+    return Message.Text(lang) + Detail;
+}
+
+QString NormalElementName(const QString &name)
+{
+    return name.trimmed();
+}
+
+std::optional<ElementRefusal> CheckElementName(const ProjectElements &elements, const QString &name,
+                                               int exceptId)
+{
+    const QString n = NormalElementName(name);
+    if (n.isEmpty())
+        return ElementRefusal{ElementText::NameEmpty, {}};
+    if (n.toUcs4().size() > ElementNameMaxLength)
+        return ElementRefusal{ElementText::NameTooLong, {}};
+    QString refused;
+    for (const char32_t c : n.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        bool lossy = false;
+        EncodeWindows1251(ch, &lossy);
+        if ((lossy || c < 0x20 || c == 0x7f) && !refused.contains(ch))
+            refused += ch;
+    }
+    if (!refused.isEmpty())
+        return ElementRefusal{ElementText::NameUnencodable, refused};
+    const Element *same = elements.FindByName(n);
+    if (same && same->Id != exceptId)
+        return ElementRefusal{ElementText::NameTaken, same->Name};
+    return std::nullopt;
+}
+
+std::optional<ElementRefusal> CheckRequirement(const ElementRequirement &r)
+{
+    for (const auto &v : {r.CMin, r.CNom, r.DevMinus, r.DevPlus})
+        if (v && (!std::isfinite(*v) || *v < 0))
+            return ElementRefusal{ElementText::Negative, {}};
+    if (r.CNom.has_value() != r.DevMinus.has_value() || r.CNom.has_value() != r.DevPlus.has_value())
+        return ElementRefusal{ElementText::NeedsNominal, {}};
+    if (r.CMin && r.CNom && *r.CMin > *r.CNom - *r.DevMinus)
+        return ElementRefusal{ElementText::MinAboveBand,
+                              AcceptanceNumberText(*r.CMin) + QStringLiteral(" > ") +
+                                  AcceptanceNumberText(*r.CNom) + QStringLiteral(" − ") +
+                                  AcceptanceNumberText(*r.DevMinus)};
+    return std::nullopt;
+}
+
+std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element element, int *id)
+{
+    element.Name = NormalElementName(element.Name);
+    if (auto refusal = CheckElementName(elements, element.Name))
+        return refusal;
+    if (element.Requirement)
+        if (auto refusal = CheckRequirement(*element.Requirement))
+            return refusal;
+    int next = 1;
+    for (const Element &e : elements.List)
+        next = std::max(next, e.Id + 1);
+    element.Id = next;
+    elements.List.push_back(element);
+    if (id)
+        *id = next;
+    return std::nullopt;
+}
+
+std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element element)
+{
+    const auto it = std::find_if(elements.List.begin(), elements.List.end(),
+                                 [&](const Element &e) { return e.Id == element.Id; });
+    if (it == elements.List.end())
+        return ElementRefusal{ElementText::NoSuchElement, {}};
+    element.Name = NormalElementName(element.Name);
+    if (auto refusal = CheckElementName(elements, element.Name, element.Id))
+        return refusal;
+    if (element.Requirement)
+        if (auto refusal = CheckRequirement(*element.Requirement))
+            return refusal;
+    *it = element;
+    return std::nullopt;
+}
+
+bool RemoveElement(ProjectElements &elements, int id)
+{
+    const auto it = std::find_if(elements.List.begin(), elements.List.end(),
+                                 [id](const Element &e) { return e.Id == id; });
+    if (it == elements.List.end())
+        return false;
+    elements.List.erase(it);
+    for (auto &assigned : elements.Assigned)
+        assigned.removeIf([id](const auto &entry) { return entry.value() == id; });
+    return true;
+}
+
+bool AssignRecords(ProjectElements &elements, CommentBox table, std::span<const QString> recordKeys, int id)
+{
+    if (id != 0 && !elements.Find(id))
+        return false;
+    auto &assigned = elements.Assigned[TableIndex(table)];
+    for (const QString &key : recordKeys) {
+        if (id == 0)
+            assigned.remove(key);
+        else
+            assigned.insert(key, id);
+    }
+    return true;
+}
+
+void SetExcluded(ProjectElements &elements, CommentBox table, const QString &recordKey,
+                 const std::optional<QString> &reason)
+{
+    auto &excluded = elements.Excluded[TableIndex(table)];
+    if (reason)
+        excluded.insert(recordKey, reason->simplified());
+    else
+        excluded.remove(recordKey);
+}
+
+// ---- Storage
+
+const QString &ElementSectionOf(CommentBox table)
+{
+    static const QString names[3] = {QStringLiteral("ElementH"), QStringLiteral("ElementD"),
+                                     QStringLiteral("ElementScan")};
+    return names[TableIndex(table)];
+}
+
+const QString &ExcludedSectionOf(CommentBox table)
+{
+    static const QString names[3] = {QStringLiteral("ExcludedH"), QStringLiteral("ExcludedD"),
+                                     QStringLiteral("ExcludedScan")};
+    return names[TableIndex(table)];
+}
+
+ProjectElements ReadElements(const QString &commentPath)
+{
+    ProjectElements result;
+    if (commentPath.isEmpty())
+        return result;
+    const ProfileFile file(commentPath, CodePage::Windows1251);
+
+    // The fields by id; the first of duplicate keys counts.
+    QHash<int, QHash<QString, QString>> fields;
+    for (const auto &[key, value] : file.ReadSection(QString::fromLatin1(ElementKeys::Section))) {
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        bool ok = false;
+        const int id = key.left(dot).toInt(&ok);
+        if (dot < 0 || !ok || id <= 0)
+            continue;
+        auto &f = fields[id];
+        const QString field = key.mid(dot + 1).toUpper();
+        if (!f.contains(field))
+            f.insert(field, value);
+    }
+    auto field = [](const QHash<QString, QString> &f, const char *name) {
+        return f.value(QString::fromLatin1(name).toUpper());
+    };
+    QList<int> ids = fields.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const int id : ids) {
+        const QHash<QString, QString> &f = fields[id];
+        Element e;
+        e.Id = id;
+        e.Name = NormalElementName(field(f, ElementKeys::Name));
+        if (e.Name.isEmpty())
+            continue;
+        e.Kind = ElementKindFromKey(field(f, ElementKeys::Kind)).value_or(ElementKind::Other);
+        e.Location = field(f, ElementKeys::Location);
+        if (f.contains(QString::fromLatin1(ElementKeys::Fit).toUpper())) {
+            ElementRequirement r;
+            r.Fit = field(f, ElementKeys::Fit).compare(QLatin1String("LogNormal"), Qt::CaseInsensitive) == 0
+                        ? FitKind::LogNormal
+                        : FitKind::Normal;
+            r.CMin = NumberOf(field(f, ElementKeys::CMin));
+            r.CNom = NumberOf(field(f, ElementKeys::CNom));
+            r.DevMinus = NumberOf(field(f, ElementKeys::DevMinus));
+            r.DevPlus = NumberOf(field(f, ElementKeys::DevPlus));
+            e.Requirement = r;
+        }
+        result.List.push_back(e);
+    }
+
+    for (const CommentBox table : ElementTables) {
+        auto &assigned = result.Assigned[TableIndex(table)];
+        for (const auto &[key, value] : file.ReadSection(ElementSectionOf(table))) {
+            bool ok = false;
+            const int id = value.toInt(&ok);
+            if (ok && result.Find(id) && !assigned.contains(key))
+                assigned.insert(key, id);
+        }
+        auto &excluded = result.Excluded[TableIndex(table)];
+        for (const auto &[key, value] : file.ReadSection(ExcludedSectionOf(table)))
+            if (!excluded.contains(key))
+                excluded.insert(key, value);
+    }
+    return result;
+}
+
+bool WriteElements(const QString &commentPath, const ProjectElements &elements)
+{
+    if (commentPath.isEmpty())
+        return false;
+    ProfileFile file(commentPath, CodePage::Windows1251);
+    const QString listSection = QString::fromLatin1(ElementKeys::Section);
+    bool ok = WriteSection(file, listSection, ListValues(elements.List));
+    for (const CommentBox table : ElementTables) {
+        QHash<QString, QString> assigned;
+        const auto &a = elements.Assigned[TableIndex(table)];
+        for (auto it = a.cbegin(); it != a.cend(); ++it)
+            assigned.insert(it.key(), QString::number(it.value()));
+        ok = WriteSection(file, ElementSectionOf(table), assigned) && ok;
+        QHash<QString, QString> excluded;
+        const auto &x = elements.Excluded[TableIndex(table)];
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            excluded.insert(it.key(), it.value());
+        ok = WriteSection(file, ExcludedSectionOf(table), excluded) && ok;
+    }
+    return ok;
+}
+
+// ---- Verdict
+
+ElementVerdict EvaluateElement(std::span<const double> readings, const ElementRequirement &requirement)
+{
+    ElementVerdict v;
+    v.Requirement = requirement;
+    v.Stats = ComputeSampleStats(readings);
+    // The band is counted here, with its two deviations; c_min and the quantile by the acceptance.
+    const AcceptanceSettings settings{requirement.CMin, {}, {}, requirement.Fit};
+    v.Acceptance = EvaluateAcceptance(readings, v.Stats, settings);
+    if (requirement.CNom && requirement.DevMinus && requirement.DevPlus) {
+        const double low = *requirement.CNom - *requirement.DevMinus;
+        const double high = *requirement.CNom + *requirement.DevPlus;
+        for (const double x : readings)
+            if (std::isfinite(x) && (x < low || x > high))
+                ++v.OutsideBand;
+        if (v.Acceptance.Count > 0)
+            v.OutsideBandShare = double(v.OutsideBand) / double(v.Acceptance.Count);
+    }
+    switch (v.Acceptance.Outcome) {
+    case AcceptanceOutcome::NoRequirement:
+        v.Kind = ElementVerdictKind::NotSet;
+        break;
+    case AcceptanceOutcome::TooSmall:
+        // Enough readings, yet no quantile: the log-normal fit of a reading at or below zero.
+        if (v.Acceptance.Count >= MinReadingsForQuantile) {
+            v.Kind = ElementVerdictKind::NoFit;
+        } else {
+            v.Kind = ElementVerdictKind::TooFew;
+            v.Missing = MinReadingsForQuantile - v.Acceptance.Count;
+        }
+        break;
+    case AcceptanceOutcome::Met:
+    case AcceptanceOutcome::NotMet:
+        v.Kind = v.Acceptance.Outcome == AcceptanceOutcome::Met ? ElementVerdictKind::Met
+                                                                : ElementVerdictKind::NotMet;
+        if (requirement.Fit == FitKind::LogNormal) {
+            std::vector<double> logs;
+            logs.reserve(readings.size());
+            for (const double x : readings)
+                if (std::isfinite(x))
+                    logs.push_back(std::log(x));
+            const SampleStats l = ComputeSampleStats(logs);
+            v.FitMean = l.Mean;
+            v.FitStdDev = l.StdDev;
+        } else {
+            v.FitMean = v.Stats.Mean;
+            v.FitStdDev = v.Stats.StdDev;
+        }
+        break;
+    }
+    return v;
+}
+
+bool CountsFor(const ProjectElements &elements, CommentBox table, const QString &recordKey, int id)
+{
+    return elements.Assigned[TableIndex(table)].value(recordKey, 0) == id &&
+           !elements.Excluded[TableIndex(table)].contains(recordKey);
+}
+
+std::vector<double> ElementReadings(const ProjectElements &elements, CommentBox table, int id,
+                                    std::span<const ArchiveRecord> records)
+{
+    std::vector<double> readings;
+    for (const ArchiveRecord &r : records)
+        if (CountsFor(elements, table, RecordCommentKeyOf(r), id))
+            readings.push_back(CoverReading(r));
+    return readings;
+}
+
+QString VerdictText(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
+{
+    using namespace ElementText;
+    switch (v.Kind) {
+    case ElementVerdictKind::NotSet:
+        return VerdictNotSet.Text(lang);
+    case ElementVerdictKind::TooFew:
+        return VerdictTooFew.Text(lang).arg(v.Missing).arg(MinReadingsForQuantile);
+    case ElementVerdictKind::NoFit:
+        return VerdictNoFit.Text(lang);
+    case ElementVerdictKind::Met:
+        return VerdictMet.Text(lang);
+    case ElementVerdictKind::NotMet:
+        return VerdictNotMet.Text(lang).arg(Mm(-v.Acceptance.Margin, 2, dp));
+    }
+    return {};
+}
+
+QString AcceptanceCalculationText(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
+{
+    using namespace ElementText;
+    if (v.Kind != ElementVerdictKind::Met && v.Kind != ElementVerdictKind::NotMet)
+        return VerdictText(v, lang, dp);
+    const bool log = v.Requirement.Fit == FitKind::LogNormal;
+    const int decimals = log ? 4 : 2;
+    const QString quantile = (log ? QuantileLogNormal : QuantileNormal)
+                                 .Text(lang)
+                                 .arg(Mm(v.FitMean, decimals, dp), Mm(v.FitStdDev, decimals, dp),
+                                      Mm(v.Acceptance.Quantile05, 2, dp), Mm(NormalZ05, 3, dp));
+    const QString against = AgainstMin.Text(lang).arg(v.Kind == ElementVerdictKind::Met ? QStringLiteral("≥")
+                                                                                        : QStringLiteral("<"),
+                                                      Given(v.Requirement.CMin.value_or(0), dp));
+    return quantile + QLatin1Char(' ') + against + QStringLiteral(": ") + VerdictText(v, lang, dp);
+}

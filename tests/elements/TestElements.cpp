@@ -1,0 +1,359 @@
+// Structural elements: the checks of names and requirements, their storage in the project's
+// comment file next to the comments, and the verdict of each element.
+
+#include "ProjectTestKit.h"
+
+#include "app/Profile.h"
+#include "elements/Elements.h"
+
+using namespace kit;
+
+namespace
+{
+
+std::vector<double> Repeat(std::initializer_list<std::pair<double, int>> parts)
+{
+    std::vector<double> v;
+    for (const auto &[value, n] : parts)
+        v.insert(v.end(), std::size_t(n), value);
+    return v;
+}
+
+ElementRequirement Req(std::optional<double> cmin, std::optional<double> cnom = {},
+                       std::optional<double> devMinus = {}, std::optional<double> devPlus = {},
+                       FitKind fit = FitKind::Normal)
+{
+    return ElementRequirement{cmin, cnom, devMinus, devPlus, fit};
+}
+
+Element Named(const QString &name, ElementKind kind = ElementKind::Other,
+              std::optional<ElementRequirement> requirement = {})
+{
+    Element e;
+    e.Name = name;
+    e.Kind = kind;
+    e.Requirement = requirement;
+    return e;
+}
+
+// ---- Checks
+
+struct NameCase {
+    const char *Name; // UTF-8
+    const TextPair *Refused;
+    const char *Detail;
+};
+
+TEST(Elements, NamesAreCheckedAsTheyAreKept)
+{
+    ProjectElements elements;
+    int slab = 0;
+    ASSERT_FALSE(AddElement(elements, Named(QStringLiteral("  Плита П1 ")), &slab));
+    EXPECT_EQ(elements.Find(slab)->Name, QStringLiteral("Плита П1"));
+    ASSERT_FALSE(AddElement(elements, Named(QStringLiteral("Wall"))));
+
+    const QString hundred(100, QChar(0x0416)); // Ж, a Cyrillic letter Windows-1251 holds
+    const NameCase cases[] = {
+        {"", &ElementText::NameEmpty, ""},
+        {" \t ", &ElementText::NameEmpty, ""},
+        {"Ось А € №5 «балка»", nullptr, ""},
+        {"Slab ✓ and ✓ 😀", &ElementText::NameUnencodable, "✓😀"},
+        {"Slab\x01", &ElementText::NameUnencodable, "\x01"},
+        {"плита п1", &ElementText::NameTaken, "Плита П1"},
+        {"WALL", &ElementText::NameTaken, "Wall"},
+    };
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto refusal = CheckElementName(elements, QString::fromUtf8(c.Name));
+        ASSERT_EQ(refusal.has_value(), c.Refused != nullptr);
+        if (!refusal)
+            continue;
+        EXPECT_EQ(refusal->Message.Eng, c.Refused->Eng);
+        EXPECT_EQ(refusal->Detail, QString::fromUtf8(c.Detail));
+        EXPECT_EQ(refusal->Text(LangRus), QString::fromUtf8(c.Refused->Rus) + QString::fromUtf8(c.Detail));
+    }
+    EXPECT_FALSE(CheckElementName(elements, hundred));
+    EXPECT_EQ(CheckElementName(elements, hundred + QLatin1Char('x'))->Message.Eng,
+              ElementText::NameTooLong.Eng);
+    // An element keeps its own name in another case; the other's name stays taken.
+    Element renamed = *elements.Find(slab);
+    renamed.Name = QStringLiteral("ПЛИТА п1");
+    EXPECT_FALSE(ChangeElement(elements, renamed));
+    EXPECT_EQ(elements.Find(slab)->Name, QStringLiteral("ПЛИТА п1"));
+    renamed.Name = QStringLiteral("wall");
+    EXPECT_EQ(ChangeElement(elements, renamed)->Message.Eng, ElementText::NameTaken.Eng);
+    // Refused entries change nothing.
+    EXPECT_TRUE(AddElement(elements, Named(QString())));
+    EXPECT_EQ(elements.List.size(), 2u);
+}
+
+TEST(Elements, RequirementsAreChecked)
+{
+    const struct {
+        const char *Name;
+        ElementRequirement Requirement;
+        const TextPair *Refused;
+    } cases[] = {
+        {"nothing given", ElementRequirement{}, nullptr},
+        {"c_min alone", Req(25, {}, {}, {}, FitKind::LogNormal), nullptr},
+        {"c_min at the lower bound", Req(25, 35, 10, 5), nullptr},
+        {"c_min above the lower bound", Req(25.5, 35, 10, 5), &ElementText::MinAboveBand},
+        {"negative deviation", Req({}, 35, -1, 5), &ElementText::Negative},
+        {"c_nom without deviations", Req(25, 35), &ElementText::NeedsNominal},
+        {"one deviation only", Req(25, 35, 5), &ElementText::NeedsNominal},
+        {"deviations without c_nom", Req(25, {}, 5, 5), &ElementText::NeedsNominal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto refusal = CheckRequirement(c.Requirement);
+        ASSERT_EQ(refusal.has_value(), c.Refused != nullptr);
+        if (refusal) {
+            EXPECT_EQ(refusal->Message.Eng, c.Refused->Eng);
+        }
+    }
+    EXPECT_EQ(CheckRequirement(Req(25.5, 35, 10, 5))->Text(LangEng),
+              QStringLiteral("c_min must not exceed c_nom − Δc_minus: 25.5 > 35 − 10"));
+    // An element is not added with a requirement that is refused.
+    ProjectElements elements;
+    EXPECT_TRUE(AddElement(elements, Named(QStringLiteral("Slab"), ElementKind::Slab, Req(30, 35, 10, 5))));
+    EXPECT_TRUE(elements.List.empty());
+}
+
+// ---- Storage
+
+class ElementStore : public StoreFixture
+{
+protected:
+    // A project of an older version: a description, comments, the required cover.
+    const QByteArray OldComment = "[Note]\r\nComment=Bridge\r\n[CommentH]\r\nN240601100000000001=first\r\n"
+                                  "[Acceptance]\r\nCMin=20\r\n";
+
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        path = Project(QStringLiteral("bridge.expl"));
+        OpenWith(path, OldComment, Bytes(Records(RecordKind::H, 1, 3)), Bytes(Records(RecordKind::D, 1, 2)),
+                 {});
+        h = Records(RecordKind::H, 1, 3);
+        for (const ArchiveRecord &r : h)
+            keysH.push_back(RecordCommentKeyOf(r));
+    }
+
+    // Three elements (one with a requirement of its own, one with text that needs quoting), records
+    // of every table assigned and one excluded.
+    ProjectElements Sample() const
+    {
+        ProjectElements e;
+        Element deck = Named(QStringLiteral("Плита пролёта"), ElementKind::Slab,
+                             ElementRequirement{25, 35, 10, 5, FitKind::LogNormal});
+        deck.Location = QStringLiteral("Ось 1–3, отм. +6.000");
+        Element pier = Named(QStringLiteral("Опора \"2\""), ElementKind::Column);
+        pier.Location = QStringLiteral(" \"north\" ");
+        int deckId = 0, pierId = 0;
+        EXPECT_FALSE(AddElement(e, deck, &deckId));
+        EXPECT_FALSE(AddElement(e, pier, &pierId));
+        EXPECT_FALSE(AddElement(e, Named(QStringLiteral("Wall"), ElementKind::Wall,
+                                         ElementRequirement{{}, {}, {}, {}, FitKind::Normal})));
+        EXPECT_TRUE(AssignRecords(e, CommentBox::H, std::span(keysH).first(2), deckId));
+        EXPECT_TRUE(AssignRecords(e, CommentBox::H, std::span(keysH).last(1), pierId));
+        const QString other = QStringLiteral("N240601100000000009");
+        EXPECT_TRUE(AssignRecords(e, CommentBox::D, std::span(&other, 1), pierId));
+        EXPECT_TRUE(AssignRecords(e, CommentBox::Scan, std::span(&other, 1), deckId));
+        SetExcluded(e, CommentBox::H, keysH[1], QStringLiteral("датчик на вязальной проволоке"));
+        SetExcluded(e, CommentBox::Scan, other, QString());
+        return e;
+    }
+
+    QString path;
+    std::vector<ArchiveRecord> h;
+    std::vector<QString> keysH;
+};
+
+TEST_F(ElementStore, RoundTripNextToCommentsThroughEditsAndSave)
+{
+    const QString comments = store->CommentPath();
+    EXPECT_TRUE(ReadElements(comments).IsEmpty());
+    ProjectElements wanted = Sample();
+    ASSERT_TRUE(WriteElements(comments, wanted));
+    EXPECT_EQ(ReadElements(comments), wanted);
+    // The older sections stay as they were, byte for byte, and writing the same again changes nothing.
+    const QByteArray written = ReadAll(comments);
+    EXPECT_TRUE(written.startsWith(OldComment)) << written.toStdString();
+    ASSERT_TRUE(WriteElements(comments, wanted));
+    EXPECT_EQ(ReadAll(comments), written);
+
+    // The comment file's own writer edits other sections and keeps the elements' sections.
+    ProfileFile file(comments, CodePage::Windows1251);
+    ASSERT_EQ(file.Write(CommentSectionOf(CommentBox::H), keysH[0], QStringLiteral("вторая правка")),
+              ProfileResult::Ok);
+    ASSERT_EQ(file.Write(CommentSectionOf(CommentBox::Description), QStringLiteral("Comment"),
+                         QStringLiteral("Мост")),
+              ProfileResult::Ok);
+    ASSERT_TRUE(WriteAcceptance(comments, AcceptanceSettings{22, 30, 5, FitKind::Normal}));
+    EXPECT_EQ(ReadElements(comments), wanted);
+
+    // An edit of the elements: a rename, a requirement dropped, an element removed with its
+    // assignments, a record taken back into the evaluation.
+    Element deck = wanted.List[0];
+    deck.Name = QStringLiteral("Deck");
+    deck.Requirement.reset();
+    ASSERT_FALSE(ChangeElement(wanted, deck));
+    ASSERT_TRUE(RemoveElement(wanted, wanted.List[1].Id));
+    SetExcluded(wanted, CommentBox::H, keysH[1], std::nullopt);
+    EXPECT_EQ(wanted.ElementOf(CommentBox::H, keysH[2]), nullptr);
+    EXPECT_TRUE(wanted.Assigned[1].isEmpty()); // D held only the removed element's record
+    ASSERT_TRUE(WriteElements(comments, wanted));
+    EXPECT_EQ(ReadElements(comments), wanted);
+    EXPECT_EQ(file.Read(CommentSectionOf(CommentBox::H), keysH[0], {}, 100), QStringLiteral("вторая правка"));
+    EXPECT_EQ(file.Read(CommentSectionOf(CommentBox::Description), QStringLiteral("Comment"), {}, 100),
+              QStringLiteral("Мост"));
+    EXPECT_EQ(ReadAcceptance(comments), (AcceptanceSettings{22, 30, 5, FitKind::Normal}));
+
+    // The project file carries it all through a save and a new open.
+    ASSERT_TRUE(store->SaveProject(path));
+    store->CloseProject();
+    ASSERT_TRUE(store->OpenProject(path));
+    EXPECT_EQ(ReadElements(store->CommentPath()), wanted);
+    EXPECT_EQ(ReadElements(store->CommentPath()).ElementOf(CommentBox::H, keysH[0])->Name,
+              QStringLiteral("Deck"));
+}
+
+TEST_F(ElementStore, StoredFormIsPlainAndHandEditsAreRead)
+{
+    const QString comments = store->CommentPath();
+    ProjectElements e;
+    int id = 0;
+    ASSERT_FALSE(AddElement(e,
+                            Named(QStringLiteral("Стена"), ElementKind::Wall,
+                                  ElementRequirement{24.5, 35, 10, 5, FitKind::Normal}),
+                            &id));
+    ASSERT_TRUE(AssignRecords(e, CommentBox::H, std::span(keysH).first(1), id));
+    ASSERT_TRUE(WriteElements(comments, e));
+    const QByteArray text = ReadAll(comments);
+    const QByteArray added = text.mid(OldComment.size());
+    for (const QByteArray &line :
+         {QByteArray("[Elements]\r\n"), EncodeWindows1251(QStringLiteral("1.Name=Стена\r\n")),
+          QByteArray("1.Kind=wall\r\n"), QByteArray("1.Fit=Normal\r\n"), QByteArray("1.CMin=24.5\r\n"),
+          QByteArray("1.DevMinus=10\r\n"), QByteArray("[ElementH]\r\nN240601100000000001=1\r\n")})
+        EXPECT_TRUE(added.contains(line)) << line.toStdString();
+    EXPECT_FALSE(added.contains("Location")) << "an empty location is not written";
+
+    // Entries without a name and assignments to unknown elements are passed over; an unknown kind
+    // reads as other; a requirement is one only with its fit.
+    WriteAll(comments, OldComment +
+                           "[Elements]\r\n7.Name=Beam\r\n7.Kind=girder\r\n7.CMin=20\r\n8.Kind=slab\r\n"
+                           "x.Name=bad\r\n[ElementD]\r\nN1=7\r\nN2=8\r\nN3=abc\r\n");
+    const ProjectElements read = ReadElements(comments);
+    ASSERT_EQ(read.List.size(), 1u);
+    EXPECT_EQ(read.List[0].Id, 7);
+    EXPECT_EQ(read.List[0].Kind, ElementKind::Other);
+    EXPECT_FALSE(read.List[0].Requirement);
+    EXPECT_EQ(read.Assigned[1].size(), 1);
+    EXPECT_EQ(read.ElementOf(CommentBox::D, QStringLiteral("N1"))->Name, QStringLiteral("Beam"));
+    // A new element never takes an id in use.
+    ProjectElements more = read;
+    ASSERT_FALSE(AddElement(more, Named(QStringLiteral("Next")), &id));
+    EXPECT_EQ(id, 8);
+}
+
+// ---- Verdicts
+
+// 10 x 28 and 10 x 32: mean 30, s = 2.05195670, normal 5 % quantile 26.62453122; on the logarithms
+// mean 3.39897021, s 0.06850002, log-normal quantile 26.74339280.
+const std::vector<double> Twenty = Repeat({{28, 10}, {32, 10}});
+
+TEST(ElementVerdicts, Cases)
+{
+    const struct {
+        const char *Name;
+        std::vector<double> Readings;
+        ElementRequirement Requirement;
+        ElementVerdictKind Kind;
+        std::size_t Missing;
+        double Margin;
+        const char *Eng;
+    } cases[] = {
+        {"19 readings", Repeat({{28, 10}, {32, 9}}), Req(25), ElementVerdictKind::TooFew, 1, 0,
+         "too few readings: 1 more needed (to reach 20)"},
+        {"none at all",
+         {},
+         Req(25),
+         ElementVerdictKind::TooFew,
+         20,
+         0,
+         "too few readings: 20 more needed (to reach 20)"},
+        {"20 readings, met", Twenty, Req(25), ElementVerdictKind::Met, 0, 1.6245312216398418,
+         "5 % quantile = mean − 1.645·s = 30.00 − 1.645·2.05 = 26.62 mm ≥ c_min 25 mm: met"},
+        {"20 readings, not met", Twenty, Req(27), ElementVerdictKind::NotMet, 0, -0.37546877836015824,
+         "5 % quantile = mean − 1.645·s = 30.00 − 1.645·2.05 = 26.62 mm < c_min 27 mm: not met, short by "
+         "0.38 mm"},
+        {"log-normal fit", Twenty, Req(26.7, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::Met, 0,
+         0.043392802717036,
+         "5 % quantile = exp(mean of ln − 1.645·s of ln) = exp(3.3990 − 1.645·0.0685) = 26.74 mm ≥ c_min "
+         "26.7 mm: "
+         "met"},
+        {"requirement not set", Twenty, Req({}, 30, 2, 2), ElementVerdictKind::NotSet, 0, 0,
+         "requirement not set"},
+        {"log-normal with a zero reading", Repeat({{0, 1}, {30, 19}}),
+         Req(20, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::NoFit, 0, 0,
+         "log-normal fit not possible: readings at or below 0 mm"},
+        {"normal fit with the same zero reading", Repeat({{0, 1}, {30, 19}}), Req(20),
+         ElementVerdictKind::NotMet, 0,
+         -2.5349954686835, // 28.5 - 1.645 sqrt(45)
+         "5 % quantile = mean − 1.645·s = 28.50 − 1.645·6.71 = 17.47 mm < c_min 20 mm: not met, short by "
+         "2.53 mm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ElementVerdict v = EvaluateElement(c.Readings, c.Requirement);
+        EXPECT_EQ(v.Kind, c.Kind);
+        EXPECT_EQ(v.Missing, c.Missing);
+        EXPECT_NEAR(v.Acceptance.Margin, c.Margin, 1e-9);
+        EXPECT_EQ(AcceptanceCalculationText(v, LangEng, QStringLiteral(".")), QString::fromUtf8(c.Eng));
+    }
+}
+
+TEST(ElementVerdicts, ReadingsOfAnElementWithoutExcludedOnesAndTheBandOfTwoDeviations)
+{
+    // Records of cover 20..40 mm; the even numbers belong to the element, record 2 (22 mm) is excluded.
+    std::vector<ArchiveRecord> records;
+    for (std::uint32_t n = 0; n <= 20; ++n)
+        records.push_back(Record(RecordKind::H, n));
+    ProjectElements e;
+    int id = 0;
+    ASSERT_FALSE(AddElement(e, Named(QStringLiteral("Slab")), &id));
+    for (const ArchiveRecord &r : records) {
+        const QString key = RecordCommentKeyOf(r);
+        if (r.Number() % 2 == 0) {
+            ASSERT_TRUE(AssignRecords(e, CommentBox::H, std::span(&key, 1), id));
+        }
+    }
+    SetExcluded(e, CommentBox::H, RecordCommentKeyOf(records[2]), QStringLiteral("twice"));
+    const std::vector<double> readings = ElementReadings(e, CommentBox::H, id, records);
+    EXPECT_EQ(readings, (std::vector<double>{20, 24, 26, 28, 30, 32, 34, 36, 38, 40}));
+    EXPECT_EQ(ElementReadings(e, CommentBox::H, 0, records).size(), 10u); // the odd ones
+
+    // Without a requirement of its own the element takes the project's, deviation both ways.
+    const ElementRequirement r =
+        EffectiveRequirement(*e.Find(id), AcceptanceSettings{22, 30, 5, FitKind::Normal});
+    EXPECT_EQ(r, (ElementRequirement{22, 30, 5, 5, FitKind::Normal}));
+    // Band 27..33 with its own deviations 3 below and 3 above: 20, 24, 26, 34..40 lie outside.
+    ElementVerdict v = EvaluateElement(readings, Req(22, 30, 3, 3));
+    EXPECT_EQ(v.OutsideBand, 7u);
+    EXPECT_DOUBLE_EQ(v.OutsideBandShare, 0.7);
+    EXPECT_EQ(v.Acceptance.BelowMin, 1u);
+    // Band 20..38 with 10 below and 8 above: 40 alone lies outside.
+    v = EvaluateElement(readings, Req(20, 30, 10, 8));
+    EXPECT_EQ(v.OutsideBand, 1u);
+    EXPECT_EQ(v.Acceptance.BelowMin, 0u);
+    EXPECT_EQ(VerdictText(v, LangRus, QStringLiteral(",")),
+              QStringLiteral("мало показаний: нужно ещё 10 (до 20)"));
+
+    v = EvaluateElement(Twenty, Req(25));
+    EXPECT_EQ(
+        AcceptanceCalculationText(v, LangRus, QStringLiteral(",")),
+        QStringLiteral(
+            "5 %-квантиль = среднее − 1,645·s = 30,00 − 1,645·2,05 = 26,62 мм ≥ c_min 25 мм: выполнено"));
+}
+
+} // namespace
