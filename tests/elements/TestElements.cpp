@@ -230,13 +230,13 @@ TEST_F(ElementStore, StoredFormIsPlainAndHandEditsAreRead)
     ASSERT_TRUE(AssignRecords(e, CommentBox::H, std::span(keysH).first(1), id));
     ASSERT_TRUE(WriteElements(comments, e));
     const QByteArray text = ReadAll(comments);
-    const QByteArray added = text.mid(OldComment.size());
-    for (const QByteArray &line :
-         {QByteArray("[Elements]\r\n"), EncodeWindows1251(QStringLiteral("1.Name=Стена\r\n")),
-          QByteArray("1.Kind=wall\r\n"), QByteArray("1.Fit=Normal\r\n"), QByteArray("1.CMin=24.5\r\n"),
-          QByteArray("1.DevMinus=10\r\n"), QByteArray("[ElementH]\r\nN240601100000000001=1\r\n")})
-        EXPECT_TRUE(added.contains(line)) << line.toStdString();
-    EXPECT_FALSE(added.contains("Location")) << "an empty location is not written";
+    // An empty location is not written; new keys come in a fixed order.
+    EXPECT_EQ(text,
+              OldComment + EncodeWindows1251(QStringLiteral(
+                               "[Elements]\r\n1.Name=Стена\r\n1.Kind=wall\r\n1.Fit=Normal\r\n1.CMin=24.5\r\n"
+                               "1.CNom=35\r\n1.DevMinus=10\r\n1.DevPlus=5\r\n"
+                               "[ElementH]\r\nN240601100000000001=1\r\n")))
+        << text.toStdString();
 
     // Entries without a name and assignments to unknown elements are passed over; an unknown kind
     // reads as other; a requirement is one only with its fit.

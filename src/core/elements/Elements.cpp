@@ -41,20 +41,22 @@ std::optional<double> NumberOf(const QString &text)
     return v;
 }
 
-// The keys and values of the Elements section that stand for the list.
-QHash<QString, QString> ListValues(const std::vector<Element> &list)
+using Entries = QList<QPair<QString, QString>>;
+
+// The keys and values of the Elements section that stand for the list, element by element.
+Entries ListValues(const std::vector<Element> &list)
 {
-    QHash<QString, QString> v;
+    Entries v;
     for (const Element &e : list) {
-        v.insert(ElementKey(e.Id, ElementKeys::Name), e.Name);
-        v.insert(ElementKey(e.Id, ElementKeys::Kind), ElementKindKey(e.Kind));
+        v.append({ElementKey(e.Id, ElementKeys::Name), e.Name});
+        v.append({ElementKey(e.Id, ElementKeys::Kind), ElementKindKey(e.Kind)});
         if (!e.Location.isEmpty())
-            v.insert(ElementKey(e.Id, ElementKeys::Location), e.Location);
+            v.append({ElementKey(e.Id, ElementKeys::Location), e.Location});
         if (!e.Requirement)
             continue;
         const ElementRequirement &r = *e.Requirement;
-        v.insert(ElementKey(e.Id, ElementKeys::Fit),
-                 r.Fit == FitKind::LogNormal ? QStringLiteral("LogNormal") : QStringLiteral("Normal"));
+        v.append({ElementKey(e.Id, ElementKeys::Fit),
+                  r.Fit == FitKind::LogNormal ? QStringLiteral("LogNormal") : QStringLiteral("Normal")});
         const std::pair<const char *, const std::optional<double> *> numbers[] = {
             {ElementKeys::CMin, &r.CMin},
             {ElementKeys::CNom, &r.CNom},
@@ -62,37 +64,45 @@ QHash<QString, QString> ListValues(const std::vector<Element> &list)
             {ElementKeys::DevPlus, &r.DevPlus}};
         for (const auto &[key, value] : numbers)
             if (*value)
-                v.insert(ElementKey(e.Id, key), AcceptanceNumberText(**value));
+                v.append({ElementKey(e.Id, key), AcceptanceNumberText(**value)});
     }
     return v;
 }
 
-// Changes the section from what it holds (now) to what it should (wanted: the texts as a read
-// gives them back), key by key; keys compare without regard to case, as the file's do.
-bool WriteSection(ProfileFile &file, const QString &section, const QHash<QString, QString> &wanted)
+// The entries of a table's assignments or exclusions, in the order of their keys (the order of
+// time).
+template <class V, class F> Entries SortedEntries(const QHash<QString, V> &map, F &&text)
+{
+    Entries v;
+    v.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        v.append({it.key(), text(it.value())});
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Changes the section from what it holds to what it should (wanted: the texts as a read gives
+// them back), key by key; keys compare without regard to case, as the file's do. New keys follow
+// in the order given.
+bool WriteSection(ProfileFile &file, const QString &section, const Entries &wanted)
 {
     bool ok = true;
     QHash<QString, QString> present;
     QSet<QString> kept;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        kept.insert(it.key().toUpper());
+    for (const auto &[key, value] : wanted)
+        kept.insert(key.toUpper());
     for (const auto &[key, value] : file.ReadSection(section)) {
         if (kept.contains(key.toUpper()))
             present.insert(key.toUpper(), value);
         else
             ok = file.Delete(section, key) != ProfileResult::Failed && ok;
     }
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        const auto old = present.constFind(it.key().toUpper());
-        if (old == present.cend() || *old != it.value())
-            ok = file.Write(section, it.key(), StoredValue(it.value())) != ProfileResult::Failed && ok;
+    for (const auto &[key, value] : wanted) {
+        const auto old = present.constFind(key.toUpper());
+        if (old == present.cend() || *old != value)
+            ok = file.Write(section, key, StoredValue(value)) != ProfileResult::Failed && ok;
     }
     return ok;
-}
-
-QString Mm(double v, int decimals, const QString &dp)
-{
-    return StatsNumberText(v, decimals, dp);
 }
 
 // A value as the user gave it: no more digits than needed.
@@ -380,16 +390,14 @@ bool WriteElements(const QString &commentPath, const ProjectElements &elements)
     const QString listSection = QString::fromLatin1(ElementKeys::Section);
     bool ok = WriteSection(file, listSection, ListValues(elements.List));
     for (const CommentBox table : ElementTables) {
-        QHash<QString, QString> assigned;
-        const auto &a = elements.Assigned[TableIndex(table)];
-        for (auto it = a.cbegin(); it != a.cend(); ++it)
-            assigned.insert(it.key(), QString::number(it.value()));
-        ok = WriteSection(file, ElementSectionOf(table), assigned) && ok;
-        QHash<QString, QString> excluded;
-        const auto &x = elements.Excluded[TableIndex(table)];
-        for (auto it = x.cbegin(); it != x.cend(); ++it)
-            excluded.insert(it.key(), it.value());
-        ok = WriteSection(file, ExcludedSectionOf(table), excluded) && ok;
+        const std::size_t t = TableIndex(table);
+        ok = WriteSection(file, ElementSectionOf(table),
+                          SortedEntries(elements.Assigned[t], [](int id) { return QString::number(id); })) &&
+             ok;
+        ok =
+            WriteSection(file, ExcludedSectionOf(table),
+                         SortedEntries(elements.Excluded[t], [](const QString &reason) { return reason; })) &&
+            ok;
     }
     return ok;
 }
@@ -477,7 +485,7 @@ QString VerdictText(const ElementVerdict &v, std::uint8_t lang, const QString &d
     case ElementVerdictKind::Met:
         return VerdictMet.Text(lang);
     case ElementVerdictKind::NotMet:
-        return VerdictNotMet.Text(lang).arg(Mm(-v.Acceptance.Margin, 2, dp));
+        return VerdictNotMet.Text(lang).arg(StatsNumberText(-v.Acceptance.Margin, 2, dp));
     }
     return {};
 }
@@ -489,10 +497,11 @@ QString AcceptanceCalculationText(const ElementVerdict &v, std::uint8_t lang, co
         return VerdictText(v, lang, dp);
     const bool log = v.Requirement.Fit == FitKind::LogNormal;
     const int decimals = log ? 4 : 2;
-    const QString quantile = (log ? QuantileLogNormal : QuantileNormal)
-                                 .Text(lang)
-                                 .arg(Mm(v.FitMean, decimals, dp), Mm(v.FitStdDev, decimals, dp),
-                                      Mm(v.Acceptance.Quantile05, 2, dp), Mm(NormalZ05, 3, dp));
+    const QString quantile =
+        (log ? QuantileLogNormal : QuantileNormal)
+            .Text(lang)
+            .arg(StatsNumberText(v.FitMean, decimals, dp), StatsNumberText(v.FitStdDev, decimals, dp),
+                 StatsNumberText(v.Acceptance.Quantile05, 2, dp), StatsNumberText(NormalZ05, 3, dp));
     const QString against = AgainstMin.Text(lang).arg(v.Kind == ElementVerdictKind::Met ? QStringLiteral("≥")
                                                                                         : QStringLiteral("<"),
                                                       Given(v.Requirement.CMin.value_or(0), dp));
