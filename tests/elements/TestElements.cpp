@@ -68,20 +68,20 @@ TEST(Elements, NamesAreCheckedAsTheyAreKept)
         ASSERT_EQ(refusal.has_value(), c.Refused != nullptr);
         if (!refusal)
             continue;
-        EXPECT_EQ(refusal->Message.Eng, c.Refused->Eng);
+        EXPECT_STREQ(refusal->Message.Eng, c.Refused->Eng);
         EXPECT_EQ(refusal->Detail, QString::fromUtf8(c.Detail));
         EXPECT_EQ(refusal->Text(LangRus), QString::fromUtf8(c.Refused->Rus) + QString::fromUtf8(c.Detail));
     }
     EXPECT_FALSE(CheckElementName(elements, hundred));
-    EXPECT_EQ(CheckElementName(elements, hundred + QLatin1Char('x'))->Message.Eng,
-              ElementText::NameTooLong.Eng);
+    EXPECT_STREQ(CheckElementName(elements, hundred + QLatin1Char('x'))->Message.Eng,
+                 ElementText::NameTooLong.Eng);
     // An element keeps its own name in another case; the other's name stays taken.
     Element renamed = *elements.Find(slab);
     renamed.Name = QStringLiteral("ПЛИТА п1");
     EXPECT_FALSE(ChangeElement(elements, renamed));
     EXPECT_EQ(elements.Find(slab)->Name, QStringLiteral("ПЛИТА п1"));
     renamed.Name = QStringLiteral("wall");
-    EXPECT_EQ(ChangeElement(elements, renamed)->Message.Eng, ElementText::NameTaken.Eng);
+    EXPECT_STREQ(ChangeElement(elements, renamed)->Message.Eng, ElementText::NameTaken.Eng);
     // Refused entries change nothing.
     EXPECT_TRUE(AddElement(elements, Named(QString())));
     EXPECT_EQ(elements.List.size(), 2u);
@@ -108,7 +108,7 @@ TEST(Elements, RequirementsAreChecked)
         const auto refusal = CheckRequirement(c.Requirement);
         ASSERT_EQ(refusal.has_value(), c.Refused != nullptr);
         if (refusal) {
-            EXPECT_EQ(refusal->Message.Eng, c.Refused->Eng);
+            EXPECT_STREQ(refusal->Message.Eng, c.Refused->Eng);
         }
     }
     EXPECT_EQ(CheckRequirement(Req(25.5, 35, 10, 5))->Text(LangEng),
