@@ -256,6 +256,75 @@ TEST_F(ElementStore, StoredFormIsPlainAndHandEditsAreRead)
     EXPECT_EQ(id, 8);
 }
 
+// Each change of the open project's elements is one undo step of its own kind, and undo and redo
+// bring the states back in turn.
+TEST_F(ElementStore, EachChangeIsOneUndoStep)
+{
+    const QString comments = store->CommentPath();
+    const ProjectElements before = ReadElements(comments);
+    EXPECT_FALSE(store->Modified());
+
+    ProjectElements added;
+    int deck = 0;
+    ASSERT_FALSE(
+        AddElement(added, Named(QStringLiteral("Плита"), ElementKind::Slab, Req(25, 35, 10, 5)), &deck));
+    ProjectElements edited = added;
+    Element renamed = edited.List[0];
+    renamed.Name = QStringLiteral("Deck");
+    renamed.Requirement.reset();
+    ASSERT_FALSE(ChangeElement(edited, renamed));
+    ProjectElements assigned = edited;
+    ASSERT_TRUE(AssignRecords(assigned, CommentBox::H, std::span(keysH).first(2), deck));
+    ProjectElements excluded = assigned;
+    SetExcluded(excluded, CommentBox::H, keysH[0], QStringLiteral("снято дважды"));
+    ProjectElements removed = excluded;
+    ASSERT_TRUE(RemoveElement(removed, deck));
+
+    const struct Step {
+        const UndoTexts *Texts;
+        ProjectElements State;
+    } steps[] = {{&UndoTextsElementEdit, added},
+                 {&UndoTextsElementEdit, edited},
+                 {&UndoTextsElementAssign, assigned},
+                 {&UndoTextsExclusion, excluded},
+                 {&UndoTextsElementDelete, removed}};
+    for (const Step &step : steps) {
+        ASSERT_EQ(ChangeElements(*store, step.State, *step.Texts), ElementsChange::Changed);
+        EXPECT_TRUE(store->Modified());
+        EXPECT_EQ(ReadElements(comments), step.State);
+        // The same state again is no step: the hint stays that of the change made.
+        EXPECT_EQ(ChangeElements(*store, step.State, UndoTextsElementAssign), ElementsChange::Unchanged);
+        EXPECT_EQ(ui.UndoHint, step.Texts->UndoHint.Text());
+    }
+    EXPECT_EQ(ReadElements(comments).ElementOf(CommentBox::H, keysH[0]), nullptr);
+
+    for (std::size_t i = std::size(steps); i-- > 0;) {
+        store->UndoStep();
+        EXPECT_EQ(ui.Status.back(), steps[i].Texts->Undone.Text());
+        EXPECT_EQ(ReadElements(comments), i > 0 ? steps[i - 1].State : before) << "undo of step " << i;
+    }
+    EXPECT_EQ(ReadAll(comments), OldComment);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        store->RedoStep();
+        EXPECT_EQ(ui.Status.back(), steps[i].Texts->Redone.Text());
+        EXPECT_EQ(ReadElements(comments), steps[i].State) << "redo of step " << i;
+    }
+}
+
+TEST_F(ElementStore, NoChangeToAProjectOpenReadOnlyOrClosed)
+{
+    ProjectElements e;
+    ASSERT_FALSE(AddElement(e, Named(QStringLiteral("Wall"))));
+    store->SetReadOnly(true);
+    EXPECT_EQ(ChangeElements(*store, e, UndoTextsElementEdit), ElementsChange::Unchanged);
+    EXPECT_EQ(ReadAll(store->CommentPath()), OldComment);
+    EXPECT_FALSE(store->Modified());
+    EXPECT_FALSE(ui.UndoEnabled);
+    store->SetReadOnly(false);
+    store->CloseProject();
+    EXPECT_EQ(ChangeElements(*store, e, UndoTextsElementEdit), ElementsChange::Unchanged);
+}
+
 // ---- Verdicts
 
 // 10 x 28 and 10 x 32: mean 30, s = 2.05195670, normal 5 % quantile 26.62453122; on the logarithms

@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/Profile.h"
+#include "project/Project.h"
 #include "stats/StatsTexts.h"
 
 #include <QSet>
@@ -400,6 +401,19 @@ bool WriteElements(const QString &commentPath, const ProjectElements &elements)
             ok;
     }
     return ok;
+}
+
+ElementsChange ChangeElements(ProjectStore &store, const ProjectElements &elements, const UndoTexts &texts)
+{
+    if (!store.IsOpen() || store.ReadOnly())
+        return ElementsChange::Unchanged;
+    if (ReadElements(store.CommentPath()) == elements)
+        return ElementsChange::Unchanged;
+    store.PushUndo(texts);
+    if (!WriteElements(store.CommentPath(), elements))
+        return ElementsChange::Failed;
+    store.SetModified();
+    return ElementsChange::Changed;
 }
 
 // ---- Verdict

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+class ProjectStore;
+
 // The structural elements of a project (a slab, a wall, a pier...): each groups readings of the
 // tables H, D and Scan and is judged against a required cover of its own or the project's. Readings
 // can also be left out of the evaluation with a reason. All of it is kept in sections of its own of
@@ -162,6 +164,36 @@ ProjectElements ReadElements(const QString &commentPath);
 // Stores the elements: only keys whose value differs are changed, so the rest of the file stays as
 // it is, byte for byte. False when the file could not be written.
 bool WriteElements(const QString &commentPath, const ProjectElements &elements);
+
+// ---- Changes of the open project
+
+inline constexpr UndoTexts UndoTextsElementAssign{
+    {"Назначение элемента отменено", "Assignment to an element undone"},
+    {"Назначение элемента восстановлено", "Assignment to an element redone"},
+    {"Отмена назначения элемента", "Undo assignment to an element"},
+    {"Восстановление назначения элемента", "Redo assignment to an element"}};
+inline constexpr UndoTexts UndoTextsElementEdit{
+    {"Изменение элемента отменено", "Change of an element undone"},
+    {"Изменение элемента восстановлено", "Change of an element redone"},
+    {"Отмена изменения элемента", "Undo change of an element"},
+    {"Восстановление изменения элемента", "Redo change of an element"}};
+inline constexpr UndoTexts UndoTextsElementDelete{
+    {"Удаление элемента отменено", "Deletion of an element undone"},
+    {"Удаление элемента восстановлено", "Deletion of an element redone"},
+    {"Отмена удаления элемента", "Undo deletion of an element"},
+    {"Восстановление удаления элемента", "Redo deletion of an element"}};
+inline constexpr UndoTexts UndoTextsExclusion{
+    {"Изменение исключённых показаний отменено", "Change of the excluded readings undone"},
+    {"Изменение исключённых показаний восстановлено", "Change of the excluded readings redone"},
+    {"Отмена изменения исключённых показаний", "Undo change of the excluded readings"},
+    {"Восстановление изменения исключённых показаний", "Redo change of the excluded readings"}};
+
+enum class ElementsChange { Unchanged, Changed, Failed };
+
+// The elements of the open project become these, as one undoable step under the texts that marks
+// the project as changed. Nothing happens when they equal the stored ones, no project is open or it
+// is open read-only.
+ElementsChange ChangeElements(ProjectStore &store, const ProjectElements &elements, const UndoTexts &texts);
 
 // ---- Verdict of an element
 
