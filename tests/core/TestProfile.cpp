@@ -11,6 +11,8 @@
 
 #include <ctime>
 #include <functional>
+#include <random>
+#include <string>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -494,4 +496,160 @@ TEST_F(ProfileTest, ReadersOfOneFileShareItsParse)
     Put("[A]\nK=three\n");
     EXPECT_EQ(reader.Read(a, k, {}), QStringLiteral("three"));
     EXPECT_EQ(ProfileFile(path).Read(a, k, {}), QStringLiteral("three"));
+}
+
+// ---- Batches
+
+namespace
+{
+
+ProfileChange Set(const char *section, const char *key, const char *value)
+{
+    return {QString::fromUtf8(section), QString::fromUtf8(key), QString::fromUtf8(value)};
+}
+
+ProfileChange Remove(const char *section, const char *key)
+{
+    return {QString::fromUtf8(section), QString::fromUtf8(key), std::nullopt};
+}
+
+class ProfileBatch : public ProfileTest
+{
+protected:
+    QString onePath = dir.filePath(QStringLiteral("one.ini"));
+
+    // The file (absent for a null array) changed by the batch and by the same changes one by one:
+    // both give the same bytes and the same result.
+    void ExpectSameAsOneByOne(const QByteArray &file, CodePage cp, const QList<ProfileChange> &changes,
+                              const std::string &trace)
+    {
+        SCOPED_TRACE(trace);
+        for (const QString &p : {path, onePath}) {
+            QFile::remove(p);
+            if (!file.isNull()) {
+                QFile f(p);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(file);
+            }
+        }
+        ProfileFile one(onePath, cp);
+        ProfileResult expected = ProfileResult::Ok;
+        for (const ProfileChange &c : changes) {
+            const ProfileResult r =
+                c.Value ? one.Write(c.Section, c.Key, *c.Value) : one.Delete(c.Section, c.Key);
+            if (r != ProfileResult::Ok)
+                expected = r;
+        }
+        EXPECT_EQ(ProfileFile(path, cp).WriteMany(changes), expected);
+        EXPECT_EQ(QFile::exists(path), QFile::exists(onePath));
+        QFile f(onePath);
+        const QByteArray wanted = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(Bytes(), wanted) << "batch:\n"
+                                   << Bytes().toStdString() << "\none by one:\n"
+                                   << wanted.toStdString();
+        // What the batch wrote is what the next read finds.
+        for (const ProfileChange &c : changes)
+            EXPECT_EQ(ProfileFile(path, cp).Read(c.Section, c.Key, QStringLiteral("-"), 100),
+                      one.Read(c.Section, c.Key, QStringLiteral("-"), 100));
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileBatch, GivesTheBytesOfTheChangesOneByOne)
+{
+    const struct Case {
+        const char *Name;
+        QByteArray File;
+        CodePage Cp;
+        QList<ProfileChange> Changes;
+    } cases[] = {
+        {"adds, replaces and removes across sections",
+         "[A]\r\nK=1\r\nL=2\r\n\r\n[B]\r\nX=1\r\n",
+         CodePage::Windows1251,
+         {Remove("A", "L"), Set("A", "M", "3"), Set("a", "k", "5"), Set("B", "Y", "Ж"), Set("C", "Z", "1"),
+          Set("D", "Q", "2"), Set("c", "W", "2"), Set("b", "x", "9")}},
+        {"the same key again",
+         "[A]\nK=1\n",
+         CodePage::System,
+         {Set("A", "K", "2"), Set("a", "k", "3"), Remove("A", "K"), Set("A", "K", "4"), Set("A", "N", "1"),
+          Remove("A", "N")}},
+        {"a key removed after one was added to its section",
+         "[A]\nK=1\nL=2\n\n[B]\nX=1\n",
+         CodePage::System,
+         {Set("A", "N", "1"), Remove("A", "L"), Set("A", "O", "1")}},
+        {"lines at the end of a section removed before and after an addition",
+         "[A]\r\nx=1\r\n\r\ny=2\r\n  \r\n[B]\r\nz=1\r\n\r\n",
+         CodePage::Windows1251,
+         {Remove("A", "y"), Set("A", "n", "1"), Set("B", "m", "1"), Set("B", "o", "1"), Remove("B", "z")}},
+        {"every key of a section removed, then one added",
+         "[A]\nx=1\ny=2\n\n[B]\n",
+         CodePage::System,
+         {Remove("A", "x"), Remove("A", "y"), Set("A", "z", "1")}},
+        {"a last line without its line end",
+         "[A]\nV=y\r",
+         CodePage::System,
+         {Set("A", "W", "3"), Set("B", "X", "4"), Set("A", "V", "5")}},
+        {"the last CR LF of a file of LF removed",
+         "[A]\nK=1\r\nL=2\n",
+         CodePage::System,
+         {Remove("A", "K"), Set("A", "M", "3"), Set("B", "N", "4")}},
+        {"names that are not plain",
+         "[A]\r\nk=1\r\n",
+         CodePage::Windows1251,
+         {Set("A", " k", "2"), Set("A", "a=b", "3"), Set("A", "[x", "4"), Set("S]", "k", "5"),
+          Set("A", "😀", "6"), Set("A", "a", "7"), Set("A", "", "8"), Set("A", "n", "line\nbreak")}},
+        {"duplicate keys and sections",
+         "[A]\nK=1\nK=2\n[a]\nK=3\nL=4\n",
+         CodePage::System,
+         {Remove("A", "K"), Set("A", "L", "5"), Set("A", "M", "6")}},
+        {"a missing file, only removals",
+         QByteArray(),
+         CodePage::System,
+         {Remove("A", "K"), Remove("B", "K")}},
+        {"a missing file",
+         QByteArray(),
+         CodePage::Windows1251,
+         {Set("A", "K", "1"), Remove("A", "L"), Set("B", "K", "2"), Set("a", "L", "3")}},
+        {"a byte order mark alone",
+         "\xEF\xBB\xBF",
+         CodePage::System,
+         {Set("A", "K", "1"), Set("A", "L", "2")}},
+        {"nothing", "[A]\nK=1", CodePage::System, {}},
+    };
+    for (const Case &c : cases)
+        ExpectSameAsOneByOne(c.File, c.Cp, c.Changes, c.Name);
+}
+
+TEST_F(ProfileBatch, RandomFilesAndBatchesGiveTheBytesOfOneByOne)
+{
+    // Small files of headers, keys, blank and other lines with mixed line ends, changed by
+    // batches of names that often meet one another.
+    std::mt19937 random(26);
+    const auto pick = [&](const auto &list) { return list[random() % std::size(list)]; };
+    const char *const lines[] = {"[A]", "[a]", "[B]",   "K=1",  " k = 2 ", "L=\"3\"",
+                                 "",    "  ",  "\tM=4", "junk", "[C",      "N=5=6"};
+    const char *const ends[] = {"\r\n", "\n", "\n", "\r\n"};
+    const char *const sections[] = {"A", "b", "C", "a", "D"};
+    const char *const keys[] = {"K", "l", "M", "n", "O", "k"};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray file;
+        const int count = int(random() % 9);
+        for (int i = 0; i < count; ++i)
+            file += QByteArray(pick(lines)) + pick(ends);
+        if (random() % 5 == 0)
+            file.chop(1);
+        QList<ProfileChange> changes;
+        const int n = 1 + int(random() % 8);
+        for (int i = 0; i < n; ++i) {
+            if (random() % 3 == 0)
+                changes.append(Remove(pick(sections), pick(keys)));
+            else
+                changes.append(Set(pick(sections), pick(keys), std::to_string(i).c_str()));
+        }
+        ExpectSameAsOneByOne(file, random() % 2 ? CodePage::System : CodePage::Windows1251, changes,
+                             "round " + std::to_string(round) + ": " + file.toStdString());
+        if (HasFailure())
+            break;
+    }
 }

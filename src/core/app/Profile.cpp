@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <QSaveFile>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -396,6 +399,233 @@ bool ChangedJustNow(const FileStamp &s)
     return latest > nowNs - qint64(3) * 1000000000;
 }
 
+// An existing file that cannot be read: it is never overwritten.
+bool Unreadable(const QString &path)
+{
+    QFile existing(path);
+    return existing.exists() && !existing.open(QIODevice::ReadOnly);
+}
+
+// The line end of lines added to the file.
+QByteArray LineEndOf(const QByteArray &raw, CodePage cp)
+{
+    return (raw.contains("\r\n") || cp == CodePage::Windows1251) ? "\r\n" : "\n";
+}
+
+// A text as stored: what follows a NUL is dropped (a reader takes every text as a C string) and
+// line breaks become blanks; lossy is set when anything could not be stored as it is.
+QByteArray Encode(QString s, CodePage cp, bool &lossy)
+{
+    if (const qsizetype nul = s.indexOf(QChar(0)); nul >= 0) {
+        s.truncate(nul);
+        lossy = true;
+    }
+    if (s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
+        s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lossy = true;
+    }
+    bool l = false;
+    QByteArray b = EncodeText(s, cp, &l);
+    lossy = lossy || l;
+    return b;
+}
+
+// The key line l with the new value; the stored spelling of the key is kept, and so is its line end.
+QByteArray ReplacedLine(const QByteArray &raw, const Line &l, const QByteArray &value, const QByteArray &eol)
+{
+    const QByteArray was = raw.mid(l.text.begin, l.text.end - l.text.begin);
+    return TrimBlanks(was.left(was.indexOf('='))) + '=' + value +
+           (l.Ended(raw) ? raw.mid(l.text.end, l.end - l.text.end) : eol);
+}
+
+// The bytes of the file after one write (value) or delete (no value); none when nothing changes.
+std::optional<QByteArray> Changed(const Parsed &p, CodePage cp, const QString &section, const QString &key,
+                                  const QString *value, bool &lossy)
+{
+    const QByteArray &raw = p.raw;
+    const QByteArray eol = LineEndOf(raw, cp);
+    const auto s = p.FindSection(section);
+    const auto k = s ? p.FindKey(*s, key) : std::nullopt;
+    // The new file: the bytes of the old one with the key's line changed, removed or added.
+    QByteArray out = raw;
+    if (!value) {
+        if (!k)
+            return std::nullopt;
+        const Line l = LineAt(raw, p.keys[*k]);
+        out.remove(l.text.begin, l.end - l.text.begin);
+    } else if (k) {
+        const Line l = LineAt(raw, p.keys[*k]);
+        out.replace(l.text.begin, l.end - l.text.begin, ReplacedLine(raw, l, Encode(*value, cp, lossy), eol));
+    } else {
+        // A last line without its line end gets one before anything follows it.
+        // A carriage return that ended the file becomes one with its line feed, so the reader
+        // still takes it for the line end and not for part of the value.
+        const qsizetype start = raw.startsWith(Bom) ? 3 : 0;
+        if (out.size() > start && !out.endsWith('\n'))
+            out += out.endsWith('\r') ? QByteArray("\n") : eol;
+        const QByteArray line = Encode(key, cp, lossy) + '=' + Encode(*value, cp, lossy) + eol;
+        if (!s) {
+            out += '[' + Encode(section, cp, lossy) + ']' + eol + line;
+        } else {
+            // After the section's last non-empty line.
+            const qsizetype body = LineAt(out, p.sections[*s].header).end;
+            out.insert(BlankLinesBefore(out, SectionEnd(out, body), body), line);
+        }
+    }
+    return out;
+}
+
+// A name that a line added under it gives back as it is, to a reader and to the next change: not
+// empty, no blanks around it, nothing the code page cannot hold, none of the characters that
+// end or split a line, a key or a section header.
+bool Plain(const QString &name, CodePage cp, bool section)
+{
+    if (name.isEmpty() || name.front().isSpace() || name.back().isSpace())
+        return false;
+    for (const QChar c : name)
+        if (c == QChar(0) || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+            c == QLatin1Char(section ? ']' : '='))
+            return false;
+    if (!section && name.front() == QLatin1Char('['))
+        return false;
+    bool lossy = false;
+    return DecodeText(EncodeText(name, cp, &lossy), cp) == name && !lossy;
+}
+
+// The name with the case of each character folded as SameName does (names it takes for the same
+// may also fold alike otherwise: a run then only ends early).
+QString Folded(const QString &name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (const char32_t c : name.toUcs4())
+        folded += QChar::fromUcs4(QChar::toCaseFolded(c));
+    return folded;
+}
+
+// Where a key added to section s goes when the lines starting at the offsets deleted are gone:
+// after the section's last line that holds more than blanks (the place Changed finds).
+qsizetype AddedKeyPlace(const Parsed &p, size_t s, const std::unordered_set<qsizetype> &deleted)
+{
+    const QByteArray &raw = p.raw;
+    const char *data = raw.constData();
+    const qsizetype body = LineAt(raw, p.sections[s].header).end;
+    qsizetype at = SectionEnd(raw, body);
+    while (at > body) {
+        // The line that ends at at (with its line feed: the file ends with one).
+        qsizetype begin = at - 1;
+        while (begin > body && data[begin - 1] != '\n')
+            --begin;
+        qsizetype end = at - 1;
+        if (end > begin && data[end - 1] == '\r')
+            --end;
+        if (!deleted.contains(begin) && !std::all_of(data + begin, data + end, IsBlank))
+            break;
+        at = begin;
+    }
+    return at;
+}
+
+// Makes changes from the first on in one pass over the bytes of p, as far as that gives what
+// they give one by one; returns the first change not made (always past the first). Within a run
+// every key is changed once and the line end of added lines stays the same. The keys added to a
+// section go where the first of them goes one by one; a line deleted later cannot move them, as
+// all that follows them in the section is blank or deleted. A file whose last line has no line
+// end, and a key added under a name that is not plain, are changed one change at a time.
+qsizetype ApplyRun(const Parsed &p, CodePage cp, const QList<ProfileChange> &changes, qsizetype first,
+                   QByteArray &out, bool &lossy)
+{
+    const QByteArray &raw = p.raw;
+    const auto alone = [&]() {
+        const ProfileChange &c = changes[first];
+        std::optional<QByteArray> changed =
+            Changed(p, cp, c.Section, c.Key, c.Value ? &*c.Value : nullptr, lossy);
+        out = changed ? std::move(*changed) : raw;
+        return first + 1;
+    };
+    if (raw.size() > (raw.startsWith(Bom) ? 3 : 0) && !raw.endsWith('\n'))
+        return alone();
+    const QByteArray eol = LineEndOf(raw, cp);
+    // Lines ending in CR LF left: when none is left, later lines added end in LF alone.
+    qsizetype crlf = cp == CodePage::Windows1251 ? -1 : raw.count(QByteArrayView("\r\n"));
+
+    struct Edit {
+        qsizetype pos, removed;
+        QByteArray text;
+    };
+    std::vector<Edit> edits;
+    std::unordered_set<qsizetype> deleted;     // starts of the lines removed
+    std::unordered_map<size_t, qsizetype> add; // sections with keys added: where they go
+    struct NewSection {
+        QString name;
+        QByteArray lines; // the header and the keys
+    };
+    std::vector<NewSection> added;
+    QSet<QString> changed; // section and key, folded
+
+    qsizetype i = first;
+    for (; i < changes.size(); ++i) {
+        const ProfileChange &c = changes[i];
+        const QString id = Folded(c.Section) + QLatin1Char('\n') + Folded(c.Key);
+        if (changed.contains(id))
+            break;
+        const auto s = p.FindSection(c.Section);
+        const auto k = s ? p.FindKey(*s, c.Key) : std::nullopt;
+        if (k) {
+            const Line l = LineAt(raw, p.keys[*k]);
+            if (c.Value) {
+                edits.push_back({l.text.begin, l.end - l.text.begin,
+                                 ReplacedLine(raw, l, Encode(*c.Value, cp, lossy), eol)});
+            } else {
+                edits.push_back({l.text.begin, l.end - l.text.begin, {}});
+                deleted.insert(l.text.begin);
+                if (crlf > 0 && l.end - l.text.end == 2 && --crlf == 0) {
+                    changed.insert(id);
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c.Value) {
+            if (!Plain(c.Key, cp, false) || (!s && !Plain(c.Section, cp, true))) {
+                if (i == first)
+                    return alone();
+                break;
+            }
+            const QByteArray line = Encode(c.Key, cp, lossy) + '=' + Encode(*c.Value, cp, lossy) + eol;
+            if (s) {
+                auto place = add.find(*s);
+                if (place == add.end())
+                    place = add.emplace(*s, AddedKeyPlace(p, *s, deleted)).first;
+                edits.push_back({place->second, 0, line});
+            } else {
+                auto section = std::find_if(added.begin(), added.end(),
+                                            [&](const NewSection &n) { return SameName(n.name, c.Section); });
+                if (section == added.end())
+                    section = added.insert(added.end(),
+                                           {c.Section, '[' + Encode(c.Section, cp, lossy) + ']' + eol});
+                section->lines += line;
+            }
+        }
+        changed.insert(id);
+    }
+
+    // Edits at one place keep their order: the keys added there follow one another.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.pos < b.pos; });
+    QByteArray result;
+    qsizetype cursor = 0;
+    for (const Edit &e : edits) {
+        if (e.pos > cursor)
+            result.append(raw.constData() + cursor, e.pos - cursor);
+        result += e.text;
+        cursor = std::max(cursor, e.pos + e.removed);
+    }
+    result.append(raw.constData() + cursor, raw.size() - cursor);
+    for (const NewSection &n : added)
+        result += n.lines;
+    out = std::move(result);
+    return i;
+}
+
 } // namespace
 
 // The parsed file as last seen, shared by the readers of the file.
@@ -513,67 +743,43 @@ ProfileResult ProfileFile::Change(const QString &section, const QString &key, co
     if (path_.isEmpty() || !cache_)
         return ProfileResult::Failed;
     std::lock_guard lock(cache_->mutex);
-    QFile existing(path_);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            return ProfileResult::Failed; // never overwrite what we could not read
-        existing.close();
-    }
-    const Parsed &p = cache_->Load(path_, cp_);
-    const QByteArray &raw = p.raw;
-    const QByteArray eol = (raw.contains("\r\n") || cp_ == CodePage::Windows1251) ? "\r\n" : "\n";
-
+    if (Unreadable(path_))
+        return ProfileResult::Failed; // never overwrite what we could not read
     bool lossy = false;
-    auto encode = [&](QString s) {
-        bool l = false;
-        // A reader takes every text as a C string that ends at a NUL: what follows one cannot be
-        // stored.
-        if (const qsizetype nul = s.indexOf(QChar(0)); nul >= 0) {
-            s.truncate(nul);
-            lossy = true;
-        }
-        if (s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
-            s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            lossy = true;
-        }
-        QByteArray b = EncodeText(s, cp_, &l);
-        lossy = lossy || l;
-        return b;
-    };
+    std::optional<QByteArray> out = Changed(cache_->Load(path_, cp_), cp_, section, key, value, lossy);
+    if (!out)
+        return ProfileResult::Ok;
+    return Commit(std::move(*out), lossy);
+}
 
-    const auto s = p.FindSection(section);
-    const auto k = s ? p.FindKey(*s, key) : std::nullopt;
-    // The new file: the bytes of the old one with the key's line changed, removed or added.
-    QByteArray out = raw;
-    if (!value) {
-        if (!k)
-            return ProfileResult::Ok;
-        const Line l = LineAt(raw, p.keys[*k]);
-        out.remove(l.text.begin, l.end - l.text.begin);
-    } else if (k) {
-        // The stored spelling of the key is kept.
-        const Line l = LineAt(raw, p.keys[*k]);
-        const QByteArray was = raw.mid(l.text.begin, l.text.end - l.text.begin);
-        const QByteArray line = TrimBlanks(was.left(was.indexOf('='))) + '=' + encode(*value) +
-                                (l.Ended(raw) ? raw.mid(l.text.end, l.end - l.text.end) : eol);
-        out.replace(l.text.begin, l.end - l.text.begin, line);
-    } else {
-        // A last line without its line end gets one before anything follows it.
-        // A carriage return that ended the file becomes one with its line feed, so the reader
-        // still takes it for the line end and not for part of the value.
-        const qsizetype start = raw.startsWith(Bom) ? 3 : 0;
-        if (out.size() > start && !out.endsWith('\n'))
-            out += out.endsWith('\r') ? QByteArray("\n") : eol;
-        const QByteArray line = encode(key) + '=' + encode(*value) + eol;
-        if (!s) {
-            out += '[' + encode(section) + ']' + eol + line;
-        } else {
-            // After the section's last non-empty line.
-            const qsizetype body = LineAt(out, p.sections[*s].header).end;
-            out.insert(BlankLinesBefore(out, SectionEnd(out, body), body), line);
+ProfileResult ProfileFile::WriteMany(const QList<ProfileChange> &changes)
+{
+    if (path_.isEmpty() || !cache_)
+        return ProfileResult::Failed;
+    std::lock_guard lock(cache_->mutex);
+    if (Unreadable(path_))
+        return ProfileResult::Failed;
+    const Parsed &loaded = cache_->Load(path_, cp_);
+    const QByteArray before = loaded.raw;
+    bool lossy = false;
+    QByteArray out = before;
+    // Most batches are one run; the file is parsed again only between runs.
+    Parsed between;
+    const Parsed *p = &loaded;
+    for (qsizetype i = 0; i < changes.size();) {
+        i = ApplyRun(*p, cp_, changes, i, out, lossy);
+        if (i < changes.size()) {
+            between = Parse(out, cp_);
+            p = &between;
         }
     }
+    if (out == before)
+        return lossy ? ProfileResult::Substituted : ProfileResult::Ok;
+    return Commit(std::move(out), lossy);
+}
 
+ProfileResult ProfileFile::Commit(QByteArray out, bool lossy)
+{
     QSaveFile f(path_);
     f.setDirectWriteFallback(false);
     if (!f.open(QIODevice::WriteOnly))

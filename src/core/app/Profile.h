@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Result of a write to a profile file.
 enum class ProfileResult {
@@ -15,17 +16,23 @@ enum class ProfileResult {
     Failed,      // nothing was changed on disk
 };
 
-// A key-value (INI) file read and written one key at a time: every read gives what the file holds
-// at that moment, and every write changes the file at once. The parsed file is kept between calls
-// and used again while the file is unchanged (its size, times and identity on disk, and for a file
-// changed just now its bytes too), so a run of reads costs one parse. The objects of one file and
-// code page share what they keep, also objects made one after another (the last few files keep
-// it); any thread may use them. Parsing takes time and memory in proportion to the file: what is
-// kept is the file's bytes and a few bytes for each section and key that a reader can reach.
-// Sections and keys compare without regard to case (Cyrillic too); the first of duplicate
-// sections or keys wins. Reading drops leading and trailing blanks and one pair of enclosing
-// quotes and cuts the value to bufferSize - 1 characters. Writing never leaves a half-written
-// file: a complete new file replaces the old one in one step.
+// One change of a batch: the key gets the value, or is removed when there is none.
+struct ProfileChange {
+    QString Section;
+    QString Key;
+    std::optional<QString> Value;
+};
+
+// A key-value (INI) file read and written one key (or one batch of keys) at a time: every read
+// gives what the file holds at that moment, and every write changes the file at once. The parsed file is kept
+// between calls and used again while the file is unchanged (its size, times and identity on disk, and for a
+// file changed just now its bytes too), so a run of reads costs one parse. The objects of one file and code
+// page share what they keep, also objects made one after another (the last few files keep it); any thread may
+// use them. Parsing takes time and memory in proportion to the file: what is kept is the file's bytes and a
+// few bytes for each section and key that a reader can reach. Sections and keys compare without regard to
+// case (Cyrillic too); the first of duplicate sections or keys wins. Reading drops leading and trailing
+// blanks and one pair of enclosing quotes and cuts the value to bufferSize - 1 characters. Writing never
+// leaves a half-written file: a complete new file replaces the old one in one step.
 class ProfileFile
 {
 public:
@@ -48,10 +55,16 @@ public:
     ProfileResult Write(const QString &section, const QString &key, const QString &value);
     // Removes the key (the write without a value). A missing key or file is not an error.
     ProfileResult Delete(const QString &section, const QString &key);
+    // Makes the changes in their order, as Write and Delete would one by one and to the same
+    // bytes, but writes the file once. Substituted when any write substituted characters; Failed
+    // when the file could not be written (it is then left as it was).
+    ProfileResult WriteMany(const QList<ProfileChange> &changes);
 
 private:
     struct Cache;
     ProfileResult Change(const QString &section, const QString &key, const QString *value);
+    // Replaces the file with out; the caller holds the cache's mutex.
+    ProfileResult Commit(QByteArray out, bool lossy);
 
     QString path_;
     CodePage cp_ = CodePage::System;

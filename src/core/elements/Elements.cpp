@@ -82,12 +82,12 @@ template <class V, class F> Entries SortedEntries(const QHash<QString, V> &map, 
     return v;
 }
 
-// Changes the section from what it holds to what it should (wanted: the texts as a read gives
-// them back), key by key; keys compare without regard to case, as the file's do. New keys follow
-// in the order given.
-bool WriteSection(ProfileFile &file, const QString &section, const Entries &wanted)
+// The changes that make the section hold what it should (wanted: the texts as a read gives them
+// back) instead of what it holds; keys compare without regard to case, as the file's do. New keys
+// follow in the order given.
+void SectionChanges(const ProfileFile &file, const QString &section, const Entries &wanted,
+                    QList<ProfileChange> &changes)
 {
-    bool ok = true;
     QHash<QString, QString> present;
     QSet<QString> kept;
     for (const auto &[key, value] : wanted)
@@ -96,14 +96,13 @@ bool WriteSection(ProfileFile &file, const QString &section, const Entries &want
         if (kept.contains(key.toUpper()))
             present.insert(key.toUpper(), value);
         else
-            ok = file.Delete(section, key) != ProfileResult::Failed && ok;
+            changes.append({section, key, std::nullopt});
     }
     for (const auto &[key, value] : wanted) {
         const auto old = present.constFind(key.toUpper());
         if (old == present.cend() || *old != value)
-            ok = file.Write(section, key, StoredValue(value)) != ProfileResult::Failed && ok;
+            changes.append({section, key, StoredValue(value)});
     }
-    return ok;
 }
 
 // A value as the user gave it: no more digits than needed.
@@ -388,19 +387,19 @@ bool WriteElements(const QString &commentPath, const ProjectElements &elements)
     if (commentPath.isEmpty())
         return false;
     ProfileFile file(commentPath, CodePage::Windows1251);
-    const QString listSection = QString::fromLatin1(ElementKeys::Section);
-    bool ok = WriteSection(file, listSection, ListValues(elements.List));
+    QList<ProfileChange> changes;
+    SectionChanges(file, QString::fromLatin1(ElementKeys::Section), ListValues(elements.List), changes);
     for (const CommentBox table : ElementTables) {
         const std::size_t t = TableIndex(table);
-        ok = WriteSection(file, ElementSectionOf(table),
-                          SortedEntries(elements.Assigned[t], [](int id) { return QString::number(id); })) &&
-             ok;
-        ok =
-            WriteSection(file, ExcludedSectionOf(table),
-                         SortedEntries(elements.Excluded[t], [](const QString &reason) { return reason; })) &&
-            ok;
+        SectionChanges(file, ElementSectionOf(table),
+                       SortedEntries(elements.Assigned[t], [](int id) { return QString::number(id); }),
+                       changes);
+        SectionChanges(file, ExcludedSectionOf(table),
+                       SortedEntries(elements.Excluded[t], [](const QString &reason) { return reason; }),
+                       changes);
     }
-    return ok;
+    // One rewrite of the file for all of them: an assignment of many records changes many keys.
+    return file.WriteMany(changes) != ProfileResult::Failed;
 }
 
 ElementsChange ChangeElements(ProjectStore &store, const ProjectElements &elements, const UndoTexts &texts)

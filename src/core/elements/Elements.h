@@ -162,7 +162,8 @@ const QString &ExcludedSectionOf(CommentBox table);
 // that is not listed, are passed over.
 ProjectElements ReadElements(const QString &commentPath);
 // Stores the elements: only keys whose value differs are changed, so the rest of the file stays as
-// it is, byte for byte. False when the file could not be written.
+// it is, byte for byte; the file is rewritten once for all of them. False when the file could not
+// be written (it is then left as it was).
 bool WriteElements(const QString &commentPath, const ProjectElements &elements);
 
 // ---- Changes of the open project
