@@ -1,6 +1,7 @@
 // Structural elements: the checks of names and requirements, their storage in the project's
 // comment file next to the comments, and the verdict of each element.
 
+#include "CoverReadings.h"
 #include "ProjectTestKit.h"
 
 #include "app/Profile.h"
@@ -10,14 +11,6 @@ using namespace kit;
 
 namespace
 {
-
-std::vector<double> Repeat(std::initializer_list<std::pair<double, int>> parts)
-{
-    std::vector<double> v;
-    for (const auto &[value, n] : parts)
-        v.insert(v.end(), std::size_t(n), value);
-    return v;
-}
 
 ElementRequirement Req(std::optional<double> cmin, std::optional<double> cnom = {},
                        std::optional<double> devMinus = {}, std::optional<double> devPlus = {},

@@ -1,6 +1,7 @@
 // The acceptance evaluation against the required cover, and the required cover kept in the
 // project's comment file through save, open and undo.
 
+#include "CoverReadings.h"
 #include "ProjectTestKit.h"
 
 #include "stats/Acceptance.h"
@@ -12,14 +13,6 @@ using namespace kit;
 
 namespace
 {
-
-std::vector<double> Repeat(std::initializer_list<std::pair<double, int>> parts)
-{
-    std::vector<double> v;
-    for (const auto &[value, n] : parts)
-        v.insert(v.end(), std::size_t(n), value);
-    return v;
-}
 
 AcceptanceSettings Requirement(std::optional<double> cmin, std::optional<double> cnom = {},
                                std::optional<double> dev = {}, FitKind fit = FitKind::Normal)

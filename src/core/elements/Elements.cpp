@@ -404,15 +404,10 @@ bool WriteElements(const QString &commentPath, const ProjectElements &elements)
 
 ElementsChange ChangeElements(ProjectStore &store, const ProjectElements &elements, const UndoTexts &texts)
 {
-    if (!store.IsOpen() || store.ReadOnly())
-        return ElementsChange::Unchanged;
-    if (ReadElements(store.CommentPath()) == elements)
-        return ElementsChange::Unchanged;
-    store.PushUndo(texts);
-    if (!WriteElements(store.CommentPath(), elements))
-        return ElementsChange::Failed;
-    store.SetModified();
-    return ElementsChange::Changed;
+    const QString path = store.CommentPath();
+    return ChangeCommentPart(
+        store, texts, [&] { return ReadElements(path) == elements; },
+        [&] { return WriteElements(path, elements); });
 }
 
 // ---- Verdict

@@ -189,7 +189,7 @@ inline constexpr UndoTexts UndoTextsExclusion{
     {"Отмена изменения исключённых показаний", "Undo change of the excluded readings"},
     {"Восстановление изменения исключённых показаний", "Redo change of the excluded readings"}};
 
-enum class ElementsChange { Unchanged, Changed, Failed };
+using ElementsChange = CommentPartChange;
 
 // The elements of the open project become these, as one undoable step under the texts that marks
 // the project as changed. Nothing happens when they equal the stored ones, no project is open or it

@@ -133,13 +133,8 @@ QString CheckAcceptance(const AcceptanceSettings &s)
 
 AcceptanceChange ChangeAcceptance(ProjectStore &store, const AcceptanceSettings &settings)
 {
-    if (!store.IsOpen() || store.ReadOnly())
-        return AcceptanceChange::Unchanged;
-    if (ReadAcceptance(store.CommentPath()) == settings)
-        return AcceptanceChange::Unchanged;
-    store.PushUndo(UndoTextsAcceptance);
-    if (!WriteAcceptance(store.CommentPath(), settings))
-        return AcceptanceChange::Failed;
-    store.SetModified();
-    return AcceptanceChange::Changed;
+    const QString path = store.CommentPath();
+    return ChangeCommentPart(
+        store, UndoTextsAcceptance, [&] { return ReadAcceptance(path) == settings; },
+        [&] { return WriteAcceptance(path, settings); });
 }

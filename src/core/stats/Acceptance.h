@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TextPair.h"
+#include "project/CommentPartChange.h"
 #include "project/ProjectTexts.h"
 #include "stats/CoverStats.h"
 
@@ -83,7 +84,7 @@ inline constexpr UndoTexts UndoTextsAcceptance{
     {"Отмена изменения требуемого защитного слоя", "Undo change of the required cover"},
     {"Восстановление изменения требуемого защитного слоя", "Redo change of the required cover"}};
 
-enum class AcceptanceChange { Unchanged, Changed, Failed };
+using AcceptanceChange = CommentPartChange;
 
 // The settings of the open project become these, as one undoable step that marks the project as
 // changed. Nothing happens when they equal the stored ones or no project is open.
