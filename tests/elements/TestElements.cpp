@@ -5,6 +5,7 @@
 #include "ProjectTestKit.h"
 
 #include "app/Profile.h"
+#include "elements/ElementSummary.h"
 #include "elements/Elements.h"
 
 using namespace kit;
@@ -416,6 +417,55 @@ TEST(ElementVerdicts, ReadingsOfAnElementWithoutExcludedOnesAndTheBandOfTwoDevia
         AcceptanceCalculationText(v, LangRus, QStringLiteral(",")),
         QStringLiteral(
             "5 %-квантиль = среднее − 1,645·s = 30,00 − 1,645·2,05 = 26,62 мм ≥ c_min 25 мм: выполнено"));
+}
+
+TEST(ElementVerdicts, SummaryGroupsEveryReadingOnceAndJudgesEachGroupByItsRequirement)
+{
+    ProjectElements e;
+    int slab = 0, wall = 0, pier = 0;
+    Element el;
+    el.Name = QStringLiteral("Slab");
+    el.Requirement = Req(25);
+    ASSERT_FALSE(AddElement(e, el, &slab));
+    el.Name = QStringLiteral("Wall"); // the project's requirement
+    el.Requirement.reset();
+    ASSERT_FALSE(AddElement(e, el, &wall));
+    el.Name = QStringLiteral("Pier"); // no readings
+    ASSERT_FALSE(AddElement(e, el, &pier));
+    // Records 1..20 on the slab, 21..25 on the wall, 26..27 without element; 3 and 22 excluded.
+    std::vector<ArchiveRecord> records;
+    for (std::uint32_t i = 1; i <= 27; ++i) {
+        records.push_back(Record(RecordKind::H, i)); // cover 20 + i
+        const QString key = RecordCommentKeyOf(records.back());
+        if (i <= 25) {
+            ASSERT_TRUE(AssignRecords(e, CommentBox::H, std::span(&key, 1), i <= 20 ? slab : wall));
+        }
+    }
+    SetExcluded(e, CommentBox::H, RecordCommentKeyOf(records[2]), QStringLiteral("tie wire"));
+    SetExcluded(e, CommentBox::H, RecordCommentKeyOf(records[21]), QStringLiteral("twice"));
+
+    const auto rows =
+        SummarizeElements(e, AcceptanceSettings{20, {}, {}, FitKind::Normal}, CommentBox::H, records);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].Name, QStringLiteral("Slab"));
+    EXPECT_EQ(rows[0].Verdict.Stats.Count, 19u);
+    EXPECT_EQ(rows[0].Verdict.Kind, ElementVerdictKind::TooFew);
+    EXPECT_EQ(rows[0].Verdict.Missing, 1u);
+    EXPECT_EQ(rows[1].Verdict.Stats.Count, 4u);
+    EXPECT_EQ(rows[1].Verdict.Requirement.CMin, 20.0);
+    EXPECT_DOUBLE_EQ(rows[1].Verdict.Stats.Mean, (41.0 + 43 + 44 + 45) / 4);
+    EXPECT_EQ(rows[2].Id, pier);
+    EXPECT_EQ(rows[2].Verdict.Stats.Count, 0u);
+    EXPECT_EQ(rows[3].Id, 0); // the readings without element
+    EXPECT_EQ(rows[3].Verdict.Stats.Count, 2u);
+    // The same on one element's readings, taken one by one, as the single pass groups them.
+    EXPECT_EQ(rows[0].Verdict.Stats.Count, ElementReadings(e, CommentBox::H, slab, records).size());
+
+    // Nothing assigned, nothing excluded: one group, judged by the project's requirement.
+    const auto plain = SummarizeElements(ProjectElements{}, AcceptanceSettings{20, {}, {}, FitKind::Normal},
+                                         CommentBox::H, records);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].Verdict.Stats.Count, 27u);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "elements/ElementSummary.h"
+
+#include "stats/CoverStats.h"
+
+#include <cmath>
+
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 std::span<const QString> keys,
+                                                 std::span<const double> readings)
+{
+    const std::size_t t = std::size_t(int(table) - 1);
+    const QHash<QString, int> &assigned = elements.Assigned[t];
+    const QHash<QString, QString> &excluded = elements.Excluded[t];
+    // The readings of each element, by its place in the list; the last group has no element.
+    QHash<int, std::size_t> group;
+    group.reserve(qsizetype(elements.List.size()));
+    for (std::size_t i = 0; i < elements.List.size(); ++i)
+        group.insert(elements.List[i].Id, i);
+    const std::size_t none = elements.List.size();
+    std::vector<std::vector<double>> values(none + 1);
+    const std::size_t n = std::min(keys.size(), readings.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(readings[i]) || (!excluded.isEmpty() && excluded.contains(keys[i])))
+            continue;
+        std::size_t g = none;
+        if (!assigned.isEmpty()) {
+            const auto a = assigned.constFind(keys[i]);
+            if (a != assigned.cend())
+                g = group.value(a.value(), none);
+        }
+        values[g].push_back(readings[i]);
+    }
+    std::vector<ElementSummaryRow> rows;
+    rows.reserve(none + 1);
+    for (std::size_t i = 0; i < none; ++i) {
+        const Element &e = elements.List[i];
+        rows.push_back({e.Id, e.Name, EvaluateElement(values[i], EffectiveRequirement(e, project))});
+    }
+    if (!values[none].empty())
+        rows.push_back({0, {}, EvaluateElement(values[none], RequirementOf(project))});
+    return rows;
+}
+
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 std::span<const ArchiveRecord> records)
+{
+    std::vector<QString> keys;
+    std::vector<double> readings;
+    keys.reserve(records.size());
+    readings.reserve(records.size());
+    for (const ArchiveRecord &r : records) {
+        keys.push_back(RecordCommentKeyOf(r));
+        readings.push_back(CoverReading(r));
+    }
+    return SummarizeElements(elements, project, table, keys, readings);
+}

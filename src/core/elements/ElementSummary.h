@@ -1,0 +1,34 @@
+#pragma once
+
+#include "elements/Elements.h"
+
+#include <span>
+#include <vector>
+
+// The verdicts of all elements of a table at once: the summary the statistics pane, the workbook
+// and the command line show.
+
+struct ElementSummaryRow {
+    int Id = 0;   // 0: the readings that belong to no element
+    QString Name; // empty for Id 0
+    ElementVerdict Verdict;
+};
+
+namespace ElementText
+{
+inline constexpr TextPair ColumnHeader{"Элемент", "Element"};
+inline constexpr TextPair WithoutElement{"без элемента", "without element"};
+} // namespace ElementText
+
+// The verdict of every element on its readings, in the order of the list, and last, when any
+// reading belongs to no element, a row of Id 0 for them judged against the project's requirement.
+// keys[i] is the record key of readings[i] (for a scan point the key of its scan); excluded
+// records are left out. One pass over the readings, whatever the number of elements.
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 std::span<const QString> keys,
+                                                 std::span<const double> readings);
+// The same for the records of table H or D, with their cover readings.
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 std::span<const ArchiveRecord> records);
