@@ -118,6 +118,11 @@ TEST(CommentKeys, KeysAndEncoding)
     EXPECT_EQ(RecordCommentKeyOf(r), QStringLiteral("N210315090507000007"));
     r.SetNumber(12345678);
     EXPECT_EQ(RecordCommentKeyOf(r), QStringLiteral("N210315090507") + "12345678");
+    // Fields out of their range keep all their digits; the largest number too.
+    r.SetDate(0, 200, 255);
+    r.SetTime(99, 100, 0);
+    r.SetNumber(0xFFFFFFFF);
+    EXPECT_EQ(RecordCommentKeyOf(r), QStringLiteral("N2552000099100004294967295"));
 
     const struct {
         const char *memo, *stored, *shown;

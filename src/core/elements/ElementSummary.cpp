@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
-                                                 const AcceptanceSettings &project, CommentBox table,
-                                                 std::span<const QString> keys,
-                                                 std::span<const double> readings)
+namespace
+{
+// The summary of n readings: keyAt(i) the record key of reading i, readingAt(i) its value.
+template <typename KeyAt, typename ReadingAt>
+std::vector<ElementSummaryRow> Summarize(const ProjectElements &elements, const AcceptanceSettings &project,
+                                         CommentBox table, std::size_t n, KeyAt keyAt, ReadingAt readingAt)
 {
     const std::size_t t = std::size_t(int(table) - 1);
     const QHash<QString, int> &assigned = elements.Assigned[t];
@@ -19,17 +21,21 @@ std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements
         group.insert(elements.List[i].Id, i);
     const std::size_t none = elements.List.size();
     std::vector<std::vector<double>> values(none + 1);
-    const std::size_t n = std::min(keys.size(), readings.size());
+    const bool keyed = !assigned.isEmpty() || !excluded.isEmpty();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(readings[i]) || (!excluded.isEmpty() && excluded.contains(keys[i])))
+        const double x = readingAt(i);
+        if (!std::isfinite(x))
             continue;
         std::size_t g = none;
-        if (!assigned.isEmpty()) {
-            const auto a = assigned.constFind(keys[i]);
+        if (keyed) {
+            const QString key = keyAt(i);
+            if (!excluded.isEmpty() && excluded.contains(key))
+                continue;
+            const auto a = assigned.constFind(key);
             if (a != assigned.cend())
                 g = group.value(a.value(), none);
         }
-        values[g].push_back(readings[i]);
+        values[g].push_back(x);
     }
     std::vector<ElementSummaryRow> rows;
     rows.reserve(none + 1);
@@ -41,35 +47,36 @@ std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements
         rows.push_back({0, {}, EvaluateElement(values[none], RequirementOf(project))});
     return rows;
 }
+} // namespace
+
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 std::span<const QString> keys,
+                                                 std::span<const double> readings)
+{
+    return Summarize(
+        elements, project, table, std::min(keys.size(), readings.size()),
+        [&](std::size_t i) { return keys[i]; }, [&](std::size_t i) { return readings[i]; });
+}
 
 std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
                                                  const AcceptanceSettings &project, CommentBox table,
                                                  std::span<const ArchiveRecord> records)
 {
-    std::vector<QString> keys;
-    std::vector<double> readings;
-    keys.reserve(records.size());
-    readings.reserve(records.size());
-    for (const ArchiveRecord &r : records) {
-        keys.push_back(RecordCommentKeyOf(r));
-        readings.push_back(CoverReading(r));
-    }
-    return SummarizeElements(elements, project, table, keys, readings);
+    return Summarize(
+        elements, project, table, records.size(),
+        [&](std::size_t i) { return RecordCommentKeyOf(records[i]); },
+        [&](std::size_t i) { return CoverReading(records[i]); });
 }
 
 std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
                                                  const AcceptanceSettings &project, CommentBox table,
                                                  const TableRows &rows)
 {
-    std::vector<QString> keys;
-    std::vector<double> readings;
-    keys.reserve(rows.Size());
-    readings.reserve(rows.Size());
-    for (std::size_t i = 0; i < rows.Size(); ++i) {
-        keys.push_back(RecordCommentKeyOf(rows.At(i).Record));
-        readings.push_back(CoverReading(rows.At(i).Record));
-    }
-    return SummarizeElements(elements, project, table, keys, readings);
+    return Summarize(
+        elements, project, table, rows.Size(),
+        [&](std::size_t i) { return RecordCommentKeyOf(rows.At(i).Record); },
+        [&](std::size_t i) { return CoverReading(rows.At(i).Record); });
 }
 
 std::vector<StatsLine> VerdictLines(const ElementVerdict &v, std::uint8_t lang, const QString &dp)

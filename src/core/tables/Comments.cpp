@@ -8,11 +8,6 @@
 namespace
 {
 
-QString Two(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
-
 // Splits the text into what Windows-1251 can hold and the distinct characters it cannot.
 QString Storable(const QString &text, QString *leftOut)
 {
@@ -45,8 +40,30 @@ const QString &CommentSectionOf(CommentBox box)
 
 QString RecordCommentKeyOf(const ArchiveRecord &r)
 {
-    return QLatin1Char('N') + Two(r.Year()) + Two(r.Month()) + Two(r.Day()) + Two(r.Hour()) +
-           Two(r.Minute()) + Two(r.Second()) + QStringLiteral("%1").arg(r.Number(), 6, 10, QLatin1Char('0'));
+    // Made by hand: tables, filters and summaries make the key of every row, many thousand times.
+    char key[40];
+    char *at = key;
+    *at++ = 'N';
+    const auto put = [&at](std::uint32_t v, int width) {
+        char digits[10];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (int i = n; i < width; ++i)
+            *at++ = '0';
+        while (n > 0)
+            *at++ = digits[--n];
+    };
+    put(r.Year(), 2);
+    put(r.Month(), 2);
+    put(r.Day(), 2);
+    put(r.Hour(), 2);
+    put(r.Minute(), 2);
+    put(r.Second(), 2);
+    put(r.Number(), 6);
+    return QString::fromLatin1(key, at - key);
 }
 
 QString EncodeCommentText(const QString &memo)
