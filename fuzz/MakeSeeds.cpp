@@ -4,7 +4,10 @@
 // Each target's folder gets files named seed-*; files already there are overwritten.
 
 #include "FuzzKit.h"
+#include "app/CodePage.h"
 #include "device/DeviceCrc32.h"
+#include "elements/Elements.h"
+#include "tables/Comments.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -191,6 +194,169 @@ void ProfileSeeds()
     Seed("profile", "line-ends", LineEnds(QByteArray("\x29\x02", 2) + "ok" + SmallComment()));
 }
 
+// ---- Elements of the comment file
+
+// A comment file in Windows-1251 with CR LF line ends, from lines given in UTF-8.
+QByteArray Windows1251Lines(std::initializer_list<const char *> lines)
+{
+    QString text;
+    for (const char *line : lines)
+        text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+    return EncodeWindows1251(text);
+}
+
+QString KeyOf(RecordKind kind, std::uint32_t number)
+{
+    return RecordCommentKeyOf(Record(kind, number));
+}
+
+Element NewElement(const char *name, ElementKind kind, const char *location,
+                   std::optional<ElementRequirement> requirement)
+{
+    Element e;
+    e.Name = QString::fromUtf8(name);
+    e.Kind = kind;
+    e.Location = QString::fromUtf8(location);
+    e.Requirement = requirement;
+    return e;
+}
+
+void ElementSeeds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("comment.ini"));
+    // The comment file of a project with the elements stored by the program's own writer.
+    const auto stored = [&](const AcceptanceSettings &project, const ProjectElements &elements) {
+        WriteFile(path, SmallComment());
+        if (!WriteAcceptance(path, project) || !WriteElements(path, elements))
+            Fail("MakeSeeds", "the elements are not written");
+        return ReadFile(path);
+    };
+    const auto add = [](ProjectElements &elements, const Element &e) {
+        int id = 0;
+        if (AddElement(elements, e, &id))
+            Fail("MakeSeeds", "an element is refused");
+        return id;
+    };
+    const auto assign = [](ProjectElements &elements, RecordKind kind, std::uint32_t from, std::uint32_t to,
+                           int id) {
+        std::vector<QString> keys;
+        for (std::uint32_t n = from; n <= to; ++n)
+            keys.push_back(KeyOf(kind, n));
+        // The tables of the kinds H, D and Scan are the comment boxes after the description.
+        if (!AssignRecords(elements, CommentBox(int(kind) + 1), keys, id))
+            Fail("MakeSeeds", "records are not assigned");
+    };
+
+    // A bridge: a deck slab with a requirement of its own, a pier under the project's, readings
+    // of each table assigned and two excluded with their reasons.
+    ProjectElements bridge;
+    const int deck = add(bridge, NewElement("Плита пролёта", ElementKind::Slab, "Ось 1–3, отм. +6.000",
+                                            ElementRequirement{25, 35, 10, 5, FitKind::LogNormal}));
+    const int pier = add(bridge, NewElement("Опора \"2\"", ElementKind::Column, " 'north' ", std::nullopt));
+    assign(bridge, RecordKind::H, 1, 21, deck);
+    assign(bridge, RecordKind::H, 22, 24, pier);
+    assign(bridge, RecordKind::D, 4, 4, pier);
+    assign(bridge, RecordKind::Scan, 6, 6, deck);
+    SetExcluded(bridge, CommentBox::H, KeyOf(RecordKind::H, 3),
+                QStringLiteral("датчик на вязальной проволоке"));
+    SetExcluded(bridge, CommentBox::D, KeyOf(RecordKind::D, 5), QStringLiteral("снято дважды"));
+    const QByteArray bridgeFile = stored(AcceptanceSettings{20, 30, 5, FitKind::Normal}, bridge);
+    Seed("elements", "bridge", bridgeFile);
+
+    // A wall of every H reading, judged by c_min alone; no requirement of the project.
+    ProjectElements wall;
+    const int w = add(wall, NewElement("Стена подпорная", ElementKind::Wall, "",
+                                       ElementRequirement{30, {}, {}, {}, FitKind::Normal}));
+    assign(wall, RecordKind::H, 1, 24, w);
+    Seed("elements", "wall", stored(AcceptanceSettings{}, wall));
+
+    // Readings left out without any element.
+    ProjectElements excludedOnly;
+    SetExcluded(excludedOnly, CommentBox::H, KeyOf(RecordKind::H, 2), QStringLiteral("повтор"));
+    SetExcluded(excludedOnly, CommentBox::Scan, KeyOf(RecordKind::Scan, 6), QString());
+    Seed("elements", "excluded-only",
+         stored(AcceptanceSettings{25, {}, {}, FitKind::LogNormal}, excludedOnly));
+
+    // Edited by hand: ids out of order, keys in other cases, blanks and quotes around values.
+    Seed("elements", "hand-edited",
+         Windows1251Lines({"[Note]", "Comment=Гараж", "[elements]", "10.name = Балка Б1 ", "10.KIND=Beam",
+                           "2.Name=\"Колонна К2\"", "2.Fit=normal", "2.CMin= 20 ", "5.Name=Плита",
+                           "5.Location=подвал", "[ElementH]", "N210315120100000001=10",
+                           "n210315120200000002 = 2 ", "[ElementD]", "N210315120400000004=5", "[ExcludedD]",
+                           "N210315120500000005='на арматуре'"}));
+
+    // Entries with fields missing: no name, a requirement without its fit, values without keys.
+    Seed("elements", "missing-fields",
+         Windows1251Lines({"[Elements]", "1.Kind=slab", "1.CMin=25", "2.Name=Плита", "2.Fit=LogNormal",
+                           "3.Name=", "3.Kind=wall", "4.Name=Стена", "4.CNom=35", "5.Name", "[ElementH]",
+                           "N210315120100000001=1", "N210315120200000002=2", "N210315120300000003=",
+                           "N210315120400000004=9", "[ExcludedH]", "N210315120500000005", "=no key"}));
+
+    // Ids that are no numbers, negative, zero, beyond 32 bits and the largest there is.
+    Seed("elements", "bad-ids",
+         Windows1251Lines({"[Elements]", "x.Name=Икс", "1a.Name=A", ".Name=Empty", "Name=NoDot",
+                           "-3.Name=Minus", "0.Name=Zero", "99999999999.Name=Huge", "2147483647.Name=Last",
+                           "+7.Name=Plus", "007.Name=Bond", "[ElementH]", "N210315120100000001=abc",
+                           "N210315120200000002=-1", "N210315120300000003=1.5", "N210315120400000004=+7",
+                           "N210315120500000005= 007 ", "N210315120600000006=2147483647",
+                           "N210315120700000007=99999999999"}));
+
+    // Values out of range or of the wrong form.
+    Seed("elements", "bad-values",
+         Windows1251Lines({"[Elements]",
+                           "1.Name=Плита",
+                           "1.Kind=girder",
+                           "1.Fit=Weibull",
+                           "1.CMin=-5",
+                           "1.CNom=1e308",
+                           "1.DevMinus=nan",
+                           "1.DevPlus=inf",
+                           "2.Name=\"  Стена  \"",
+                           "2.Fit=lognormal",
+                           "2.CMin=25,5",
+                           "2.CNom=1e999",
+                           "2.DevMinus=-1e308",
+                           "2.DevPlus=0x10",
+                           "3.Name='Колонна'",
+                           "3.Location=\"'ось 3'\"",
+                           "3.Fit=Normal",
+                           "3.CMin=1.0000000000000002",
+                           "[ElementH]",
+                           "N210315120100000001=1",
+                           "N210315120200000002=2",
+                           "N210315120300000003=3",
+                           "[ExcludedH]",
+                           "N210315120100000001=\"  \"",
+                           "N210315120200000002='a'"}));
+
+    // Keys given twice (in other cases too), and sections given twice.
+    Seed("elements", "duplicates",
+         Windows1251Lines({"[Elements]",
+                           "1.Name=Плита",
+                           "1.NAME=Slab",
+                           "1.name=",
+                           "01.Name=Ноль один",
+                           "2.Name=Стена",
+                           "2.Kind=wall",
+                           "2.Kind=slab",
+                           "[ElementH]",
+                           "N210315120100000001=1",
+                           "n210315120100000001=2",
+                           "N210315120200000002=9",
+                           "N210315120200000002=2",
+                           "[elements]",
+                           "3.Name=Вторая секция",
+                           "[ExcludedH]",
+                           "N210315120100000001=первая",
+                           "N210315120100000001=вторая",
+                           "[ElementH]",
+                           "N210315120300000003=1"}));
+
+    // A file of the largest size the fuzz runs take, most of it line ends.
+    Seed("elements", "line-ends", LineEnds(bridgeFile));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,5 +369,6 @@ int main(int argc, char **argv)
     UsbSeeds();
     StoreSeeds();
     ProfileSeeds();
+    ElementSeeds();
     return 0;
 }

@@ -279,18 +279,60 @@ TEST_F(ElementStore, StoredFormIsPlainAndHandEditsAreRead)
     // reads as other; a requirement is one only with its fit.
     WriteAll(comments, OldComment +
                            "[Elements]\r\n7.Name=Beam\r\n7.Kind=girder\r\n7.CMin=20\r\n8.Kind=slab\r\n"
-                           "x.Name=bad\r\n[ElementD]\r\nN1=7\r\nN2=8\r\nN3=abc\r\n");
+                           "x.Name=bad\r\n[ElementD]\r\nN1=7\r\nN2=8\r\nN3=abc\r\nn4=7\r\n"
+                           "[ExcludedD]\r\nn4=twice\r\n");
     const ProjectElements read = ReadElements(comments);
     ASSERT_EQ(read.List.size(), 1u);
     EXPECT_EQ(read.List[0].Id, 7);
     EXPECT_EQ(read.List[0].Kind, ElementKind::Other);
     EXPECT_FALSE(read.List[0].Requirement);
-    EXPECT_EQ(read.Assigned[1].size(), 1);
+    EXPECT_EQ(read.Assigned[1].size(), 2);
     EXPECT_EQ(read.ElementOf(CommentBox::D, QStringLiteral("N1"))->Name, QStringLiteral("Beam"));
+    // A record key in another case is the record's, as for its comment.
+    EXPECT_EQ(read.ElementOf(CommentBox::D, QStringLiteral("N4")), read.Find(7));
+    EXPECT_EQ(read.ExclusionOf(CommentBox::D, QStringLiteral("N4")), QStringLiteral("twice"));
     // A new element never takes an id in use.
     ProjectElements more = read;
     ASSERT_FALSE(AddElement(more, Named(QStringLiteral("Next")), &id));
     EXPECT_EQ(id, 8);
+    // The record of that key assigned to it and taken back in: the key written by hand is changed.
+    const QString n4 = QStringLiteral("N4");
+    ASSERT_TRUE(AssignRecords(more, CommentBox::D, std::span(&n4, 1), id));
+    SetExcluded(more, CommentBox::D, n4, std::nullopt);
+    ASSERT_TRUE(WriteElements(comments, more));
+    EXPECT_EQ(ReadElements(comments), more);
+    EXPECT_TRUE(ReadAll(comments).contains("n4=8\r\n"));
+}
+
+// Whatever is stored reads back as it was: texts that quotes of either kind enclose or that end in
+// blanks, numbers of every digit, and elements added next to one of the largest id there is (a
+// file edited by hand), which keep the list in the order of the ids.
+TEST_F(ElementStore, EveryValueReadsBackAsStored)
+{
+    const QString comments = store->CommentPath();
+    WriteAll(comments, OldComment + "[Elements]\r\n2147483647.Name=Last\r\n");
+    ProjectElements e = ReadElements(comments);
+    ASSERT_EQ(e.List.size(), 1u);
+    const char *const texts[] = {"'quoted'", "\"quoted\"", "' half", "half \"", " blank\t", "'a' and 'b'"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        Element el = Named(QString::fromUtf8(text), ElementKind::Beam,
+                           ElementRequirement{0.1 + 0.2, 30 + 1.0 / 3, 2.0 / 3, 1e-7, FitKind::Normal});
+        el.Location = QString::fromUtf8(text);
+        int id = 0;
+        ASSERT_FALSE(AddElement(e, el, &id));
+        EXPECT_GT(id, 0);
+        const QString key = QStringLiteral("N%1").arg(id);
+        ASSERT_TRUE(AssignRecords(e, CommentBox::H, std::span(&key, 1), id));
+        SetExcluded(e, CommentBox::H, key, QString::fromUtf8(text));
+    }
+    ASSERT_EQ(e.List.size(), std::size(texts) + 1);
+    EXPECT_TRUE(std::is_sorted(e.List.begin(), e.List.end(),
+                               [](const Element &a, const Element &b) { return a.Id < b.Id; }));
+    EXPECT_EQ(e.List.front().Id, 1);
+    EXPECT_EQ(e.List.back().Name, QStringLiteral("Last"));
+    ASSERT_TRUE(WriteElements(comments, e));
+    EXPECT_EQ(ReadElements(comments), e);
 }
 
 // Each change of the open project's elements is one undo step of its own kind, and undo and redo

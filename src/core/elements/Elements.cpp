@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -24,12 +25,12 @@ QString ElementKey(int id, const char *field)
 }
 
 // The value as written so that a read gives it back exactly: the reader drops blanks around a
-// value and one pair of enclosing quotes, so such a value is put in quotes.
+// value and one pair of enclosing quotes (double or single), so such a value is put in quotes.
 QString StoredValue(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    const auto kept = [](QChar c) { return !c.isSpace() && c != QLatin1Char('"'); };
+    const auto kept = [](QChar c) { return !c.isSpace() && c != QLatin1Char('"') && c != QLatin1Char('\''); };
     return kept(text.front()) && kept(text.back()) ? text : QLatin1Char('"') + text + QLatin1Char('"');
 }
 
@@ -261,11 +262,26 @@ std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element elem
     if (element.Requirement)
         if (auto refusal = CheckRequirement(*element.Requirement))
             return refusal;
-    int next = 1;
+    // The id after the largest; after the largest there is, the first one free. The list stays in
+    // the order of the ids.
+    std::vector<int> ids;
+    ids.reserve(elements.List.size());
     for (const Element &e : elements.List)
-        next = std::max(next, e.Id + 1);
+        ids.push_back(e.Id);
+    std::sort(ids.begin(), ids.end());
+    int next = 1;
+    if (!ids.empty() && ids.back() < std::numeric_limits<int>::max())
+        next = ids.back() + 1;
+    else
+        for (const int used : ids)
+            if (used == next)
+                ++next;
+            else if (used > next)
+                break;
     element.Id = next;
-    elements.List.push_back(element);
+    elements.List.insert(std::upper_bound(elements.List.begin(), elements.List.end(), next,
+                                          [](int id, const Element &e) { return id < e.Id; }),
+                         element);
     if (id)
         *id = next;
     return std::nullopt;
@@ -389,18 +405,20 @@ ProjectElements ReadElements(const QString &commentPath)
         result.List.push_back(e);
     }
 
+    // The file's keys compare without regard to case, as for the comments: a record key written
+    // in another case (by hand) is the key of the record, which is made in upper case.
     for (const CommentBox table : ElementTables) {
         auto &assigned = result.Assigned[TableIndex(table)];
         for (const auto &[key, value] : file.ReadSection(ElementSectionOf(table))) {
             bool ok = false;
             const int id = value.toInt(&ok);
-            if (ok && result.Find(id) && !assigned.contains(key))
-                assigned.insert(key, id);
+            if (ok && result.Find(id) && !assigned.contains(key.toUpper()))
+                assigned.insert(key.toUpper(), id);
         }
         auto &excluded = result.Excluded[TableIndex(table)];
         for (const auto &[key, value] : file.ReadSection(ExcludedSectionOf(table)))
-            if (!excluded.contains(key))
-                excluded.insert(key, value);
+            if (!excluded.contains(key.toUpper()))
+                excluded.insert(key.toUpper(), value);
     }
     return result;
 }

@@ -4,6 +4,8 @@
 #include "app/Profile.h"
 #include "project/Project.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace
@@ -81,7 +83,8 @@ AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const Samp
 
 QString AcceptanceNumberText(double value)
 {
-    return QString::number(value, 'g', 15);
+    // The fewest digits that give the same value back when read.
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 AcceptanceSettings ReadAcceptance(const QString &commentPath)
