@@ -70,6 +70,8 @@ void TForm1::ActionExportExecute()
     request.h = StringGridH;
     request.d = StringGridD;
     request.scan = StringGridScan;
+    request.elements = ReadElements(Store().CommentPath());
+    request.acceptance = ReadAcceptance(Store().CommentPath());
     QWidget *page = PageControl1->currentWidget();
     request.active = page == TabSheetH      ? StringGridH
                      : page == TabSheetD    ? StringGridD
