@@ -5,13 +5,10 @@
 #include "project/Project.h"
 #include "project/ProjectCopy.h"
 
+#include <cstdio>
+
 namespace
 {
-
-QString Two(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
 
 // Splits the text into what Windows-1251 can hold and the distinct characters it cannot.
 QString Storable(const QString &text, QString *leftOut)
@@ -45,8 +42,12 @@ const QString &CommentSectionOf(CommentBox box)
 
 QString RecordCommentKeyOf(const ArchiveRecord &r)
 {
-    return QLatin1Char('N') + Two(r.Year()) + Two(r.Month()) + Two(r.Day()) + Two(r.Hour()) +
-           Two(r.Minute()) + Two(r.Second()) + QStringLiteral("%1").arg(r.Number(), 6, 10, QLatin1Char('0'));
+    // Formatted at once: keys are made for every row wherever a table's records are looked up.
+    char key[40];
+    const int size = std::snprintf(key, sizeof key, "N%02u%02u%02u%02u%02u%02u%06u", unsigned(r.Year()),
+                                   unsigned(r.Month()), unsigned(r.Day()), unsigned(r.Hour()),
+                                   unsigned(r.Minute()), unsigned(r.Second()), unsigned(r.Number()));
+    return QString::fromLatin1(key, size);
 }
 
 QString EncodeCommentText(const QString &memo)
