@@ -163,3 +163,110 @@ TEST(GridModel, RowsAreNotEditableAndSwapKeepsRecordWithPosition)
     grid.SwapRows(1, 4); // no such row: nothing happens
     EXPECT_EQ(grid.RecordPosition(1), 3u);
 }
+
+// Rows 1..10 of table H; 1-4 on the slab, 5-6 on the wall, 3 excluded.
+struct ElementRows {
+    std::shared_ptr<ProjectElements> elements = std::make_shared<ProjectElements>();
+    int slab = 0, wall = 0;
+    ElementRows()
+    {
+        Element e;
+        e.Name = QStringLiteral("Slab");
+        EXPECT_FALSE(AddElement(*elements, e, &slab));
+        e.Name = QStringLiteral("Wall");
+        EXPECT_FALSE(AddElement(*elements, e, &wall));
+        for (std::uint32_t n = 1; n <= 6; ++n) {
+            const QString key = RecordCommentKeyOf(Numbered(n));
+            EXPECT_TRUE(AssignRecords(*elements, CommentBox::H, std::span(&key, 1), n <= 4 ? slab : wall));
+        }
+        SetExcluded(*elements, CommentBox::H, RecordCommentKeyOf(Numbered(3)), QStringLiteral("tie wire"));
+    }
+};
+
+std::vector<int> NumbersShown(const GridModel &grid)
+{
+    std::vector<int> numbers;
+    for (int row = 1; row <= grid.DataRowCount(); ++row)
+        numbers.push_back(grid.Cell(2, row).toInt());
+    return numbers;
+}
+
+TEST(GridModel, ElementColumnOnlyWhileTheProjectHasElements)
+{
+    GridModel grid(TableKind::H);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid.SetLanguage(LangEng);
+    grid.AddLines(RowsNumbered(1, 10));
+    const int plain = grid.ColumnCount();
+    // Elements without a list (exclusions alone) add no column.
+    auto none = std::make_shared<ProjectElements>();
+    grid.SetElements(none, CommentBox::H);
+    EXPECT_EQ(grid.ColumnCount(), plain);
+
+    ElementRows e;
+    grid.SetElements(e.elements, CommentBox::H);
+    ASSERT_EQ(grid.ColumnCount(), plain + 1);
+    EXPECT_EQ(grid.Cell(plain, 0), QStringLiteral("Element"));
+    EXPECT_EQ(grid.Cell(plain, 1), QStringLiteral("Slab"));
+    EXPECT_EQ(grid.Cell(plain, 5), QStringLiteral("Wall"));
+    EXPECT_EQ(grid.Cell(plain, 7), QString());
+    // Row 3 is excluded: marked, with its reason as tool tip, and not judged against c_min.
+    grid.SetCoverLimit(1000);
+    EXPECT_TRUE(grid.data(grid.index(2, 0), GridModel::ExcludedRole).toBool());
+    EXPECT_EQ(grid.data(grid.index(2, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("Excluded from the evaluation: tie wire"));
+    EXPECT_FALSE(grid.BelowLimit(3));
+    EXPECT_TRUE(grid.BelowLimit(4));
+    EXPECT_FALSE(grid.data(grid.index(3, 0), GridModel::ExcludedRole).toBool());
+
+    grid.SetElements(none, CommentBox::H);
+    EXPECT_EQ(grid.ColumnCount(), plain);
+}
+
+TEST(GridModel, FilterShowsOneElementsRowsAndKeepsTheWholeTable)
+{
+    GridModel grid(TableKind::H);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid.AddLines(RowsNumbered(1, 10));
+    ElementRows e;
+    grid.SetElements(e.elements, CommentBox::H);
+
+    struct Case {
+        RowFilter filter;
+        std::vector<int> shown;
+    };
+    const auto n = [](std::initializer_list<int> v) { return std::vector<int>(v); };
+    for (const Case &c : {Case{{RowFilter::OfElement, e.wall}, n({5, 6})},
+                          Case{{RowFilter::WithoutElement, 0}, n({7, 8, 9, 10})},
+                          Case{{RowFilter::OfElement, e.slab}, n({1, 2, 3, 4})},
+                          Case{{RowFilter::All, 0}, n({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}}) {
+        grid.SetFilter(c.filter);
+        EXPECT_EQ(NumbersShown(grid), c.shown);
+        EXPECT_EQ(grid.Rows().Size(), c.shown.size());
+        EXPECT_EQ(grid.AllRows().Size(), 10u);
+    }
+
+    // Rows read while a filter applies go into the whole table; the shown ones appear.
+    grid.SetFilter({RowFilter::WithoutElement, 0});
+    grid.AddLines(RowsNumbered(11, 2));
+    EXPECT_EQ(NumbersShown(grid), n({7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(grid.AllRows().Size(), 12u);
+    // The whole table is sorted, never the rows shown alone.
+    EXPECT_FALSE(grid.ReorderRows({0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}));
+
+    // A filter with nothing to show looks like an empty table.
+    grid.SetFilter({RowFilter::OfElement, e.wall});
+    ProjectElements emptied = *e.elements;
+    const QString five = RecordCommentKeyOf(Numbered(5)), six = RecordCommentKeyOf(Numbered(6));
+    AssignRecords(emptied, CommentBox::H, std::vector<QString>{five, six}, 0);
+    grid.SetElements(std::make_shared<ProjectElements>(emptied), CommentBox::H);
+    EXPECT_TRUE(grid.IsEmpty());
+    EXPECT_EQ(grid.RowCount(), 2);
+
+    // The element of the filter deleted: every row shows again.
+    RemoveElement(emptied, e.wall);
+    grid.SetElements(std::make_shared<ProjectElements>(emptied), CommentBox::H);
+    EXPECT_EQ(grid.Filter(), RowFilter{});
+    EXPECT_EQ(grid.DataRowCount(), 12);
+    EXPECT_EQ(grid.RowCount(), 13);
+}

@@ -56,3 +56,49 @@ std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements
     }
     return SummarizeElements(elements, project, table, keys, readings);
 }
+
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 const TableRows &rows)
+{
+    std::vector<QString> keys;
+    std::vector<double> readings;
+    keys.reserve(rows.Size());
+    readings.reserve(rows.Size());
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
+        keys.push_back(RecordCommentKeyOf(rows.At(i).Record));
+        readings.push_back(CoverReading(rows.At(i).Record));
+    }
+    return SummarizeElements(elements, project, table, keys, readings);
+}
+
+std::vector<StatsLine> VerdictLines(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
+{
+    using namespace StatsText;
+    const ElementRequirement &r = v.Requirement;
+    auto mm = [&](const std::optional<double> &x) {
+        return x ? StatsNumberText(*x, 1, dp) : NotSet.Text(lang);
+    };
+    auto share = [&](std::size_t n, double part) {
+        return QStringLiteral("%1 (%2 %)").arg(n).arg(StatsNumberText(part * 100.0, 1, dp));
+    };
+    const bool band = r.CNom && r.DevMinus && r.DevPlus;
+    QString nominal = NotSet.Text(lang);
+    if (band)
+        nominal = *r.DevMinus == *r.DevPlus ? mm(r.CNom) + QStringLiteral(" ± ") + mm(r.DevMinus)
+                                            : mm(r.CNom) + QStringLiteral(" −") + mm(r.DevMinus) +
+                                                  QStringLiteral(" +") + mm(r.DevPlus);
+    return {
+        {CMin.Text(lang), mm(r.CMin)},
+        {CNom.Text(lang), nominal},
+        {BelowMin.Text(lang),
+         r.CMin ? share(v.Acceptance.BelowMin, v.Acceptance.BelowMinShare) : Dash.Text(lang)},
+        {OutsideBand.Text(lang), band ? share(v.OutsideBand, v.OutsideBandShare) : Dash.Text(lang)},
+        {Evaluation.Text(lang), AcceptanceCalculationText(v, lang, dp)},
+    };
+}
+
+AcceptanceSettings ChartSettingsOf(const ElementRequirement &r)
+{
+    return AcceptanceSettings{r.CMin, r.CNom, r.DevMinus, r.Fit};
+}

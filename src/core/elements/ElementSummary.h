@@ -1,6 +1,8 @@
 #pragma once
 
 #include "elements/Elements.h"
+#include "stats/StatsTexts.h"
+#include "tables/TableRows.h"
 
 #include <span>
 #include <vector>
@@ -14,12 +16,6 @@ struct ElementSummaryRow {
     ElementVerdict Verdict;
 };
 
-namespace ElementText
-{
-inline constexpr TextPair ColumnHeader{"Элемент", "Element"};
-inline constexpr TextPair WithoutElement{"без элемента", "without element"};
-} // namespace ElementText
-
 // The verdict of every element on its readings, in the order of the list, and last, when any
 // reading belongs to no element, a row of Id 0 for them judged against the project's requirement.
 // keys[i] is the record key of readings[i] (for a scan point the key of its scan); excluded
@@ -32,3 +28,15 @@ std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements
 std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
                                                  const AcceptanceSettings &project, CommentBox table,
                                                  std::span<const ArchiveRecord> records);
+// The same for the rows of a table: H and D by their cover readings; a scan by its first point.
+std::vector<ElementSummaryRow> SummarizeElements(const ProjectElements &elements,
+                                                 const AcceptanceSettings &project, CommentBox table,
+                                                 const TableRows &rows);
+
+// The acceptance lines of a verdict, as the statistics pane shows them: c_min, c_nom with its
+// deviations below and above, the readings below c_min and outside the band, and the evaluation
+// with its calculation.
+std::vector<StatsLine> VerdictLines(const ElementVerdict &verdict, std::uint8_t lang,
+                                    const QString &decimalPoint);
+// The requirement as the charts take it (they mark c_min and c_nom).
+AcceptanceSettings ChartSettingsOf(const ElementRequirement &requirement);

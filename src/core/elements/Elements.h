@@ -103,6 +103,9 @@ inline constexpr TextPair NeedsNominal{
 inline constexpr TextPair MinAboveBand{"c_min должен быть не больше c_nom − Δc_minus: ",
                                        "c_min must not exceed c_nom − Δc_minus: "};
 inline constexpr TextPair NoSuchElement{"Такого элемента нет.", "There is no such element."};
+inline constexpr TextPair ColumnHeader{"Элемент", "Element"};
+inline constexpr TextPair WithoutElement{"без элемента", "without element"};
+inline constexpr TextPair ExcludedTip{"Исключено из оценки: ", "Excluded from the evaluation: "};
 } // namespace ElementText
 
 // Why an entry is refused: a message, and what it refers to (characters, a name).

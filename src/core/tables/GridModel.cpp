@@ -8,7 +8,7 @@
 #include <cmath>
 
 GridModel::GridModel(TableKind kind, QObject *parent)
-    : QAbstractTableModel(parent), rows_(kind), lang_(LangIndex.load(std::memory_order_relaxed)),
+    : QAbstractTableModel(parent), rows_(kind), all_(kind), lang_(LangIndex.load(std::memory_order_relaxed)),
       decimalPoint_(QLocale().decimalPoint())
 {
 }
@@ -25,11 +25,24 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    if (role == BelowMinRole && index.isValid())
-        return BelowLimit(index.row() + 1);
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return rows_.CellText(index.column(), std::size_t(index.row()), decimalPoint_);
+    const int row = index.row() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return Cell(index.column(), row);
+    case BelowMinRole:
+        return BelowLimit(row);
+    case ExcludedRole:
+        return elements_ && ExclusionOfRow(row).has_value();
+    case Qt::ToolTipRole:
+        if (elements_)
+            if (const std::optional<QString> reason = ExclusionOfRow(row))
+                return ElementText::ExcludedTip.Text(lang_) + *reason;
+        return {};
+    default:
+        return {};
+    }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -55,6 +68,12 @@ int GridModel::RowCount() const
 
 QString GridModel::Cell(int col, int row) const
 {
+    if (HasElementColumn() && col == ElementColumn()) {
+        if (row == 0)
+            return ElementText::ColumnHeader.Text(lang_);
+        const Element *e = RowAt(row) ? elements_->Find(ElementIdOfRow(row)) : nullptr;
+        return e ? e->Name : QString();
+    }
     if (row == 0) {
         const auto headers = TableHeaders(Kind());
         if (col < 0 || std::size_t(col) >= headers.size())
@@ -83,6 +102,11 @@ void GridModel::ReleaseBlankRows()
 
 int GridModel::AddLine(const ArchiveRecord &record, std::uint32_t position)
 {
+    if (Filtered()) {
+        const std::vector<TableRow> one{TableRow{record, position, lang_}};
+        AddFiltered(one.begin(), one.end());
+        return Shows(one.front()) ? DataRowCount() : 0;
+    }
     ReleaseBlankRows();
     if (IsEmpty()) {
         blankRows_ = 0;
@@ -101,6 +125,10 @@ void GridModel::AddLines(const std::vector<TableRow> &rows)
 {
     if (rows.empty())
         return;
+    if (Filtered()) {
+        AddFiltered(rows.begin(), rows.end());
+        return;
+    }
     ReleaseBlankRows();
     auto rest = rows.begin();
     if (IsEmpty()) {
@@ -121,10 +149,11 @@ void GridModel::AddLines(const std::vector<TableRow> &rows)
 
 void GridModel::Clear()
 {
-    if (IsEmpty())
+    if (IsEmpty() && all_.Empty())
         return;
     beginResetModel();
     rows_.Clear();
+    all_.Clear();
     blankRows_ = 1;
     endResetModel();
 }
@@ -133,6 +162,7 @@ void GridModel::SetHeaderOnly()
 {
     beginResetModel();
     rows_.Clear();
+    all_.Clear();
     blankRows_ = 0;
     endResetModel();
 }
@@ -141,6 +171,7 @@ void GridModel::SetRows(std::uint32_t rowCount, const std::vector<TableRow> &row
 {
     beginResetModel();
     rows_.Clear();
+    all_.Clear();
     const std::size_t shown = std::min<std::size_t>(rows.size(), rowCount);
     rows_.Append(rows.begin(), rows.begin() + std::ptrdiff_t(shown));
     blankRows_ = int(rowCount - shown);
@@ -175,7 +206,7 @@ bool GridModel::ReorderRows(const std::vector<std::int32_t> &order,
                             const std::vector<std::uint32_t> &positions)
 {
     const std::size_t n = rows_.Size();
-    if (order.size() != n || positions.size() != n)
+    if (Filtered() || order.size() != n || positions.size() != n)
         return false;
     std::vector<bool> seen(n, false);
     for (const std::int32_t from : order) {
@@ -229,5 +260,116 @@ bool GridModel::BelowLimit(int row) const
     if (!coverLimit_ || std::find(columns.begin(), columns.end(), ColumnField::Cover) == columns.end())
         return false;
     const TableRow *r = RowAt(row);
-    return r && CoverReading(r->Record) < *coverLimit_;
+    // A reading left out of the evaluation is not judged.
+    return r && CoverReading(r->Record) < *coverLimit_ && !(elements_ && ExclusionOfRow(row));
+}
+
+// ---- Elements and the filter
+
+void GridModel::SetElements(std::shared_ptr<const ProjectElements> elements, CommentBox table)
+{
+    RowFilter filter = filter_;
+    const bool listed = elements && !elements->List.empty();
+    if (!listed || (filter.Kind == RowFilter::OfElement && !elements->Find(filter.Id)))
+        filter = RowFilter{};
+    const bool hadColumn = HasElementColumn();
+    if (Filtered() || filter != filter_) {
+        // Which rows show may change with any assignment: the rows are laid out anew.
+        beginResetModel();
+        if (Filtered()) {
+            rows_ = std::move(all_);
+            all_ = TableRows(Kind());
+        }
+        elements_ = std::move(elements);
+        table_ = table;
+        filter_ = filter;
+        ApplyFilter();
+        endResetModel();
+    } else {
+        // The rows stay (and the selection with them); the element column comes or goes.
+        if (hadColumn && !listed)
+            beginRemoveColumns(QModelIndex(), ElementColumn(), ElementColumn());
+        else if (!hadColumn && listed)
+            beginInsertColumns(QModelIndex(), ElementColumn(), ElementColumn());
+        elements_ = std::move(elements);
+        table_ = table;
+        if (hadColumn && !listed)
+            endRemoveColumns();
+        else if (!hadColumn && listed)
+            endInsertColumns();
+        if (!rows_.Empty())
+            emit dataChanged(index(0, 0), index(int(rows_.Size()) - 1, ColumnCount() - 1));
+    }
+    emit ElementsChanged();
+}
+
+void GridModel::SetFilter(RowFilter filter)
+{
+    if (!HasElementColumn() || (filter.Kind == RowFilter::OfElement && !elements_->Find(filter.Id)))
+        filter = RowFilter{};
+    if (filter == filter_)
+        return;
+    beginResetModel();
+    if (Filtered()) {
+        rows_ = std::move(all_);
+        all_ = TableRows(Kind());
+    }
+    filter_ = filter;
+    ApplyFilter();
+    endResetModel();
+    emit ElementsChanged();
+}
+
+QString GridModel::RowKey(int row) const
+{
+    const TableRow *r = RowAt(row);
+    return r ? RecordCommentKeyOf(r->Record) : QString();
+}
+
+int GridModel::ElementIdOfRow(int row) const
+{
+    if (!elements_ || elements_->Assigned[std::size_t(table_) - 1].isEmpty())
+        return 0;
+    const QString key = RowKey(row);
+    return key.isEmpty() ? 0 : elements_->Assigned[std::size_t(table_) - 1].value(key, 0);
+}
+
+std::optional<QString> GridModel::ExclusionOfRow(int row) const
+{
+    if (!elements_ || elements_->Excluded[std::size_t(table_) - 1].isEmpty())
+        return std::nullopt;
+    const QString key = RowKey(row);
+    return key.isEmpty() ? std::nullopt : elements_->ExclusionOf(table_, key);
+}
+
+bool GridModel::Shows(const TableRow &row) const
+{
+    if (!Filtered())
+        return true;
+    const int id = elements_->Assigned[std::size_t(table_) - 1].value(RecordCommentKeyOf(row.Record), 0);
+    return filter_.Kind == RowFilter::WithoutElement ? id == 0 : id == filter_.Id;
+}
+
+void GridModel::ApplyFilter()
+{
+    if (Filtered()) {
+        all_ = std::move(rows_);
+        rows_ = TableRows(Kind());
+        for (std::size_t i = 0; i < all_.Size(); ++i)
+            if (Shows(all_.At(i)))
+                rows_.Append(all_.At(i).Record, all_.At(i).Position, all_.At(i).Lang);
+    }
+    // Nothing to show looks like an empty table; the scan detail is never filtered.
+    blankRows_ = rows_.Empty() ? 1 : 0;
+}
+
+void GridModel::AddFiltered(std::vector<TableRow>::const_iterator first,
+                            std::vector<TableRow>::const_iterator last)
+{
+    beginResetModel();
+    rows_ = std::move(all_);
+    all_ = TableRows(Kind());
+    rows_.Append(first, last);
+    ApplyFilter();
+    endResetModel();
 }
