@@ -84,7 +84,7 @@ QString IsoDateTimeText(const ArchiveRecord &r)
         .arg(int(r.Second()), 2, 10, QLatin1Char('0'));
 }
 
-ElementColumn::ElementColumn(const ProjectElements *elements, TableKind kind)
+ExportElementColumn::ExportElementColumn(const ProjectElements *elements, TableKind kind)
 {
     if (!elements || elements->List.empty() || kind == TableKind::ScanDetail)
         return;
@@ -98,7 +98,7 @@ ElementColumn::ElementColumn(const ProjectElements *elements, TableKind kind)
         names_.insert(e.Id, e.Name);
 }
 
-QString ElementColumn::NameOf(const ArchiveRecord &record) const
+QString ExportElementColumn::NameOf(const ArchiveRecord &record) const
 {
     if (!assigned_ || assigned_->isEmpty())
         return {};
@@ -111,7 +111,7 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
     const auto columns = TableColumns(rows.Kind());
     const auto headers = TableHeaders(rows.Kind());
     const QChar sep = format.separator;
-    const ElementColumn element(elements, rows.Kind());
+    const ExportElementColumn element(elements, rows.Kind());
     QString out;
     QStringList fields;
     for (const TextPair &h : headers)

@@ -87,7 +87,7 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     const TableRows &rows = *sheet.Rows;
     const auto columns = TableColumns(rows.Kind());
     const auto headers = TableHeaders(rows.Kind());
-    const ElementColumn element(sheet.Elements, rows.Kind());
+    const ExportElementColumn element(sheet.Elements, rows.Kind());
     const int isoCol = int(columns.size());
     const int elementCol = isoCol + 1;
     SheetWriter out(ws, columns.size() + (element.Present() ? 2 : 1));
@@ -168,16 +168,6 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     out.Finish();
 }
 
-// The verdicts of the elements on the readings of a table's rows.
-std::vector<ElementSummaryRow> SummaryOf(const XlsxElementsSheet &in, CommentBox table, const TableRows &rows)
-{
-    std::vector<ArchiveRecord> records;
-    records.reserve(rows.Size());
-    for (std::size_t i = 0; i < rows.Size(); ++i)
-        records.push_back(rows.At(i).Record);
-    return SummarizeElements(*in.Elements, in.Project, table, records);
-}
-
 void WriteElementsSheet(lxw_workbook *book, const Formats &fm, const XlsxElementsSheet &in, std::uint8_t lang)
 {
     const ProjectElements &elements = *in.Elements;
@@ -222,10 +212,10 @@ void WriteElementsSheet(lxw_workbook *book, const Formats &fm, const XlsxElement
         }
     };
     if (in.H)
-        lines(TableKind::H, SummaryOf(in, CommentBox::H, *in.H));
+        lines(TableKind::H, SummarizeElements(elements, in.Project, CommentBox::H, *in.H));
     if (in.D) {
         // Table D has lines of its own only when its readings are grouped by element at all.
-        const auto d = SummaryOf(in, CommentBox::D, *in.D);
+        const auto d = SummarizeElements(elements, in.Project, CommentBox::D, *in.D);
         if (std::any_of(d.begin(), d.end(),
                         [](const ElementSummaryRow &r) { return r.Id != 0 && r.Verdict.Stats.Count > 0; }))
             lines(TableKind::D, d);

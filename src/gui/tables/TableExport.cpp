@@ -56,8 +56,9 @@ bool ExportTables(const ExportRequest &req)
                         {XlsxSheetName(g->Model().Kind(), req.lang), &g->Model().Rows(), {}, &req.elements});
             summary.Elements = &req.elements;
             summary.Project = req.acceptance;
-            summary.H = req.h ? &req.h->Model().Rows() : nullptr;
-            summary.D = req.d ? &req.d->Model().Rows() : nullptr;
+            // The verdicts are those of every row, whatever a table's filter shows.
+            summary.H = req.h ? &req.h->Model().AllRows() : nullptr;
+            summary.D = req.d ? &req.d->Model().AllRows() : nullptr;
             summary.DecimalPoint = QLocale().decimalPoint();
         } else {
             sheets.push_back({XlsxSheetName(req.active->Model().Kind(), req.lang),
