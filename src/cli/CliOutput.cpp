@@ -50,31 +50,19 @@ bool WriteAll(int fd, const void *data, std::size_t size, QString *error)
     return true;
 }
 
-namespace
+SignalsHeld::SignalsHeld()
 {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+}
 
-// Holds back the signals that end the tool while it lives; one that came meanwhile takes effect
-// afterwards.
-class SignalsHeld
+SignalsHeld::~SignalsHeld()
 {
-public:
-    SignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&set, s);
-        sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld &) = delete;
-    SignalsHeld &operator=(const SignalsHeld &) = delete;
-
-private:
-    sigset_t old_;
-};
-
-} // namespace
+    sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
 
 bool WriteOutput(const QString &path, const QByteArray &data, QString *error)
 {

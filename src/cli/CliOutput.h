@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include <signal.h>
+
 // Exit statuses of the tool.
 enum CliExit : int {
     ExitOk = 0,
@@ -33,3 +35,17 @@ bool WriteAll(int fd, const void *data, std::size_t size, QString *error);
 // else of that name (a device, a FIFO) is written into as it is. On failure *error gives the
 // system's reason.
 bool WriteOutput(const QString &path, const QByteArray &data, QString *error);
+
+// Holds back the signals that end the tool while it lives; one that came meanwhile takes effect
+// afterwards, so that what runs in between is done whole or not begun.
+class SignalsHeld
+{
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t old_;
+};

@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "app/Profile.h"
 #include "project/ArchiveRecord.h"
+#include "project/ProjectLock.h"
 #include "tables/Comments.h"
 
 #include <QFileInfo>
@@ -100,7 +101,7 @@ QDateTime RecordTime(const ArchiveRecord &record)
     const QTime time(record.Hour(), record.Minute(), record.Second());
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 namespace
@@ -152,22 +153,109 @@ ProjectFacts FactsOf(const ProjectFileView &view)
     return facts;
 }
 
-std::optional<QString> DescriptionOf(const ProjectFileView &view, QString *error)
+CommentPartFile::~CommentPartFile()
 {
-    // The comment file's reader reads files: it gets one that lies in memory, in no folder, and
-    // goes with the process however that ends.
-    const int fd = memfd_create("comments", MFD_CLOEXEC);
-    if (fd < 0) {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool CommentPartFile::Create(const ProjectFileView &view, QString *error)
+{
+    fd_ = memfd_create("comments", MFD_CLOEXEC);
+    if (fd_ < 0) {
         *error = SystemReason(errno);
-        return std::nullopt;
+        return false;
     }
     const std::span<const std::uint8_t> part = view.CommentPart();
-    std::optional<QString> text;
-    if (WriteAll(fd, part.data(), part.size(), error)) {
-        const ProfileFile file(QStringLiteral("/proc/self/fd/%1").arg(fd), CodePage::Windows1251);
-        text = DecodeCommentText(file.Read(CommentSectionOf(CommentBox::Description),
-                                           QStringLiteral("Comment"), {}, CommentEditor::ReadBufferSize));
+    return WriteAll(fd_, part.data(), part.size(), error);
+}
+
+QString CommentPartFile::Path() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd_);
+}
+
+std::optional<QString> DescriptionOf(const ProjectFileView &view, QString *error)
+{
+    CommentPartFile comments;
+    if (!comments.Create(view, error))
+        return std::nullopt;
+    const ProfileFile file(comments.Path(), CodePage::Windows1251);
+    return DecodeCommentText(file.Read(CommentSectionOf(CommentBox::Description), QStringLiteral("Comment"),
+                                       {}, CommentEditor::ReadBufferSize));
+}
+
+FillResult TableRowsOf(const ProjectFileView &view, TableKind kind, std::uint8_t lang,
+                       std::vector<TableRow> &rows)
+{
+    if (kind == TableKind::Scan) {
+        const std::span<const std::uint8_t> scan = view.Archive(RecordKind::Scan);
+        return ScanRows(scan, BuildScanIndex(scan.data(), scan.size()), lang, rows);
     }
-    ::close(fd);
-    return text;
+    return ArchiveRows(view.Archive(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang, rows);
+}
+
+FillResult TableRowsOf(const ProjectStore &store, TableKind kind, std::uint8_t lang,
+                       std::vector<TableRow> &rows)
+{
+    if (kind == TableKind::Scan)
+        return ReadScanRows(store.ArchScanPath(), store.ArchScanIndPath(), lang, rows);
+    return ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang,
+                           rows);
+}
+
+ProjectForChange::ProjectForChange() : store_(ui_) {}
+
+ProjectForChange::~ProjectForChange()
+{
+    store_.RemoveWorkFolder();
+}
+
+bool ProjectForChange::Open(const QString &path, bool mayCreate)
+{
+    given_ = path;
+    const QFileInfo info(path);
+    path_ = info.absoluteFilePath();
+    if (info.exists() && !info.isFile()) {
+        PrintError(QStringLiteral("%1: not a file").arg(path));
+        return false;
+    }
+    if (!info.exists() && !mayCreate) {
+        PrintError(QStringLiteral("%1: no such file").arg(path));
+        return false;
+    }
+    // The project is written at the end: no other copy of the program may have it open.
+    ProjectLock lock;
+    LockOwner holder;
+    if (lock.Take(path_, &holder) == ProjectLock::Result::HeldByOther) {
+        PrintError(QStringLiteral("%1 is open in another copy of the program (%2); close it there first")
+                       .arg(path, DescribeOwner(holder, LangIndex.load())));
+        return false;
+    }
+    created_ = !info.exists();
+    if (created_ ? !store_.CreateProject(path_) : !store_.OpenProject(path_)) {
+        PrintError(QStringLiteral("%1: the project could not be %2")
+                       .arg(path, created_ ? QStringLiteral("created") : QStringLiteral("opened")));
+        if (created_)
+            QFile::remove(path_); // nothing of a failed creation stays behind
+        return false;
+    }
+    if (lock.IsHeld())
+        store_.Lock() = std::move(lock);
+    return true;
+}
+
+bool ProjectForChange::Save()
+{
+    if (store_.SaveProject(path_))
+        return true;
+    PrintError(QStringLiteral("%1: the project could not be saved").arg(given_));
+    return false;
+}
+
+void ProjectForChange::RemoveCreated()
+{
+    store_.CloseProject();
+    store_.Lock().Release();
+    QFile::remove(path_);
 }

@@ -2,6 +2,7 @@
 
 #include "project/Project.h"
 #include "project/ProjectUi.h"
+#include "tables/TableFill.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -49,6 +50,61 @@ private:
     ProjectHeader header_;
 };
 
+// The comment part of a project file as a file of its own for the readers that read files: it lies
+// in memory, in no folder, and goes with the object, or with the process however that ends.
+class CommentPartFile
+{
+public:
+    CommentPartFile() = default;
+    ~CommentPartFile();
+    CommentPartFile(const CommentPartFile &) = delete;
+    CommentPartFile &operator=(const CommentPartFile &) = delete;
+
+    // False with the system's reason in *error when the file cannot be made.
+    bool Create(const ProjectFileView &view, QString *error);
+    // The path the file is read by.
+    QString Path() const;
+
+private:
+    int fd_ = -1;
+};
+
+// The rows of a table (H, D or Scan) as the program shows them, from a project file or from the
+// working files of an open project.
+FillResult TableRowsOf(const ProjectFileView &view, TableKind kind, std::uint8_t lang,
+                       std::vector<TableRow> &rows);
+FillResult TableRowsOf(const ProjectStore &store, TableKind kind, std::uint8_t lang,
+                       std::vector<TableRow> &rows);
+
+// A project opened by a command that changes it. Its lock is taken first, so that no other copy of
+// the program has it open while it changes, and it is saved whole or not at all. Every failure is
+// told on standard error. The working folder goes with the object.
+class ProjectForChange
+{
+public:
+    ProjectForChange();
+    ~ProjectForChange();
+    ProjectForChange(const ProjectForChange &) = delete;
+    ProjectForChange &operator=(const ProjectForChange &) = delete;
+
+    // Opens the project file (named as the user gave it), or creates it when it does not exist and
+    // mayCreate. False when it is open in another copy of the program or cannot be opened.
+    bool Open(const QString &path, bool mayCreate);
+    ProjectStore &Store() { return store_; }
+    bool Created() const { return created_; }
+    // Saves the project into its file.
+    bool Save();
+    // Closes the project this object created and removes its file again.
+    void RemoveCreated();
+
+private:
+    TerminalProjectUi ui_;
+    ProjectStore store_;
+    QString given_; // for messages
+    QString path_;
+    bool created_ = false;
+};
+
 // What info and check count in one archive. A record whose checksum fails counts there alone.
 struct ArchiveFacts {
     std::uint32_t Count = 0;
@@ -78,5 +134,6 @@ ProjectFacts FactsOf(const ProjectFileView &view);
 // The description, as the description box shows it; nullopt with *error when it could not be read.
 std::optional<QString> DescriptionOf(const ProjectFileView &view, QString *error);
 
-// The time stamp of a record, invalid when its fields make no date.
+// The time stamp of a record, invalid when its fields make no date. Taken as UTC, so that no clock
+// change of the local time zone moves or drops an instrument's time.
 QDateTime RecordTime(const ArchiveRecord &record);

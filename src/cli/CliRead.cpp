@@ -7,12 +7,9 @@
 #include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
 #include "project/Project.h"
-#include "project/ProjectLock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -155,39 +152,11 @@ enum class ReadEnd { Completed, Failed, GaveUp, Interrupted };
 
 int RunRead(const ReadOptions &options)
 {
-    const QFileInfo info(options.projectPath);
-    const QString path = info.absoluteFilePath();
-    if (info.exists() && !info.isFile()) {
-        PrintError(QStringLiteral("%1: not a file").arg(options.projectPath));
+    ProjectForChange project;
+    if (!project.Open(options.projectPath, true))
         return ExitFailed;
-    }
-
-    TerminalProjectUi projectUi;
-    ProjectStore store(projectUi);
-    struct WorkFolderGuard {
-        ProjectStore &store;
-        ~WorkFolderGuard() { store.RemoveWorkFolder(); }
-    } guard{store};
-
-    // The project is written at the end: no other copy of the program may have it open.
-    ProjectLock lock;
-    LockOwner holder;
-    if (lock.Take(path, &holder) == ProjectLock::Result::HeldByOther) {
-        PrintError(QStringLiteral("%1 is open in another copy of the program (%2); close it there first")
-                       .arg(options.projectPath, DescribeOwner(holder, LangIndex.load())));
-        return ExitFailed;
-    }
-    const bool created = !info.exists();
-    if (created ? !store.CreateProject(path) : !store.OpenProject(path)) {
-        PrintError(
-            QStringLiteral("%1: the project could not be %2")
-                .arg(options.projectPath, created ? QStringLiteral("created") : QStringLiteral("opened")));
-        if (created)
-            QFile::remove(path); // nothing of a failed creation stays behind
-        return ExitFailed;
-    }
-    if (lock.IsHeld())
-        store.Lock() = std::move(lock);
+    ProjectStore &store = project.Store();
+    const bool created = project.Created();
     if (created && !options.quiet)
         PrintError(QStringLiteral("created %1").arg(options.projectPath));
 
@@ -254,13 +223,9 @@ int RunRead(const ReadOptions &options)
     bool saved = true;
     if (created && !handedOver && end != ReadEnd::Completed) {
         // Nothing came: the project this command created goes again.
-        store.CloseProject();
-        store.Lock().Release();
-        QFile::remove(path);
+        project.RemoveCreated();
     } else if (handedOver || store.Modified()) {
-        saved = store.SaveProject(path);
-        if (!saved)
-            PrintError(QStringLiteral("%1: the project could not be saved").arg(options.projectPath));
+        saved = project.Save();
     }
     if (handedOver || end == ReadEnd::Completed) {
         PrintOut(QStringLiteral("read: %1 H, %2 D, %3 scans").arg(c.ReadH).arg(c.ReadD).arg(c.ReadScans));

@@ -1,5 +1,6 @@
 // zarnex-cli: the project files and the instrument from a terminal.
 
+#include "CliElements.h"
 #include "CliOutput.h"
 #include "CliProject.h"
 #include "CliRead.h"
@@ -9,13 +10,15 @@
 #include "tables/TableFill.h"
 #include "tables/TableRows.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMap>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
-#include <span>
+#include <vector>
 
 namespace
 {
@@ -37,6 +40,49 @@ Commands:
                        reads the results that are new on the instrument into the project
                        (created when the file does not exist) and saves it; waits at most
                        SECONDS (default 60, 0 for ever) for the instrument
+  element list FILE.expl [--format text|json]
+                       the elements, each with the requirement that applies to it (its own
+                       or the project's) and its rows in the tables H, D and Scan; json: an
+                       array of objects with name, kind, location, c_min, c_nom, dev_minus,
+                       dev_plus, fit (normal or lognormal), own_requirement and counts
+                       (h, d, scan)
+  element add FILE.expl NAME [--kind slab|wall|column|beam|other] [--location TEXT]
+              [--cmin MM] [--cnom MM] [--dev-minus MM] [--dev-plus MM]
+              [--fit normal|lognormal]
+                       adds an element; with any of the requirement's options it gets a
+                       requirement of its own, the project's for what is not given
+  element set FILE.expl NAME [the options of add] [--name NEW]
+                       changes what is given and nothing else (--name renames)
+  element remove FILE.expl NAME
+                       removes the element; its rows are left without element
+  element assign FILE.expl NAME|--none --table h|d|scan
+                 (--numbers LIST | --from TIME --to TIME)
+                       puts rows into the element, or with --none into none: the rows of
+                       the numbers in LIST, such as 3,5,10-20 (numbers as the table's No
+                       column shows them; every row of such a number), or those measured
+                       from --from to --to, both included, each TIME as
+                       "dd.mm.yy hh:mm:ss"
+  exclude FILE.expl --table h|d|scan (--numbers LIST | --from TIME --to TIME)
+          (--reason TEXT | --include)
+                       leaves the rows out of the statistics and verdicts with the reason,
+                       or with --include takes them back in
+  stats FILE.expl --table h|d [--element NAME | --elements] [--format text|json]
+                       statistics and verdict of the readings that count (excluded rows are
+                       left out): those of the whole table against the project's required
+                       cover, those of one element against the requirement that applies
+                       to it, or with --elements those of each element in the list's order;
+                       json: an object with n, min, max, mean, sd, cv (sd / mean), median,
+                       q05_empirical, q10_empirical, q05_normal, q10_normal,
+                       q05_lognormal, q10_lognormal, c_min, c_nom, dev_minus, dev_plus,
+                       below_c_min and outside_band (numbers of readings), verdict (met,
+                       not_met, too_few or not_set) and margin_mm (the fitted 5 % quantile
+                       minus c_min); values unrounded, null where there is none. Readings
+                       at or below 0 mm leave a log-normal fit impossible: verdict not_met,
+                       margin_mm null and "verdict_reason": "lognormal_fit_impossible".
+                       With --elements an array of such objects, each with "element"
+
+The commands that change a project (read, element add, set, remove and assign, exclude)
+refuse a project that another copy of the program has open, and save it whole or not at all.
 
 Options:
   -h, --help           this text
@@ -46,6 +92,12 @@ Exit status: 0 success, 1 failure, 2 wrong command line, 130 interrupted.
 Environment: ZARNEX_LIBUSB names the USB library to load (for example the simulated
 instrument); LANG chooses Russian or English for the program's own messages.
 )";
+
+// An option as it is spelled on the command line.
+QString Spelled(const QString &optionName)
+{
+    return (optionName.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + optionName;
+}
 
 int UsageError(const QString &message)
 {
@@ -170,13 +222,7 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
         return ExitFailed;
     const std::uint8_t lang = LangIndex.load();
     std::vector<TableRow> rows;
-    FillResult fill;
-    if (kind == TableKind::Scan) {
-        const std::span<const std::uint8_t> scan = view.Archive(RecordKind::Scan);
-        fill = ScanRows(scan, BuildScanIndex(scan.data(), scan.size()), lang, rows);
-    } else {
-        fill = ArchiveRows(view.Archive(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang, rows);
-    }
+    const FillResult fill = TableRowsOf(view, kind, lang, rows);
     if (fill.Skipped != 0)
         PrintError(QStringLiteral(
                        "%1: %2 records fail their checksum and are left out, as the table leaves them out")
@@ -194,26 +240,331 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
     return ExitOk;
 }
 
-// Options of the form --name VALUE after the file; false with *error on anything else.
-bool TakeOptions(const QStringList &args, const QStringList &valued, const QStringList &flags,
-                 QMap<QString, QString> &values, QString *error)
+// One command's options, parsed by a QCommandLineParser of its own; its positional arguments are
+// counted here.
+class CommandLine
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (flags.contains(a)) {
-            values.insert(a, QStringLiteral("1"));
-        } else if (valued.contains(a)) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("%1 needs a value").arg(a);
-                return false;
-            }
-            values.insert(a, args[++i]);
-        } else {
-            *error = QStringLiteral("unexpected argument '%1'").arg(a);
+public:
+    struct Valued {
+        const char *Name;
+        const char *ValueName;
+    };
+
+    CommandLine(QString command, const std::vector<Valued> &valued, std::initializer_list<const char *> flags)
+        : command_(std::move(command))
+    {
+        parser_.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+        for (const Valued &v : valued) {
+            parser_.addOption(
+                QCommandLineOption(QString::fromLatin1(v.Name), {}, QString::fromLatin1(v.ValueName)));
+            valued_ << QStringLiteral("--") + QString::fromLatin1(v.Name);
+        }
+        for (const char *flag : flags)
+            parser_.addOption(QCommandLineOption(QString::fromLatin1(flag)));
+    }
+
+    // Parses the command's arguments (those after its name): the positional ones it needs (each
+    // described for the message when it is missing) and at most `optional` more. Returns the exit
+    // status when the command ends here: 0 after the usage for --help, 2 after a usage error.
+    std::optional<int> Parse(const QStringList &args, std::initializer_list<const char *> needs,
+                             int optional = 0)
+    {
+        if (!parser_.parse(QStringList{QCoreApplication::applicationFilePath()} + args)) {
+            const QStringList unknown = parser_.unknownOptionNames();
+            if (!unknown.isEmpty())
+                return UsageError(QStringLiteral("unexpected argument '%1'").arg(Spelled(unknown[0])));
+            if (!args.isEmpty() && valued_.contains(args.last()))
+                return UsageError(QStringLiteral("%1 needs a value").arg(args.last()));
+            return UsageError(parser_.errorText());
+        }
+        if (parser_.isSet(QStringLiteral("help"))) {
+            PrintOut(QString::fromUtf8(Usage).trimmed());
+            return ExitOk;
+        }
+        const QStringList positional = parser_.positionalArguments();
+        if (positional.size() < qsizetype(needs.size()))
+            return UsageError(QStringLiteral("%1 needs %2")
+                                  .arg(command_, QString::fromLatin1(needs.begin()[positional.size()])));
+        if (positional.size() > qsizetype(needs.size()) + optional)
+            return UsageError(QStringLiteral("unexpected argument '%1'")
+                                  .arg(positional[qsizetype(needs.size()) + optional]));
+        return std::nullopt;
+    }
+
+    bool IsSet(const char *name) const { return parser_.isSet(QString::fromLatin1(name)); }
+    QString Value(const char *name) const { return parser_.value(QString::fromLatin1(name)); }
+    std::optional<QString> Given(const char *name) const
+    {
+        return IsSet(name) ? std::optional<QString>(Value(name)) : std::nullopt;
+    }
+    QString Positional(qsizetype i) const { return parser_.positionalArguments().value(i); }
+    qsizetype PositionalCount() const { return parser_.positionalArguments().size(); }
+
+private:
+    QString command_;
+    QCommandLineParser parser_;
+    QStringList valued_;
+};
+
+// ---- Values of options; each says what is wrong with one and gives no value then.
+
+std::optional<TableKind> TableOf(const CommandLine &cl, bool scan)
+{
+    const QString allowed = scan ? QStringLiteral("h, d or scan") : QStringLiteral("h or d");
+    const QString table = cl.Value("table");
+    if (table.isEmpty()) {
+        UsageError(QStringLiteral("--table is needed (%1)").arg(allowed));
+        return std::nullopt;
+    }
+    const QMap<QString, TableKind> tables{{QStringLiteral("h"), TableKind::H},
+                                          {QStringLiteral("d"), TableKind::D},
+                                          {QStringLiteral("scan"), TableKind::Scan}};
+    const auto it = tables.constFind(table.toLower());
+    if (it == tables.cend() || (!scan && *it == TableKind::Scan)) {
+        UsageError(QStringLiteral("unknown table '%1' (%2)").arg(table, allowed));
+        return std::nullopt;
+    }
+    return *it;
+}
+
+std::optional<OutputFormat> FormatOf(const CommandLine &cl)
+{
+    const QString format = cl.Value("format").toLower();
+    if (format.isEmpty() || format == QLatin1String("text"))
+        return OutputFormat::Text;
+    if (format == QLatin1String("json"))
+        return OutputFormat::Json;
+    UsageError(QStringLiteral("unknown format '%1' (text or json)").arg(cl.Value("format")));
+    return std::nullopt;
+}
+
+// The rows of --numbers, or of --from and --to.
+std::optional<RowPick> RowsOf(const CommandLine &cl)
+{
+    RowPick pick;
+    const std::optional<TableKind> table = TableOf(cl, true);
+    if (!table)
+        return std::nullopt;
+    pick.Table = *table;
+    const bool byTime = cl.IsSet("from") || cl.IsSet("to");
+    if (cl.IsSet("numbers") == byTime) {
+        UsageError(byTime ? QStringLiteral("--numbers and --from/--to exclude each other")
+                          : QStringLiteral("--numbers LIST, or --from and --to, are needed"));
+        return std::nullopt;
+    }
+    if (!byTime) {
+        const std::optional<std::vector<NumberRange>> numbers = ParseNumberList(cl.Value("numbers"));
+        if (!numbers) {
+            UsageError(QStringLiteral("--numbers needs a list such as 3,5,10-20"));
+            return std::nullopt;
+        }
+        pick.Numbers = *numbers;
+        return pick;
+    }
+    for (const auto &[name, time] : {std::pair{"from", &pick.From}, std::pair{"to", &pick.To}}) {
+        *time = ParseTableTime(cl.Value(name));
+        if (!time->isValid()) {
+            UsageError(QStringLiteral("--%1 needs a date and time as \"dd.mm.yy hh:mm:ss\"")
+                           .arg(QLatin1String(name)));
+            return std::nullopt;
+        }
+    }
+    if (pick.From > pick.To) {
+        UsageError(QStringLiteral("--from lies after --to"));
+        return std::nullopt;
+    }
+    return pick;
+}
+
+// The options of element add and element set (with --name when renames); false after a usage error.
+bool ElementOptionsOf(const CommandLine &cl, bool renames, ElementOptions &o)
+{
+    if (cl.IsSet("kind")) {
+        o.Kind = ElementKindFromKey(cl.Value("kind"));
+        if (!o.Kind) {
+            UsageError(QStringLiteral("unknown kind '%1' (slab, wall, column, beam or other)")
+                           .arg(cl.Value("kind")));
             return false;
         }
     }
+    o.Location = cl.Given("location");
+    for (const auto &[name, value] :
+         {std::pair{"cmin", &o.CMin}, std::pair{"cnom", &o.CNom}, std::pair{"dev-minus", &o.DevMinus},
+          std::pair{"dev-plus", &o.DevPlus}}) {
+        if (!cl.IsSet(name))
+            continue;
+        bool ok = false;
+        const double v = cl.Value(name).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !std::isfinite(v)) {
+            UsageError(QStringLiteral("--%1 needs a number of millimetres").arg(QLatin1String(name)));
+            return false;
+        }
+        *value = v;
+    }
+    if (cl.IsSet("fit")) {
+        const QString fit = cl.Value("fit").toLower();
+        if (fit != QLatin1String("normal") && fit != QLatin1String("lognormal")) {
+            UsageError(QStringLiteral("unknown fit '%1' (normal or lognormal)").arg(cl.Value("fit")));
+            return false;
+        }
+        o.Fit = fit == QLatin1String("normal") ? FitKind::Normal : FitKind::LogNormal;
+    }
+    if (renames)
+        o.Name = cl.Given("name");
     return true;
+}
+
+// ---- The commands
+
+int Info(const QString &command, const QStringList &args)
+{
+    CommandLine cl(command, {}, {});
+    if (const auto end = cl.Parse(args, {"a project file"}))
+        return *end;
+    return command == QLatin1String("info") ? RunInfo(cl.Positional(0)) : RunCheck(cl.Positional(0));
+}
+
+int Export(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("export"), {{"table", "h|d|scan"}, {"format", "csv"}, {"out", "FILE"}}, {});
+    if (const auto end = cl.Parse(args, {"a project file"}))
+        return *end;
+    const std::optional<TableKind> table = TableOf(cl, true);
+    if (!table)
+        return ExitUsage;
+    const QString format = cl.Given("format").value_or(QStringLiteral("csv"));
+    if (format.toLower() != QLatin1String("csv"))
+        return UsageError(QStringLiteral("unknown format '%1' (csv)").arg(format));
+    const QString out = cl.Given("out").value_or(QStringLiteral("-"));
+    if (out.isEmpty())
+        return UsageError(QStringLiteral("--out needs a file name"));
+    return RunExport(cl.Positional(0), *table, out);
+}
+
+int Read(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("read"), {{"wait", "SECONDS"}}, {"quiet"});
+    if (const auto end = cl.Parse(args, {"a project file"}))
+        return *end;
+    ReadOptions read;
+    read.projectPath = cl.Positional(0);
+    read.quiet = cl.IsSet("quiet");
+    if (cl.IsSet("wait")) {
+        bool ok = false;
+        read.waitSeconds = cl.Value("wait").toInt(&ok);
+        if (!ok || read.waitSeconds < 0)
+            return UsageError(QStringLiteral("--wait needs a number of seconds"));
+    }
+    return RunRead(read);
+}
+
+int ElementCommand(const QStringList &args)
+{
+    const QString sub = args.value(0);
+    const QString command = QStringLiteral("element ") + sub;
+    const QStringList rest = args.mid(1);
+    if (sub == QLatin1String("list")) {
+        CommandLine cl(command, {{"format", "text|json"}}, {});
+        if (const auto end = cl.Parse(rest, {"a project file"}))
+            return *end;
+        const std::optional<OutputFormat> format = FormatOf(cl);
+        return format ? RunElementList(cl.Positional(0), *format) : ExitUsage;
+    }
+    if (sub == QLatin1String("add") || sub == QLatin1String("set")) {
+        const bool add = sub == QLatin1String("add");
+        std::vector<CommandLine::Valued> valued{{"kind", "KIND"}, {"location", "TEXT"}, {"cmin", "MM"},
+                                                {"cnom", "MM"},   {"dev-minus", "MM"},  {"dev-plus", "MM"},
+                                                {"fit", "FIT"}};
+        if (!add)
+            valued.push_back({"name", "NEW"});
+        CommandLine cl(command, valued, {});
+        if (const auto end = cl.Parse(rest, {"a project file", "an element name"}))
+            return *end;
+        ElementOptions options;
+        if (!ElementOptionsOf(cl, !add, options))
+            return ExitUsage;
+        if (add)
+            return RunElementAdd(cl.Positional(0), cl.Positional(1), options);
+        if (!options.Name && !options.Kind && !options.Location && !options.ChangesRequirement())
+            return UsageError(QStringLiteral("element set needs something to change"));
+        return RunElementSet(cl.Positional(0), cl.Positional(1), options);
+    }
+    if (sub == QLatin1String("remove")) {
+        CommandLine cl(command, {}, {});
+        if (const auto end = cl.Parse(rest, {"a project file", "an element name"}))
+            return *end;
+        return RunElementRemove(cl.Positional(0), cl.Positional(1));
+    }
+    if (sub == QLatin1String("assign")) {
+        CommandLine cl(command,
+                       {{"table", "h|d|scan"}, {"numbers", "LIST"}, {"from", "TIME"}, {"to", "TIME"}},
+                       {"none"});
+        if (const auto end = cl.Parse(rest, {"a project file"}, 1))
+            return *end;
+        const bool named = cl.PositionalCount() > 1;
+        if (named == cl.IsSet("none"))
+            return UsageError(named ? QStringLiteral("an element name and --none exclude each other")
+                                    : QStringLiteral("element assign needs an element name or --none"));
+        const std::optional<RowPick> rows = RowsOf(cl);
+        if (!rows)
+            return ExitUsage;
+        return RunElementAssign(cl.Positional(0),
+                                named ? std::optional<QString>(cl.Positional(1)) : std::nullopt, *rows);
+    }
+    if (sub == QLatin1String("-h") || sub == QLatin1String("--help")) {
+        PrintOut(QString::fromUtf8(Usage).trimmed());
+        return ExitOk;
+    }
+    if (sub.isEmpty())
+        return UsageError(QStringLiteral("element needs a sub-command (list, add, set, remove or assign)"));
+    return UsageError(QStringLiteral("unknown element command '%1'").arg(sub));
+}
+
+int Exclude(const QStringList &args)
+{
+    CommandLine cl(
+        QStringLiteral("exclude"),
+        {{"table", "h|d|scan"}, {"numbers", "LIST"}, {"from", "TIME"}, {"to", "TIME"}, {"reason", "TEXT"}},
+        {"include"});
+    if (const auto end = cl.Parse(args, {"a project file"}))
+        return *end;
+    const std::optional<QString> reason = cl.Given("reason");
+    if (reason.has_value() == cl.IsSet("include"))
+        return UsageError(reason ? QStringLiteral("--reason and --include exclude each other")
+                                 : QStringLiteral("exclude needs --reason TEXT or --include"));
+    if (reason && reason->simplified().isEmpty())
+        return UsageError(QStringLiteral("--reason needs a text"));
+    const std::optional<RowPick> rows = RowsOf(cl);
+    if (!rows)
+        return ExitUsage;
+    return RunExclude(cl.Positional(0), *rows, reason);
+}
+
+int Stats(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("stats"), {{"table", "h|d"}, {"element", "NAME"}, {"format", "text|json"}},
+                   {"elements"});
+    if (const auto end = cl.Parse(args, {"a project file"}))
+        return *end;
+    StatsRequest request;
+    request.Path = cl.Positional(0);
+    const std::optional<TableKind> table = TableOf(cl, false);
+    if (!table)
+        return ExitUsage;
+    request.Table = *table;
+    if (cl.IsSet("element") && cl.IsSet("elements"))
+        return UsageError(QStringLiteral("--element and --elements exclude each other"));
+    if (cl.IsSet("element")) {
+        request.Of = StatsRequest::Scope::Element;
+        request.Element = cl.Value("element");
+    } else if (cl.IsSet("elements")) {
+        request.Of = StatsRequest::Scope::Elements;
+    }
+    const std::optional<OutputFormat> format = FormatOf(cl);
+    if (!format)
+        return ExitUsage;
+    request.Format = *format;
+    return RunStats(request);
 }
 
 } // namespace
@@ -227,65 +578,44 @@ int main(int argc, char *argv[])
     // Messages of the program's own code follow the user's language.
     LangIndex = QLocale().language() == QLocale::Russian ? LangRus : LangEng;
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return UsageError(QStringLiteral("no command given"));
-    const QString command = args[0];
-    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
+    // The options before the command are the program's; everything from the command on is the
+    // command's, parsed by a parser of its own.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("V"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return UsageError(unknown.isEmpty()
+                              ? parser.errorText()
+                              : QStringLiteral("unknown command '%1'").arg(Spelled(unknown[0])));
+    }
+    if (parser.isSet(help)) {
         PrintOut(QString::fromUtf8(Usage).trimmed());
         return ExitOk;
     }
-    if (command == QLatin1String("-V") || command == QLatin1String("--version")) {
+    if (parser.isSet(version)) {
         PrintOut(QStringLiteral("zarnex-cli %1").arg(QStringLiteral(ZARNEX_VERSION_STRING)));
         return ExitOk;
     }
-    const QStringList known{QStringLiteral("info"), QStringLiteral("check"), QStringLiteral("export"),
-                            QStringLiteral("read")};
-    if (!known.contains(command))
-        return UsageError(QStringLiteral("unknown command '%1'").arg(command));
-    if (args.size() < 2 || args[1].startsWith(QLatin1Char('-')))
-        return UsageError(QStringLiteral("%1 needs a project file").arg(command));
-    const QString file = args[1];
-    const QStringList rest = args.mid(2);
-    QMap<QString, QString> options;
-    QString error;
-
-    if (command == QLatin1String("info") || command == QLatin1String("check")) {
-        if (!rest.isEmpty())
-            return UsageError(QStringLiteral("unexpected argument '%1'").arg(rest[0]));
-        return command == QLatin1String("info") ? RunInfo(file) : RunCheck(file);
-    }
-    if (command == QLatin1String("read")) {
-        if (!TakeOptions(rest, {QStringLiteral("--wait")}, {QStringLiteral("--quiet")}, options, &error))
-            return UsageError(error);
-        ReadOptions read;
-        read.projectPath = file;
-        read.quiet = options.contains(QStringLiteral("--quiet"));
-        if (options.contains(QStringLiteral("--wait"))) {
-            bool ok = false;
-            read.waitSeconds = options.value(QStringLiteral("--wait")).toInt(&ok);
-            if (!ok || read.waitSeconds < 0)
-                return UsageError(QStringLiteral("--wait needs a number of seconds"));
-        }
-        return RunRead(read);
-    }
-    // export
-    if (!TakeOptions(rest, {QStringLiteral("--table"), QStringLiteral("--format"), QStringLiteral("--out")},
-                     {}, options, &error))
-        return UsageError(error);
-    const QString table = options.value(QStringLiteral("--table"));
-    if (table.isEmpty())
-        return UsageError(QStringLiteral("--table is needed (h, d or scan)"));
-    const QMap<QString, TableKind> tables{{QStringLiteral("h"), TableKind::H},
-                                          {QStringLiteral("d"), TableKind::D},
-                                          {QStringLiteral("scan"), TableKind::Scan}};
-    if (!tables.contains(table.toLower()))
-        return UsageError(QStringLiteral("unknown table '%1' (h, d or scan)").arg(table));
-    const QString format = options.value(QStringLiteral("--format"), QStringLiteral("csv"));
-    if (format.toLower() != QLatin1String("csv"))
-        return UsageError(QStringLiteral("unknown format '%1' (csv)").arg(format));
-    const QString out = options.value(QStringLiteral("--out"), QStringLiteral("-"));
-    if (out.isEmpty())
-        return UsageError(QStringLiteral("--out needs a file name"));
-    return RunExport(file, tables.value(table.toLower()), out);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return UsageError(QStringLiteral("no command given"));
+    const QString command = positional[0];
+    const QStringList args = positional.mid(1);
+    if (command == QLatin1String("info") || command == QLatin1String("check"))
+        return Info(command, args);
+    if (command == QLatin1String("export"))
+        return Export(args);
+    if (command == QLatin1String("read"))
+        return Read(args);
+    if (command == QLatin1String("element"))
+        return ElementCommand(args);
+    if (command == QLatin1String("exclude"))
+        return Exclude(args);
+    if (command == QLatin1String("stats"))
+        return Stats(args);
+    return UsageError(QStringLiteral("unknown command '%1'").arg(command));
 }

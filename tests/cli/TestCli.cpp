@@ -1,5 +1,7 @@
+#include "EnvGuard.h"
 #include "ProjectTestKit.h"
 #include "app/TextPair.h"
+#include "elements/Elements.h"
 #include "project/ArchiveRecord.h"
 #include "project/Project.h"
 #include "project/ProjectUi.h"
@@ -10,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -253,10 +258,67 @@ TEST_F(Cli, WrongCommandLinesGetUsageErrors)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
     }
-    for (const char *option : {"--help", "-h"}) {
-        const CliRun r = RunCli({QString::fromLatin1(option)});
+    // The commands of the elements; FILE stands for the project, words are split at blanks.
+    const struct {
+        const char *args;
+        const char *message;
+    } elementCases[] = {
+        {"--bogus", "unknown command '--bogus'"},
+        {"info FILE --bogus", "unexpected argument '--bogus'"},
+        {"element", "element needs a sub-command"},
+        {"element frob FILE", "unknown element command 'frob'"},
+        {"element add FILE", "element add needs an element name"},
+        {"element add FILE Slab extra", "unexpected argument 'extra'"},
+        {"element add FILE Slab --kind tower", "unknown kind 'tower'"},
+        {"element add FILE Slab --cmin abc", "--cmin needs a number of millimetres"},
+        {"element add FILE Slab --fit weibull", "unknown fit 'weibull'"},
+        {"element add FILE Slab --name New", "unexpected argument '--name'"},
+        {"element set FILE Slab", "element set needs something to change"},
+        {"element list FILE --format xml", "unknown format 'xml' (text or json)"},
+        {"element assign FILE --table h --numbers 1", "element assign needs an element name or --none"},
+        {"element assign FILE Slab --none --table h --numbers 1",
+         "an element name and --none exclude each other"},
+        {"element assign FILE Slab --table h", "--numbers LIST, or --from and --to, are needed"},
+        {"element assign FILE Slab --table h --numbers 1 --from x",
+         "--numbers and --from/--to exclude each other"},
+        {"element assign FILE Slab --table h --from 01.06.24 --to 02.06.24", "--from needs a date and time"},
+        {"element assign FILE Slab --table x --numbers 1", "unknown table 'x' (h, d or scan)"},
+        {"element assign FILE Slab --table h --numbers", "--numbers needs a value"},
+        {"exclude FILE --table h --numbers 1", "exclude needs --reason TEXT or --include"},
+        {"exclude FILE --table h --numbers 1 --reason x --include",
+         "--reason and --include exclude each other"},
+        {"stats FILE", "--table is needed (h or d)"},
+        {"stats FILE --table scan", "unknown table 'scan' (h or d)"},
+        {"stats FILE --table h --element A --elements", "--element and --elements exclude each other"},
+        {"stats FILE --table h --format csv", "unknown format 'csv' (text or json)"},
+    };
+    for (const auto &c : elementCases) {
+        SCOPED_TRACE(c.args);
+        QStringList args = QString::fromLatin1(c.args).split(QLatin1Char(' '));
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), path);
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+    }
+    const CliRun backwards = RunCli({QStringLiteral("element"), QStringLiteral("assign"), path,
+                                     QStringLiteral("--none"), QStringLiteral("--table"), QStringLiteral("h"),
+                                     QStringLiteral("--from"), QStringLiteral("02.06.24 00:00:00"),
+                                     QStringLiteral("--to"), QStringLiteral("01.06.24 00:00:00")});
+    EXPECT_EQ(backwards.exitCode, 2);
+    EXPECT_TRUE(backwards.err.contains(QStringLiteral("--from lies after --to")))
+        << backwards.err.toStdString();
+
+    const QStringList helps[] = {{QStringLiteral("--help")},
+                                 {QStringLiteral("-h")},
+                                 {QStringLiteral("info"), QStringLiteral("--help")},
+                                 {QStringLiteral("element"), QStringLiteral("add"), QStringLiteral("-h")},
+                                 {QStringLiteral("stats"), QStringLiteral("--help")}};
+    for (const QStringList &args : helps) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = RunCli(args);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: zarnex-cli"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("  element assign FILE.expl"))) << r.out.toStdString();
     }
     const CliRun version = RunCli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
@@ -523,6 +585,9 @@ TEST_F(Cli, TheReadingCommandsNeedNoTemporaryFolder)
         {QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("scan")},
         {QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h"),
          QStringLiteral("--out"), csv},
+        {QStringLiteral("element"), QStringLiteral("list"), path},
+        {QStringLiteral("stats"), path, QStringLiteral("--table"), QStringLiteral("h"),
+         QStringLiteral("--elements")},
     };
     for (const QString &tmp : {fresh, unusable + QStringLiteral("/tmp")}) {
         QProcessEnvironment env;
@@ -566,6 +631,479 @@ TEST_F(Cli, AProjectOpenInTheProgramIsNotReadInto)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_TRUE(held.Holds(path));
+}
+
+// ---- Elements, exclusions and statistics
+
+QJsonDocument JsonOf(const CliRun &r)
+{
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    return json;
+}
+
+// The elements kept in the project file, as the program reads them.
+ProjectElements StoredElements(const QString &path)
+{
+    NullProjectUi ui;
+    ProjectStore store(ui);
+    EXPECT_TRUE(store.OpenProject(path));
+    ProjectElements elements = ReadElements(store.CommentPath());
+    store.RemoveWorkFolder();
+    return elements;
+}
+
+ArchiveRecord Reading(RecordKind kind, std::uint32_t number, float cover, std::uint8_t hour,
+                      std::uint8_t minute)
+{
+    ArchiveRecord r = kit::Record(kind, number, minute, hour);
+    r.SetCover(cover);
+    r.Seal();
+    return r;
+}
+
+// The hand-computed sample: H 1 to 22 at 10:01 to 10:22 on 1 June 2024 with the covers
+// 22, 26, 30 (9 times), 35 (twice), 40 (9 times):
+//   n = 22, sum 748, mean 34, squared deviations 144 + 64 + 9·16 + 2·1 + 9·36 = 678,
+//   sd = sqrt(678 / 21) = 5.682051943, cv = sd / 34;
+//   sorted, the median lies at 0.5·21 = 10.5, between 30 and 35: 32.5; the 5 % quantile at
+//   0.05·21 = 1.05, between 26 and 30: 26.2; the 10 % one at 2.1, between 30 and 30: 30;
+//   normal fit: 34 − 1.645·sd = 24.653024553, 34 − 1.2816·sd = 26.717882230;
+//   log-normal fit: the logarithms' mean 3.512296665 and sd 0.174233075 give
+//   exp(3.512296665 − 1.645·0.174233075) = 25.170766396 and exp(… − 1.2816·…) = 26.816022325.
+const std::vector<double> DeckCovers = {22, 26, 30, 30, 30, 30, 30, 30, 30, 30, 30,
+                                        35, 35, 40, 40, 40, 40, 40, 40, 40, 40, 40};
+
+class CliElements : public Cli
+{
+protected:
+    // H 1-22 the sample above; H 23 cover 0 at 10:23; H 24-26 covers 50, 52, 54 at 11:00-11:02;
+    // H 27 cover 60 at 12:00. D 1, 2, 2, 3 (two records numbered 2). Scans 7 (3 points) and 8
+    // (2 points, at 11 o'clock).
+    QString Project(const QString &name = QStringLiteral("elements.expl"))
+    {
+        std::vector<ArchiveRecord> h;
+        for (std::size_t i = 0; i < DeckCovers.size(); ++i)
+            h.push_back(
+                Reading(RecordKind::H, std::uint32_t(i + 1), float(DeckCovers[i]), 10, std::uint8_t(i + 1)));
+        h.push_back(Reading(RecordKind::H, 23, 0, 10, 23));
+        for (std::uint32_t n = 24; n <= 26; ++n)
+            h.push_back(Reading(RecordKind::H, n, float(50 + 2 * (n - 24)), 11, std::uint8_t(n - 24)));
+        h.push_back(Reading(RecordKind::H, 27, 60, 12, 0));
+        const std::vector<ArchiveRecord> d = {
+            kit::Record(RecordKind::D, 1, 1), kit::Record(RecordKind::D, 2, 2),
+            kit::Record(RecordKind::D, 2, 3), kit::Record(RecordKind::D, 3, 4)};
+        const QString path = Path(name);
+        kit::WriteAll(path, kit::ProjectImage({}, kit::Bytes(h), kit::Bytes(d),
+                                              kit::Bytes(kit::Concat(kit::Scan(7, 3), kit::Scan(8, 2, 11)))));
+        return path;
+    }
+
+    CliRun Run(const QString &path, std::initializer_list<const char *> before,
+               std::initializer_list<const char *> after)
+    {
+        QStringList args;
+        for (const char *a : before)
+            args << QString::fromUtf8(a);
+        args << path;
+        for (const char *a : after)
+            args << QString::fromUtf8(a);
+        return RunCli(args);
+    }
+
+    // Runs the command and expects it to succeed.
+    CliRun Ok(const QString &path, std::initializer_list<const char *> before,
+              std::initializer_list<const char *> after)
+    {
+        const CliRun r = Run(path, before, after);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r;
+    }
+
+    // The element list as JSON, by name.
+    QMap<QString, QJsonObject> Listed(const QString &path)
+    {
+        QMap<QString, QJsonObject> byName;
+        for (const QJsonValue &v : JsonOf(Ok(path, {"element", "list"}, {"--format", "json"})).array())
+            byName.insert(v[QStringLiteral("name")].toString(), v.toObject());
+        return byName;
+    }
+};
+
+TEST_F(CliElements, AddSetRemoveAndListRoundTrip)
+{
+    const QString path = Project();
+    // No temporary folder is left behind by the commands that change the project.
+    const QString tmp = Path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    {
+        const EnvGuard guard("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp)); // RunCli passes the environment on
+        Ok(path, {"element", "add"},
+           {"Плита П1", "--kind", "slab", "--location", "ось А, \"north\" span", "--cmin", "25", "--cnom",
+            "35", "--dev-minus", "5", "--dev-plus", "10", "--fit", "lognormal"});
+        Ok(path, {"element", "add"}, {"Pier", "--kind", "column"});
+        Ok(path, {"element", "add"}, {"Wall"});
+    }
+    EXPECT_TRUE(QDir(tmp).isEmpty());
+
+    QMap<QString, QJsonObject> listed = Listed(path);
+    ASSERT_EQ(listed.keys(),
+              (QStringList{QStringLiteral("Pier"), QStringLiteral("Wall"), QStringLiteral("Плита П1")}));
+    const QJsonObject slab = listed[QStringLiteral("Плита П1")];
+    EXPECT_EQ(slab[QStringLiteral("kind")].toString(), QStringLiteral("slab"));
+    EXPECT_EQ(slab[QStringLiteral("location")].toString(), QStringLiteral("ось А, \"north\" span"));
+    EXPECT_EQ(slab[QStringLiteral("c_min")].toDouble(), 25);
+    EXPECT_EQ(slab[QStringLiteral("c_nom")].toDouble(), 35);
+    EXPECT_EQ(slab[QStringLiteral("dev_minus")].toDouble(), 5);
+    EXPECT_EQ(slab[QStringLiteral("dev_plus")].toDouble(), 10);
+    EXPECT_EQ(slab[QStringLiteral("fit")].toString(), QStringLiteral("lognormal"));
+    EXPECT_TRUE(slab[QStringLiteral("own_requirement")].toBool());
+    const QJsonObject pier = listed[QStringLiteral("Pier")];
+    EXPECT_EQ(pier[QStringLiteral("kind")].toString(), QStringLiteral("column"));
+    EXPECT_FALSE(pier[QStringLiteral("own_requirement")].toBool());
+    EXPECT_TRUE(pier[QStringLiteral("c_min")].isNull());
+    EXPECT_EQ(pier[QStringLiteral("fit")].toString(), QStringLiteral("normal"));
+    EXPECT_EQ(pier[QStringLiteral("counts")].toObject(),
+              (QJsonObject{{QStringLiteral("h"), 0}, {QStringLiteral("d"), 0}, {QStringLiteral("scan"), 0}}));
+
+    // set changes what it is given and nothing else; a requirement given in part starts from the
+    // one that applies.
+    Ok(path, {"element", "set"}, {"плита п1", "--cmin", "27.5", "--name", "Deck"});
+    Ok(path, {"element", "set"}, {"PIER", "--cnom", "40", "--dev-minus", "4", "--dev-plus", "6"});
+    listed = Listed(path);
+    ASSERT_TRUE(listed.contains(QStringLiteral("Deck")));
+    const QJsonObject deck = listed[QStringLiteral("Deck")];
+    EXPECT_EQ(deck[QStringLiteral("c_min")].toDouble(), 27.5);
+    EXPECT_EQ(deck[QStringLiteral("c_nom")].toDouble(), 35);
+    EXPECT_EQ(deck[QStringLiteral("dev_plus")].toDouble(), 10);
+    EXPECT_EQ(deck[QStringLiteral("fit")].toString(), QStringLiteral("lognormal"));
+    EXPECT_EQ(deck[QStringLiteral("kind")].toString(), QStringLiteral("slab"));
+    EXPECT_EQ(deck[QStringLiteral("location")].toString(), QStringLiteral("ось А, \"north\" span"));
+    EXPECT_TRUE(listed[QStringLiteral("Pier")][QStringLiteral("own_requirement")].toBool());
+    EXPECT_EQ(listed[QStringLiteral("Pier")][QStringLiteral("c_nom")].toDouble(), 40);
+    EXPECT_TRUE(listed[QStringLiteral("Pier")][QStringLiteral("c_min")].isNull());
+
+    // Removing an element leaves its rows without element; the others keep theirs.
+    Ok(path, {"element", "assign"}, {"Pier", "--table", "h", "--numbers", "24-26"});
+    Ok(path, {"element", "assign"}, {"Wall", "--table", "h", "--numbers", "27"});
+    const CliRun removed = Ok(path, {"element", "remove"}, {"pier"});
+    EXPECT_TRUE(removed.out.contains(QStringLiteral("removed element Pier"))) << removed.out.toStdString();
+    const ProjectElements stored = StoredElements(path);
+    ASSERT_EQ(stored.List.size(), 2u);
+    EXPECT_EQ(stored.List[0].Name, QStringLiteral("Deck"));
+    EXPECT_EQ(stored.List[1].Name, QStringLiteral("Wall"));
+    EXPECT_EQ(stored.Assigned[0].size(), 1);
+    EXPECT_EQ(JsonOf(Ok(path, {"element", "list"}, {"--format", "json"})).array().size(), 2);
+
+    const CliRun text = Ok(path, {"element", "list"}, {});
+    EXPECT_EQ(
+        text.out.toStdString(),
+        "Deck (slab); location: ось А, \"north\" span; own requirement: c_min 27.5 mm, c_nom 35 (−5 / +10) "
+        "mm, log-normal distribution; rows: H 0, D 0, Scan 0\n"
+        "Wall (other); the project's requirement: c_min not set, normal distribution; rows: H 1, D 0, Scan "
+        "0\n");
+}
+
+TEST_F(CliElements, RefusalsFailAndLeaveTheFileAsItWas)
+{
+    const QString path = Project();
+    Ok(path, {"element", "add"}, {"Deck", "--cmin", "25"});
+    Ok(path, {"element", "assign"}, {"Deck", "--table", "h", "--numbers", "1-3"});
+    const QByteArray before = kit::ReadAll(path);
+    const struct {
+        QStringList args; // after the file
+        const char *command;
+        int exit;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("deck")}, "element add", 1, "There is already an element of this name: Deck"},
+        {{QStringLiteral("Slab ✓")},
+         "element add",
+         1,
+         "The name holds characters the project file cannot store: ✓"},
+        {{QStringLiteral("Slab"), QStringLiteral("--cmin"), QStringLiteral("40"), QStringLiteral("--cnom"),
+          QStringLiteral("35"), QStringLiteral("--dev-minus"), QStringLiteral("5"),
+          QStringLiteral("--dev-plus"), QStringLiteral("5")},
+         "element add",
+         1,
+         "c_min must not exceed c_nom − Δc_minus: 40 > 35 − 5"},
+        {{QStringLiteral("Slab"), QStringLiteral("--cmin"), QStringLiteral("-1")},
+         "element add",
+         1,
+         "The values of the required cover cannot be negative."},
+        {{QStringLiteral("Slab"), QStringLiteral("--location"), QStringLiteral("☂")},
+         "element add",
+         1,
+         "cannot store: ☂"},
+        {{QStringLiteral("Pier"), QStringLiteral("--cmin"), QStringLiteral("20")},
+         "element set",
+         1,
+         "Pier: There is no such element."},
+        {{QStringLiteral("Pier")}, "element remove", 1, "Pier: There is no such element."},
+        {{QStringLiteral("Pier"), QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"),
+          QStringLiteral("4")},
+         "element assign",
+         1,
+         "Pier: There is no such element."},
+        {{QStringLiteral("Deck"), QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"),
+          QStringLiteral("28-40,99")},
+         "element assign",
+         1,
+         "table H has no rows numbered 28-40,99"},
+        {{QStringLiteral("Deck"), QStringLiteral("--table"), QStringLiteral("scan"), QStringLiteral("--from"),
+          QStringLiteral("02.06.24 00:00:00"), QStringLiteral("--to"), QStringLiteral("02.06.24 23:59:59")},
+         "element assign",
+         1,
+         "table Scan has no rows from 02.06.24 00:00:00 to 02.06.24 23:59:59"},
+        {{QStringLiteral("--table"), QStringLiteral("d"), QStringLiteral("--numbers"), QStringLiteral("9"),
+          QStringLiteral("--reason"), QStringLiteral("twice")},
+         "exclude",
+         1,
+         "table D has no rows numbered 9"},
+        {{QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"), QStringLiteral("1"),
+          QStringLiteral("--reason"), QStringLiteral("tie wire ☂")},
+         "exclude",
+         1,
+         "cannot store: ☂"},
+        // A list that is no list is a wrong command line.
+        {{QStringLiteral("Deck"), QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"),
+          QStringLiteral("3-a")},
+         "element assign",
+         2,
+         "--numbers needs a list such as 3,5,10-20"},
+        {{QStringLiteral("Deck"), QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"),
+          QStringLiteral("5-3")},
+         "element assign",
+         2,
+         "--numbers needs a list such as 3,5,10-20"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((QString::fromLatin1(c.command) + QLatin1Char(' ') + c.args.join(QLatin1Char(' ')))
+                         .toStdString());
+        const CliRun r =
+            RunCli(QString::fromLatin1(c.command).split(QLatin1Char(' ')) + QStringList{path} + c.args);
+        EXPECT_EQ(r.exitCode, c.exit);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(kit::ReadAll(path), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
+
+    // A project another copy of the program holds is not changed.
+    ProjectLock held;
+    ASSERT_EQ(held.Take(path), ProjectLock::Result::Taken);
+    const QStringList changes[] = {
+        {QStringLiteral("element"), QStringLiteral("add"), path, QStringLiteral("Pier")},
+        {QStringLiteral("element"), QStringLiteral("set"), path, QStringLiteral("Deck"),
+         QStringLiteral("--kind"), QStringLiteral("wall")},
+        {QStringLiteral("element"), QStringLiteral("remove"), path, QStringLiteral("Deck")},
+        {QStringLiteral("element"), QStringLiteral("assign"), path, QStringLiteral("--none"),
+         QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"), QStringLiteral("1")},
+        {QStringLiteral("exclude"), path, QStringLiteral("--table"), QStringLiteral("h"),
+         QStringLiteral("--numbers"), QStringLiteral("1"), QStringLiteral("--reason"),
+         QStringLiteral("twice")},
+    };
+    for (const QStringList &args : changes) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is open in another copy of the program")))
+            << r.err.toStdString();
+        EXPECT_EQ(kit::ReadAll(path), before);
+    }
+    EXPECT_TRUE(held.Holds(path));
+    // Reading it is not refused.
+    EXPECT_EQ(Run(path, {"element", "list"}, {}).exitCode, 0);
+}
+
+TEST_F(CliElements, AssignByNumbersOrTimeAndUnassign)
+{
+    const QString path = Project();
+    Ok(path, {"element", "add"}, {"Deck"});
+    Ok(path, {"element", "add"}, {"Pier"});
+    const struct {
+        std::initializer_list<const char *> args; // after the file
+        const char *out;
+        const char *warning; // on standard error, or nullptr
+        int h, d, scan;      // rows of Deck afterwards
+    } steps[] = {
+        {{"Deck", "--table", "h", "--numbers", "1-3,5, 22"},
+         "table H: 5 row(s) assigned to Deck",
+         nullptr,
+         5,
+         0,
+         0},
+        // Every record of a number: D holds two numbered 2.
+        {{"Deck", "--table", "d", "--numbers", "2,7"},
+         "table D: 2 row(s) assigned to Deck",
+         "warning: table D has no rows numbered 7",
+         5,
+         2,
+         0},
+        {{"deck", "--table", "scan", "--numbers", "8"},
+         "table Scan: 1 row(s) assigned to Deck",
+         nullptr,
+         5,
+         2,
+         1},
+        // 10:20:00 to 11:01:00, both ends included: H 20-23 and 24-25.
+        {{"Deck", "--table", "h", "--from", "01.06.24 10:20:00", "--to", "01.06.24 11:01:00"},
+         "table H: 6 row(s) assigned to Deck",
+         nullptr,
+         10,
+         2,
+         1},
+        {{"--none", "--table", "h", "--numbers", "1-2"},
+         "table H: 2 row(s) without element now",
+         nullptr,
+         8,
+         2,
+         1},
+        // Into another element: out of this one.
+        {{"Pier", "--table", "h", "--numbers", "3"}, "table H: 1 row(s) assigned to Pier", nullptr, 7, 2, 1},
+    };
+    for (const auto &s : steps) {
+        const CliRun r = Ok(path, {"element", "assign"}, s.args);
+        SCOPED_TRACE(s.out);
+        EXPECT_EQ(r.out.trimmed().toStdString(), s.out);
+        if (s.warning)
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(s.warning))) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        const QJsonObject counts = Listed(path)[QStringLiteral("Deck")][QStringLiteral("counts")].toObject();
+        EXPECT_EQ(counts[QStringLiteral("h")].toInt(), s.h);
+        EXPECT_EQ(counts[QStringLiteral("d")].toInt(), s.d);
+        EXPECT_EQ(counts[QStringLiteral("scan")].toInt(), s.scan);
+    }
+    // The assignments are stored under the records' keys, as the program keeps them.
+    const ProjectElements stored = StoredElements(path);
+    const Element *deck = stored.FindByName(QStringLiteral("Deck"));
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(stored.ElementOf(CommentBox::Scan, RecordCommentKeyOf(kit::Scan(8, 2, 11)[0])), deck);
+    EXPECT_EQ(stored.ElementOf(CommentBox::H, RecordCommentKeyOf(Reading(RecordKind::H, 5, 30, 10, 5))),
+              deck);
+    EXPECT_EQ(stored.ElementOf(CommentBox::H, RecordCommentKeyOf(Reading(RecordKind::H, 1, 22, 10, 1))),
+              nullptr);
+}
+
+TEST_F(CliElements, StatsOnAHandComputedSample)
+{
+    const QString path = Project();
+    Ok(path, {"element", "add"},
+       {"Deck", "--cmin", "25", "--cnom", "35", "--dev-minus", "5", "--dev-plus", "5"});
+    Ok(path, {"element", "add"}, {"Pier", "--kind", "column", "--cmin", "40"});
+    Ok(path, {"element", "add"}, {"Wall"});
+    Ok(path, {"element", "assign"}, {"Deck", "--table", "h", "--numbers", "1-23"});
+    Ok(path, {"element", "assign"}, {"Pier", "--table", "h", "--numbers", "24-26"});
+    // H 23, the cover 0, is a reading on a tie wire.
+    const CliRun excluded =
+        Ok(path, {"exclude"}, {"--table", "h", "--numbers", "23", "--reason", "tie  wire"});
+    EXPECT_EQ(excluded.out.trimmed().toStdString(), "table H: 1 row(s) left out of the evaluation");
+    EXPECT_EQ(StoredElements(path).ExclusionOf(CommentBox::H,
+                                               RecordCommentKeyOf(Reading(RecordKind::H, 23, 0, 10, 23))),
+              QStringLiteral("tie wire"));
+
+    const CliRun deckRun = Ok(path, {"stats"}, {"--table", "h", "--element", "deck", "--format", "json"});
+    const QJsonObject deck = JsonOf(deckRun).object();
+    const QStringList keys{"n",          "min",           "max",           "mean",          "sd",
+                           "cv",         "median",        "q05_empirical", "q10_empirical", "q05_normal",
+                           "q10_normal", "q05_lognormal", "q10_lognormal", "c_min",         "c_nom",
+                           "dev_minus",  "dev_plus",      "below_c_min",   "outside_band",  "verdict",
+                           "margin_mm"};
+    QStringList sorted = keys;
+    sorted.sort();
+    EXPECT_EQ(deck.keys(), sorted);
+    const double sd = std::sqrt(678.0 / 21);
+    const struct {
+        const char *key;
+        double value;
+    } values[] = {
+        {"n", 22},
+        {"min", 22},
+        {"max", 40},
+        {"mean", 34},
+        {"sd", sd},
+        {"cv", sd / 34},
+        {"median", 32.5},
+        {"q05_empirical", 26.2},
+        {"q10_empirical", 30},
+        {"q05_normal", 34 - 1.645 * sd},
+        {"q10_normal", 34 - 1.2816 * sd},
+        {"q05_lognormal", 25.170766396},
+        {"q10_lognormal", 26.816022325},
+        {"c_min", 25},
+        {"c_nom", 35},
+        {"dev_minus", 5},
+        {"dev_plus", 5},
+        {"below_c_min", 1},  // 22
+        {"outside_band", 2}, // 22 and 26 lie outside 30 to 40
+        {"margin_mm", 34 - 1.645 * sd - 25},
+    };
+    for (const auto &v : values) {
+        SCOPED_TRACE(v.key);
+        ASSERT_TRUE(deck[QLatin1String(v.key)].isDouble());
+        // Unrounded: the hand-computed log-normal values are given to 9 decimals.
+        EXPECT_NEAR(deck[QLatin1String(v.key)].toDouble(), v.value, 1e-8);
+    }
+    EXPECT_EQ(deck[QStringLiteral("verdict")].toString(), QStringLiteral("not_met"));
+    EXPECT_NEAR(deck[QStringLiteral("margin_mm")].toDouble(), -0.346975447, 1e-8);
+
+    const CliRun deckText = Ok(path, {"stats"}, {"--table", "h", "--element", "Deck"});
+    EXPECT_TRUE(deckText.out.contains(QStringLiteral("Evaluation: 5 % quantile = mean − 1.645·s = 34.00 − "
+                                                     "1.645·5.68 = 24.65 mm < c_min 25 mm: not met, short by "
+                                                     "0.35 mm\n")))
+        << deckText.out.toStdString();
+    EXPECT_TRUE(deckText.out.startsWith(QStringLiteral("Element: Deck\nCount: 22\n")))
+        << deckText.out.toStdString();
+    EXPECT_TRUE(deckText.out.contains(QStringLiteral("Below c_min: 1 (4.5 %)\n")))
+        << deckText.out.toStdString();
+
+    // Each element in the list's order.
+    const QJsonArray all =
+        JsonOf(Ok(path, {"stats"}, {"--table", "h", "--elements", "--format", "json"})).array();
+    ASSERT_EQ(all.size(), 3);
+    QJsonObject deckInList = all[0].toObject();
+    EXPECT_EQ(deckInList.take(QStringLiteral("element")).toString(), QStringLiteral("Deck"));
+    EXPECT_EQ(deckInList, deck);
+    const QJsonObject pier = all[1].toObject();
+    EXPECT_EQ(pier[QStringLiteral("element")].toString(), QStringLiteral("Pier"));
+    EXPECT_EQ(pier[QStringLiteral("n")].toInt(), 3);
+    EXPECT_EQ(pier[QStringLiteral("mean")].toDouble(), 52);
+    EXPECT_EQ(pier[QStringLiteral("verdict")].toString(), QStringLiteral("too_few"));
+    EXPECT_TRUE(pier[QStringLiteral("margin_mm")].isNull());
+    EXPECT_TRUE(pier[QStringLiteral("outside_band")].isNull());
+    const QJsonObject wall = all[2].toObject();
+    EXPECT_EQ(wall[QStringLiteral("element")].toString(), QStringLiteral("Wall"));
+    EXPECT_EQ(wall[QStringLiteral("n")].toInt(), 0);
+    for (const char *key : {"mean", "sd", "min", "q05_normal", "c_min", "below_c_min", "margin_mm"})
+        EXPECT_TRUE(wall[QLatin1String(key)].isNull()) << key;
+    EXPECT_EQ(wall[QStringLiteral("verdict")].toString(), QStringLiteral("not_set"));
+
+    // The whole table: every reading but the excluded one, against the project's requirement.
+    const QJsonObject table = JsonOf(Ok(path, {"stats"}, {"--table", "h", "--format", "json"})).object();
+    EXPECT_EQ(table[QStringLiteral("n")].toInt(), 26);
+    EXPECT_EQ(table[QStringLiteral("max")].toDouble(), 60);
+    EXPECT_TRUE(table[QStringLiteral("c_min")].isNull());
+    EXPECT_EQ(table[QStringLiteral("verdict")].toString(), QStringLiteral("not_set"));
+
+    // Log-normal: met by the fitted quantile; with the reading of 0 mm back in, no fit is possible.
+    Ok(path, {"element", "set"}, {"Deck", "--fit", "lognormal"});
+    const QJsonObject met =
+        JsonOf(Ok(path, {"stats"}, {"--table", "h", "--element", "Deck", "--format", "json"})).object();
+    EXPECT_EQ(met[QStringLiteral("verdict")].toString(), QStringLiteral("met"));
+    EXPECT_NEAR(met[QStringLiteral("margin_mm")].toDouble(), 0.170766396, 1e-8);
+    EXPECT_FALSE(met.contains(QStringLiteral("verdict_reason")));
+    const CliRun included = Ok(path, {"exclude"}, {"--table", "h", "--numbers", "23", "--include"});
+    EXPECT_EQ(included.out.trimmed().toStdString(), "table H: 1 row(s) count in the evaluation again");
+    const QJsonObject noFit =
+        JsonOf(Ok(path, {"stats"}, {"--table", "h", "--element", "Deck", "--format", "json"})).object();
+    EXPECT_EQ(noFit[QStringLiteral("n")].toInt(), 23);
+    EXPECT_TRUE(noFit[QStringLiteral("q05_lognormal")].isNull());
+    EXPECT_EQ(noFit[QStringLiteral("verdict")].toString(), QStringLiteral("not_met"));
+    EXPECT_EQ(noFit[QStringLiteral("verdict_reason")].toString(), QStringLiteral("lognormal_fit_impossible"));
+    EXPECT_TRUE(noFit[QStringLiteral("margin_mm")].isNull());
 }
 
 TEST_F(Cli, LoadsNoQtGuiLibraries)

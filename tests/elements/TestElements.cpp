@@ -113,6 +113,49 @@ TEST(Elements, RequirementsAreChecked)
     EXPECT_TRUE(elements.List.empty());
 }
 
+TEST(Elements, LocationsAndExclusionReasonsHoldWhatTheFileKeeps)
+{
+    ProjectElements elements;
+    Element located = Named(QStringLiteral("Slab"));
+    located.Location = QStringLiteral("Ось 3 ✓");
+    const auto refusal = AddElement(elements, located);
+    ASSERT_TRUE(refusal);
+    EXPECT_STREQ(refusal->Message.Eng, ElementText::LocationUnencodable.Eng);
+    EXPECT_EQ(refusal->Detail, QStringLiteral("✓"));
+    located.Location = QStringLiteral("Ось 3, отм. +3.300 «северная»");
+    int id = 0;
+    ASSERT_FALSE(AddElement(elements, located, &id));
+    located.Id = id;
+    located.Location = QStringLiteral("tab") + QChar(1);
+    EXPECT_STREQ(ChangeElement(elements, located)->Message.Eng, ElementText::LocationUnencodable.Eng);
+
+    const QString longest(ExclusionReasonMaxLength, QLatin1Char('x'));
+    const struct {
+        QString Reason;
+        const TextPair *Refused;
+        QString Detail;
+    } cases[] = {
+        {QStringLiteral("Зонд на вязальной проволоке"), nullptr, {}},
+        {QStringLiteral("  twice\n taken  "), nullptr, {}},
+        {longest, nullptr, {}},
+        {QStringLiteral("  ") + longest + QStringLiteral("  "), nullptr, {}},
+        {longest + QLatin1Char('x'), &ElementText::ReasonTooLong, {}},
+        {QString(), &ElementText::ReasonEmpty, {}},
+        {QStringLiteral(" \t\n "), &ElementText::ReasonEmpty, {}},
+        {QStringLiteral("wire ✓ ✓"), &ElementText::ReasonUnencodable, QStringLiteral("✓")},
+        {QStringLiteral("a") + QChar(1), &ElementText::ReasonUnencodable, QString(QChar(1))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reason.toStdString());
+        const auto r = CheckExclusionReason(c.Reason);
+        ASSERT_EQ(r.has_value(), c.Refused != nullptr);
+        if (r) {
+            EXPECT_STREQ(r->Message.Eng, c.Refused->Eng);
+            EXPECT_EQ(r->Detail, c.Detail);
+        }
+    }
+}
+
 // ---- Storage
 
 class ElementStore : public StoreFixture

@@ -105,6 +105,21 @@ void SectionChanges(const ProfileFile &file, const QString &section, const Entri
     }
 }
 
+// The characters of the text, each once, that the comment file cannot keep: those Windows-1251
+// does not hold and control characters.
+QString UnstorableCharacters(const QString &text)
+{
+    QString refused;
+    for (const char32_t c : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        bool lossy = false;
+        EncodeWindows1251(ch, &lossy);
+        if ((lossy || c < 0x20 || c == 0x7f) && !refused.contains(ch))
+            refused += ch;
+    }
+    return refused;
+}
+
 // A value as the user gave it: no more digits than needed.
 QString Given(double v, const QString &dp)
 {
@@ -201,15 +216,7 @@ std::optional<ElementRefusal> CheckElementName(const ProjectElements &elements, 
         return ElementRefusal{ElementText::NameEmpty, {}};
     if (n.toUcs4().size() > ElementNameMaxLength)
         return ElementRefusal{ElementText::NameTooLong, {}};
-    QString refused;
-    for (const char32_t c : n.toUcs4()) {
-        const QString ch = QString::fromUcs4(&c, 1);
-        bool lossy = false;
-        EncodeWindows1251(ch, &lossy);
-        if ((lossy || c < 0x20 || c == 0x7f) && !refused.contains(ch))
-            refused += ch;
-    }
-    if (!refused.isEmpty())
+    if (const QString refused = UnstorableCharacters(n); !refused.isEmpty())
         return ElementRefusal{ElementText::NameUnencodable, refused};
     const Element *same = elements.FindByName(n);
     if (same && same->Id != exceptId)
@@ -232,11 +239,25 @@ std::optional<ElementRefusal> CheckRequirement(const ElementRequirement &r)
     return std::nullopt;
 }
 
+std::optional<ElementRefusal> CheckExclusionReason(const QString &reason)
+{
+    const QString r = reason.simplified();
+    if (r.isEmpty())
+        return ElementRefusal{ElementText::ReasonEmpty, {}};
+    if (r.toUcs4().size() > ExclusionReasonMaxLength)
+        return ElementRefusal{ElementText::ReasonTooLong, {}};
+    if (const QString refused = UnstorableCharacters(r); !refused.isEmpty())
+        return ElementRefusal{ElementText::ReasonUnencodable, refused};
+    return std::nullopt;
+}
+
 std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element element, int *id)
 {
     element.Name = NormalElementName(element.Name);
     if (auto refusal = CheckElementName(elements, element.Name))
         return refusal;
+    if (const QString refused = UnstorableCharacters(element.Location); !refused.isEmpty())
+        return ElementRefusal{ElementText::LocationUnencodable, refused};
     if (element.Requirement)
         if (auto refusal = CheckRequirement(*element.Requirement))
             return refusal;
@@ -259,6 +280,8 @@ std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element e
     element.Name = NormalElementName(element.Name);
     if (auto refusal = CheckElementName(elements, element.Name, element.Id))
         return refusal;
+    if (const QString refused = UnstorableCharacters(element.Location); !refused.isEmpty())
+        return ElementRefusal{ElementText::LocationUnencodable, refused};
     if (element.Requirement)
         if (auto refusal = CheckRequirement(*element.Requirement))
             return refusal;

@@ -93,6 +93,9 @@ inline constexpr TextPair NameTooLong{"Название элемента дли�
 inline constexpr TextPair NameUnencodable{
     "В названии есть символы, которые нельзя сохранить в файле проекта: ",
     "The name holds characters the project file cannot store: "};
+inline constexpr TextPair LocationUnencodable{
+    "В расположении есть символы, которые нельзя сохранить в файле проекта: ",
+    "The location holds characters the project file cannot store: "};
 inline constexpr TextPair NameTaken{"Элемент с таким названием уже есть: ",
                                     "There is already an element of this name: "};
 inline constexpr TextPair Negative{"Значения требуемого слоя не могут быть отрицательными.",
@@ -127,7 +130,26 @@ std::optional<ElementRefusal> CheckElementName(const ProjectElements &elements, 
 // No negative values; c_nom with both deviations or none of them; c_min ≤ c_nom − Δc_minus.
 std::optional<ElementRefusal> CheckRequirement(const ElementRequirement &requirement);
 
+namespace ElementText
+{
+inline constexpr TextPair ReasonEmpty{"Укажите причину исключения.", "Give the reason for the exclusion."};
+inline constexpr TextPair ReasonTooLong{"Причина длиннее 200 символов.",
+                                        "The reason is longer than 200 characters."};
+inline constexpr TextPair ReasonUnencodable{
+    "В причине есть символы, которые нельзя сохранить в файле проекта: ",
+    "The reason holds characters the project file cannot store: "};
+} // namespace ElementText
+
+inline constexpr int ExclusionReasonMaxLength = 200;
+
+// A reason for leaving a reading out, as it is kept (SetExcluded: runs of blanks and line breaks
+// made one blank): 1-200 characters, all of them storable in Windows-1251 (no control characters).
+std::optional<ElementRefusal> CheckExclusionReason(const QString &reason);
+
 // ---- Changes of the list (in memory; WriteElements stores them)
+
+// AddElement and ChangeElement refuse what CheckElementName and CheckRequirement refuse, and a
+// location with characters the file cannot keep.
 
 // Adds the element (its name made normal) with a new id, which is returned in *id.
 std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element element, int *id = nullptr);

@@ -1,0 +1,630 @@
+#include "CliElements.h"
+
+#include "CliOutput.h"
+#include "CliProject.h"
+#include "app/CodePage.h"
+#include "elements/ElementSummary.h"
+#include "stats/StatsTexts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+namespace CliText
+{
+inline constexpr TextPair Warning{"предупреждение", "warning"};
+inline constexpr TextPair NotWritten{"элементы не удалось записать в проект",
+                                     "the elements could not be written into the project"};
+inline constexpr TextPair CommentsUnreadable{"комментарии проекта не читаются: ",
+                                             "the project's comments cannot be read: "};
+inline constexpr TextPair TableUnreadable{"таблицу %1 не удалось прочитать", "table %1 could not be read"};
+inline constexpr TextPair Unstorable{"В тексте есть символы, которые нельзя сохранить в файле проекта: ",
+                                     "The text holds characters the project file cannot store: "};
+inline constexpr TextPair Added{"добавлен элемент %1", "added element %1"};
+inline constexpr TextPair Changed{"изменён элемент %1", "changed element %1"};
+inline constexpr TextPair Removed{"удалён элемент %1; его строки остались без элемента",
+                                  "removed element %1; its rows are left without element"};
+inline constexpr TextPair Assigned{"таблица %1: строк отнесено к элементу %3: %2",
+                                   "table %1: %2 row(s) assigned to %3"};
+inline constexpr TextPair Unassigned{"таблица %1: строк без элемента теперь: %2",
+                                     "table %1: %2 row(s) without element now"};
+inline constexpr TextPair Excluded{"таблица %1: строк исключено из оценки: %2",
+                                   "table %1: %2 row(s) left out of the evaluation"};
+inline constexpr TextPair Included{"таблица %1: строк снова участвуют в оценке: %2",
+                                   "table %1: %2 row(s) count in the evaluation again"};
+inline constexpr TextPair NoRowNumbered{"в таблице %1 нет строк с номерами %2",
+                                        "table %1 has no rows numbered %2"};
+inline constexpr TextPair NoRowInTime{"в таблице %1 нет строк с %2 по %3",
+                                      "table %1 has no rows from %2 to %3"};
+inline constexpr TextPair NoElements{"элементов нет", "no elements"};
+inline constexpr TextPair Location{"место", "location"};
+inline constexpr TextPair OwnRequirement{"своё требование", "own requirement"};
+inline constexpr TextPair ProjectRequirement{"требование проекта", "the project's requirement"};
+inline constexpr TextPair Rows{"строки", "rows"};
+inline constexpr TextPair Mm{"мм", "mm"};
+inline constexpr TextPair CNomBand{"c_nom (−Δc_minus / +Δc_plus), мм", "c_nom (−Δc_minus / +Δc_plus), mm"};
+inline constexpr TextPair OutsideBand{"Вне c_nom − Δc_minus … c_nom + Δc_plus",
+                                      "Outside c_nom − Δc_minus … c_nom + Δc_plus"};
+inline constexpr TextPair Distribution{"Распределение", "Distribution"};
+} // namespace CliText
+
+CommentBox BoxOf(TableKind table)
+{
+    return table == TableKind::H ? CommentBox::H : table == TableKind::D ? CommentBox::D : CommentBox::Scan;
+}
+
+QString TableName(TableKind table)
+{
+    return table == TableKind::H   ? QStringLiteral("H")
+           : table == TableKind::D ? QStringLiteral("D")
+                                   : QStringLiteral("Scan");
+}
+
+QString DecimalPoint()
+{
+    return QLocale().decimalPoint();
+}
+
+// A value as the user gave it: no more digits than needed.
+QString ValueText(double v)
+{
+    QString t = AcceptanceNumberText(v);
+    t.replace(QLatin1Char('.'), DecimalPoint());
+    return t;
+}
+
+// The characters of the text that the project's comment file (Windows-1251) cannot hold.
+QString UnstorableCharacters(const QString &text)
+{
+    QString refused;
+    for (const char32_t c : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        bool lossy = false;
+        EncodeWindows1251(ch, &lossy);
+        if (lossy && !refused.contains(ch))
+            refused += ch;
+    }
+    return refused;
+}
+
+bool StorableOrSay(const QString &text)
+{
+    const QString refused = UnstorableCharacters(text);
+    if (refused.isEmpty())
+        return true;
+    PrintError(CliText::Unstorable.Text() + refused);
+    return false;
+}
+
+const Element *FindOrSay(const ProjectElements &elements, const QString &name)
+{
+    const Element *e = elements.FindByName(name);
+    if (!e)
+        PrintError(QStringLiteral("%1: %2").arg(NormalElementName(name), ElementText::NoSuchElement.Text()));
+    return e;
+}
+
+// The element with what the options give; a requirement given in part starts from the one that
+// applies to the element now (for a new element, the project's).
+void Apply(Element &e, const ElementOptions &o, const AcceptanceSettings &project)
+{
+    if (o.Name)
+        e.Name = *o.Name;
+    if (o.Kind)
+        e.Kind = *o.Kind;
+    if (o.Location)
+        e.Location = *o.Location;
+    if (!o.ChangesRequirement())
+        return;
+    ElementRequirement r = EffectiveRequirement(e, project);
+    for (const auto &[given, value] :
+         {std::pair{&o.CMin, &r.CMin}, std::pair{&o.CNom, &r.CNom}, std::pair{&o.DevMinus, &r.DevMinus},
+          std::pair{&o.DevPlus, &r.DevPlus}})
+        if (*given)
+            *value = *given;
+    if (o.Fit)
+        r.Fit = *o.Fit;
+    e.Requirement = r;
+}
+
+// Stores the elements into the open project and saves it; nothing is written when they are what it
+// held before.
+bool SaveElements(ProjectForChange &project, const QString &path, const ProjectElements &before,
+                  const ProjectElements &elements)
+{
+    if (elements == before)
+        return true;
+    ProjectStore &store = project.Store();
+    if (!WriteElements(store.CommentPath(), elements)) {
+        PrintError(QStringLiteral("%1: %2").arg(path, CliText::NotWritten.Text()));
+        return false;
+    }
+    store.SetModified();
+    return project.Save();
+}
+
+// The record keys of the rows picked from a table of the open project. Says which numbers match no
+// row; nothing when no row matches at all.
+std::optional<std::vector<QString>> PickedKeys(const ProjectStore &store, const QString &path,
+                                               const RowPick &pick)
+{
+    std::vector<TableRow> rows;
+    if (!TableRowsOf(store, pick.Table, LangIndex.load(), rows).Opened) {
+        PrintError(
+            QStringLiteral("%1: %2").arg(path, CliText::TableUnreadable.Text().arg(TableName(pick.Table))));
+        return std::nullopt;
+    }
+    std::vector<QString> keys;
+    std::vector<bool> matched(pick.Numbers.size(), false);
+    for (const TableRow &row : rows) {
+        bool picked = false;
+        if (pick.Numbers.empty()) {
+            const QDateTime t = RecordTime(row.Record);
+            picked = t.isValid() && t >= pick.From && t <= pick.To;
+        }
+        for (std::size_t i = 0; i < pick.Numbers.size(); ++i)
+            if (pick.Numbers[i].Contains(row.Record.Number()))
+                picked = matched[i] = true;
+        if (picked)
+            keys.push_back(RecordCommentKeyOf(row.Record));
+    }
+    QStringList unmatched;
+    for (std::size_t i = 0; i < pick.Numbers.size(); ++i) {
+        const NumberRange &n = pick.Numbers[i];
+        if (!matched[i])
+            unmatched << (n.First == n.Last ? QString::number(n.First)
+                                            : QStringLiteral("%1-%2").arg(n.First).arg(n.Last));
+    }
+    const QString table = TableName(pick.Table);
+    if (keys.empty()) {
+        const QString time = QStringLiteral("dd.MM.yy HH:mm:ss");
+        PrintError(QStringLiteral("%1: %2").arg(
+            path,
+            pick.Numbers.empty()
+                ? CliText::NoRowInTime.Text().arg(table, pick.From.toString(time), pick.To.toString(time))
+                : CliText::NoRowNumbered.Text().arg(table, unmatched.join(QLatin1Char(',')))));
+        return std::nullopt;
+    }
+    if (!unmatched.isEmpty())
+        PrintError(QStringLiteral("%1: %2: %3")
+                       .arg(path, CliText::Warning.Text(),
+                            CliText::NoRowNumbered.Text().arg(table, unmatched.join(QLatin1Char(',')))));
+    return keys;
+}
+
+// A project read where it lies, with its elements and its required cover.
+struct ProjectRead {
+    ProjectFileView View;
+    CommentPartFile Comments;
+    ProjectElements Elements;
+    AcceptanceSettings Acceptance;
+
+    bool Open(const QString &path)
+    {
+        QString error;
+        if (!View.Open(path, &error)) {
+            PrintError(error);
+            return false;
+        }
+        if (!Comments.Create(View, &error)) {
+            PrintError(QStringLiteral("%1: %2%3").arg(path, CliText::CommentsUnreadable.Text(), error));
+            return false;
+        }
+        Elements = ReadElements(Comments.Path());
+        Acceptance = ReadAcceptance(Comments.Path());
+        return true;
+    }
+};
+
+QJsonValue Number(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue Number(const std::optional<double> &v)
+{
+    return v ? Number(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QString FitKey(FitKind fit)
+{
+    return fit == FitKind::LogNormal ? QStringLiteral("lognormal") : QStringLiteral("normal");
+}
+
+bool HasBand(const ElementRequirement &r)
+{
+    return r.CNom && r.DevMinus && r.DevPlus;
+}
+
+// "35 (−5 / +10)": c_nom with its deviations below and above.
+QString BandText(const ElementRequirement &r)
+{
+    return QStringLiteral("%1 (−%2 / +%3)")
+        .arg(ValueText(*r.CNom), ValueText(*r.DevMinus), ValueText(*r.DevPlus));
+}
+
+QString FitName(FitKind fit, std::uint8_t lang)
+{
+    return (fit == FitKind::LogNormal ? StatsText::FitLogNormal : StatsText::FitNormal).Text(lang);
+}
+
+QString RequirementText(const ElementRequirement &r, std::uint8_t lang)
+{
+    const QString mm = QLatin1Char(' ') + CliText::Mm.Text(lang);
+    QString t = QStringLiteral("c_min ") + (r.CMin ? ValueText(*r.CMin) + mm : StatsText::NotSet.Text(lang));
+    if (HasBand(r))
+        t += QStringLiteral(", c_nom ") + BandText(r) + mm;
+    return t + QStringLiteral(", ") + FitName(r.Fit, lang);
+}
+
+bool PrintJson(const QJsonDocument &json)
+{
+    QString error;
+    if (WriteOutput(QStringLiteral("-"), json.toJson(QJsonDocument::Indented), &error))
+        return true;
+    PrintError(QStringLiteral("standard output: cannot write: %1").arg(error));
+    return false;
+}
+
+// ---- stats
+
+QJsonObject StatsJson(const ElementVerdict &v)
+{
+    const SampleStats &s = v.Stats;
+    const ElementRequirement &r = v.Requirement;
+    QJsonObject o{
+        {QStringLiteral("n"), qint64(s.Count)},
+        {QStringLiteral("min"), Number(s.Min)},
+        {QStringLiteral("max"), Number(s.Max)},
+        {QStringLiteral("mean"), Number(s.Mean)},
+        {QStringLiteral("sd"), Number(s.StdDev)},
+        {QStringLiteral("cv"), Number(s.Variation)},
+        {QStringLiteral("median"), Number(s.Median)},
+        {QStringLiteral("q05_empirical"), Number(s.Q05Empirical)},
+        {QStringLiteral("q10_empirical"), Number(s.Q10Empirical)},
+        {QStringLiteral("q05_normal"), Number(s.Q05Normal)},
+        {QStringLiteral("q10_normal"), Number(s.Q10Normal)},
+        {QStringLiteral("q05_lognormal"), Number(s.Q05LogNormal)},
+        {QStringLiteral("q10_lognormal"), Number(s.Q10LogNormal)},
+        {QStringLiteral("c_min"), Number(r.CMin)},
+        {QStringLiteral("c_nom"), Number(r.CNom)},
+        {QStringLiteral("dev_minus"), Number(r.DevMinus)},
+        {QStringLiteral("dev_plus"), Number(r.DevPlus)},
+        {QStringLiteral("below_c_min"), r.CMin ? QJsonValue(qint64(v.Acceptance.BelowMin)) : QJsonValue()},
+        {QStringLiteral("outside_band"), HasBand(r) ? QJsonValue(qint64(v.OutsideBand)) : QJsonValue()},
+        {QStringLiteral("margin_mm"), QJsonValue()},
+    };
+    QString verdict;
+    switch (v.Kind) {
+    case ElementVerdictKind::NotSet:
+        verdict = QStringLiteral("not_set");
+        break;
+    case ElementVerdictKind::TooFew:
+        verdict = QStringLiteral("too_few");
+        break;
+    case ElementVerdictKind::NoFit:
+        // Enough readings, yet the log-normal fit cannot be made: the requirement is not shown
+        // to be met, and the reason says why there is no margin.
+        verdict = QStringLiteral("not_met");
+        o.insert(QStringLiteral("verdict_reason"), QStringLiteral("lognormal_fit_impossible"));
+        break;
+    case ElementVerdictKind::Met:
+    case ElementVerdictKind::NotMet:
+        verdict = v.Kind == ElementVerdictKind::Met ? QStringLiteral("met") : QStringLiteral("not_met");
+        o.insert(QStringLiteral("margin_mm"), Number(v.Acceptance.Margin));
+        break;
+    }
+    o.insert(QStringLiteral("verdict"), verdict);
+    return o;
+}
+
+void PrintStatsText(const ElementVerdict &v)
+{
+    const std::uint8_t lang = LangIndex.load();
+    const QString dp = DecimalPoint();
+    const ElementRequirement &r = v.Requirement;
+    auto share = [&](std::size_t n, double part) {
+        return QStringLiteral("%1 (%2 %)").arg(n).arg(StatsNumberText(part * 100.0, 1, dp));
+    };
+    std::vector<StatsLine> lines = SampleStatsLines(v.Stats, lang, dp);
+    const QString notSet = StatsText::NotSet.Text(lang);
+    const QString dash = StatsText::Dash.Text(lang);
+    lines.push_back({StatsText::CMin.Text(lang), r.CMin ? ValueText(*r.CMin) : notSet});
+    lines.push_back({CliText::CNomBand.Text(lang), HasBand(r) ? BandText(r) : notSet});
+    lines.push_back({CliText::Distribution.Text(lang), FitName(r.Fit, lang)});
+    lines.push_back({StatsText::BelowMin.Text(lang),
+                     r.CMin ? share(v.Acceptance.BelowMin, v.Acceptance.BelowMinShare) : dash});
+    lines.push_back(
+        {CliText::OutsideBand.Text(lang), HasBand(r) ? share(v.OutsideBand, v.OutsideBandShare) : dash});
+    lines.push_back({StatsText::Evaluation.Text(lang), AcceptanceCalculationText(v, lang, dp)});
+    for (const StatsLine &line : lines)
+        PrintOut(QStringLiteral("%1: %2").arg(line.Label, line.Value));
+}
+
+} // namespace
+
+std::optional<std::vector<NumberRange>> ParseNumberList(const QString &text)
+{
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+    std::vector<NumberRange> list;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = item.match(part);
+        if (!m.hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        NumberRange n;
+        n.First = m.captured(1).toUInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        n.Last = n.First;
+        if (m.hasCaptured(2)) {
+            n.Last = m.captured(2).toUInt(&ok);
+            if (!ok || n.Last < n.First)
+                return std::nullopt;
+        }
+        list.push_back(n);
+    }
+    return list;
+}
+
+QDateTime ParseTableTime(const QString &text)
+{
+    static const QRegularExpression time(
+        QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2})\\s+(\\d{1,2}):(\\d{2}):(\\d{2})\\s*$"));
+    const QRegularExpressionMatch m = time.match(text);
+    if (!m.hasMatch())
+        return {};
+    auto field = [&](int i) { return m.captured(i).toInt(); };
+    const QDate date(2000 + field(3), field(2), field(1));
+    const QTime clock(field(4), field(5), field(6));
+    if (!date.isValid() || !clock.isValid())
+        return {};
+    return QDateTime(date, clock, Qt::UTC);
+}
+
+int RunElementList(const QString &path, OutputFormat format)
+{
+    ProjectRead project;
+    if (!project.Open(path))
+        return ExitFailed;
+    const ProjectElements &elements = project.Elements;
+    // Rows of each element by table.
+    std::map<int, std::array<int, 3>> counts;
+    const TableKind tables[] = {TableKind::H, TableKind::D, TableKind::Scan};
+    for (std::size_t t = 0; t < std::size(tables); ++t) {
+        std::vector<TableRow> rows;
+        TableRowsOf(project.View, tables[t], LangIndex.load(), rows);
+        for (const TableRow &row : rows)
+            if (const Element *e = elements.ElementOf(BoxOf(tables[t]), RecordCommentKeyOf(row.Record)))
+                ++counts[e->Id][t];
+    }
+    const std::uint8_t lang = LangIndex.load();
+    if (format == OutputFormat::Json) {
+        QJsonArray list;
+        for (const Element &e : elements.List) {
+            const ElementRequirement r = EffectiveRequirement(e, project.Acceptance);
+            const std::array<int, 3> n = counts[e.Id];
+            list.append(QJsonObject{
+                {QStringLiteral("name"), e.Name},
+                {QStringLiteral("kind"), ElementKindKey(e.Kind)},
+                {QStringLiteral("location"), e.Location},
+                {QStringLiteral("c_min"), Number(r.CMin)},
+                {QStringLiteral("c_nom"), Number(r.CNom)},
+                {QStringLiteral("dev_minus"), Number(r.DevMinus)},
+                {QStringLiteral("dev_plus"), Number(r.DevPlus)},
+                {QStringLiteral("fit"), FitKey(r.Fit)},
+                {QStringLiteral("own_requirement"), e.Requirement.has_value()},
+                {QStringLiteral("counts"), QJsonObject{{QStringLiteral("h"), n[0]},
+                                                       {QStringLiteral("d"), n[1]},
+                                                       {QStringLiteral("scan"), n[2]}}},
+            });
+        }
+        return PrintJson(QJsonDocument(list)) ? ExitOk : ExitFailed;
+    }
+    if (elements.List.empty())
+        PrintOut(CliText::NoElements.Text(lang));
+    for (const Element &e : elements.List) {
+        QString line = QStringLiteral("%1 (%2)").arg(e.Name, ElementKindName(e.Kind).Text(lang));
+        if (!e.Location.isEmpty())
+            line += QStringLiteral("; %1: %2").arg(CliText::Location.Text(lang), e.Location);
+        const std::array<int, 3> n = counts[e.Id];
+        line += QStringLiteral("; %1: %2; %3: H %4, D %5, Scan %6")
+                    .arg((e.Requirement ? CliText::OwnRequirement : CliText::ProjectRequirement).Text(lang),
+                         RequirementText(EffectiveRequirement(e, project.Acceptance), lang),
+                         CliText::Rows.Text(lang))
+                    .arg(n[0])
+                    .arg(n[1])
+                    .arg(n[2]);
+        PrintOut(line);
+    }
+    return ExitOk;
+}
+
+int RunElementAdd(const QString &path, const QString &name, const ElementOptions &options)
+{
+    if (options.Location && !StorableOrSay(*options.Location))
+        return ExitFailed;
+    const SignalsHeld held; // the project is changed whole or not at all
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const QString comments = project.Store().CommentPath();
+    const ProjectElements before = ReadElements(comments);
+    ProjectElements elements = before;
+    Element e;
+    e.Name = name;
+    Apply(e, options, ReadAcceptance(comments));
+    int id = 0;
+    if (const auto refusal = AddElement(elements, e, &id)) {
+        PrintError(refusal->Text());
+        return ExitFailed;
+    }
+    if (!SaveElements(project, path, before, elements))
+        return ExitFailed;
+    PrintOut(CliText::Added.Text().arg(elements.Find(id)->Name));
+    return ExitOk;
+}
+
+int RunElementSet(const QString &path, const QString &name, const ElementOptions &options)
+{
+    if (options.Location && !StorableOrSay(*options.Location))
+        return ExitFailed;
+    const SignalsHeld held;
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const QString comments = project.Store().CommentPath();
+    const ProjectElements before = ReadElements(comments);
+    ProjectElements elements = before;
+    const Element *found = FindOrSay(elements, name);
+    if (!found)
+        return ExitFailed;
+    Element e = *found;
+    Apply(e, options, ReadAcceptance(comments));
+    if (const auto refusal = ChangeElement(elements, e)) {
+        PrintError(refusal->Text());
+        return ExitFailed;
+    }
+    if (!SaveElements(project, path, before, elements))
+        return ExitFailed;
+    PrintOut(CliText::Changed.Text().arg(elements.Find(e.Id)->Name));
+    return ExitOk;
+}
+
+int RunElementRemove(const QString &path, const QString &name)
+{
+    const SignalsHeld held;
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const ProjectElements before = ReadElements(project.Store().CommentPath());
+    ProjectElements elements = before;
+    const Element *found = FindOrSay(elements, name);
+    if (!found)
+        return ExitFailed;
+    const QString removed = found->Name;
+    RemoveElement(elements, found->Id);
+    if (!SaveElements(project, path, before, elements))
+        return ExitFailed;
+    PrintOut(CliText::Removed.Text().arg(removed));
+    return ExitOk;
+}
+
+int RunElementAssign(const QString &path, const std::optional<QString> &name, const RowPick &rows)
+{
+    const SignalsHeld held;
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const ProjectElements before = ReadElements(project.Store().CommentPath());
+    ProjectElements elements = before;
+    const Element *element = name ? FindOrSay(elements, *name) : nullptr;
+    if (name && !element)
+        return ExitFailed;
+    const QString elementName = element ? element->Name : QString();
+    const std::optional<std::vector<QString>> keys = PickedKeys(project.Store(), path, rows);
+    if (!keys)
+        return ExitFailed;
+    AssignRecords(elements, BoxOf(rows.Table), *keys, element ? element->Id : 0);
+    if (!SaveElements(project, path, before, elements))
+        return ExitFailed;
+    const QString table = TableName(rows.Table);
+    PrintOut(name ? CliText::Assigned.Text().arg(table).arg(keys->size()).arg(elementName)
+                  : CliText::Unassigned.Text().arg(table).arg(keys->size()));
+    return ExitOk;
+}
+
+int RunExclude(const QString &path, const RowPick &rows, const std::optional<QString> &reason)
+{
+    if (reason && !StorableOrSay(*reason))
+        return ExitFailed;
+    const SignalsHeld held;
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const ProjectElements before = ReadElements(project.Store().CommentPath());
+    ProjectElements elements = before;
+    const std::optional<std::vector<QString>> keys = PickedKeys(project.Store(), path, rows);
+    if (!keys)
+        return ExitFailed;
+    for (const QString &key : *keys)
+        SetExcluded(elements, BoxOf(rows.Table), key, reason);
+    if (!SaveElements(project, path, before, elements))
+        return ExitFailed;
+    PrintOut(
+        (reason ? CliText::Excluded : CliText::Included).Text().arg(TableName(rows.Table)).arg(keys->size()));
+    return ExitOk;
+}
+
+int RunStats(const StatsRequest &request)
+{
+    ProjectRead project;
+    if (!project.Open(request.Path))
+        return ExitFailed;
+    const ProjectElements &elements = project.Elements;
+    const CommentBox box = BoxOf(request.Table);
+    std::vector<TableRow> rows;
+    TableRowsOf(project.View, request.Table, LangIndex.load(), rows);
+    std::vector<ArchiveRecord> records;
+    records.reserve(rows.size());
+    for (const TableRow &row : rows)
+        records.push_back(row.Record);
+
+    // The verdicts with the names of their elements (empty for the whole table).
+    std::vector<std::pair<QString, ElementVerdict>> verdicts;
+    switch (request.Of) {
+    case StatsRequest::Scope::Table: {
+        std::vector<double> readings;
+        readings.reserve(records.size());
+        for (const ArchiveRecord &r : records)
+            if (!elements.ExclusionOf(box, RecordCommentKeyOf(r)))
+                readings.push_back(CoverReading(r));
+        verdicts.emplace_back(QString(), EvaluateElement(readings, RequirementOf(project.Acceptance)));
+        break;
+    }
+    case StatsRequest::Scope::Element: {
+        const Element *e = FindOrSay(elements, request.Element);
+        if (!e)
+            return ExitFailed;
+        verdicts.emplace_back(e->Name, EvaluateElement(ElementReadings(elements, box, e->Id, records),
+                                                       EffectiveRequirement(*e, project.Acceptance)));
+        break;
+    }
+    case StatsRequest::Scope::Elements:
+        for (ElementSummaryRow &row : SummarizeElements(elements, project.Acceptance, box, records))
+            if (row.Id != 0) // the readings without element are no element of the list
+                verdicts.emplace_back(row.Name, std::move(row.Verdict));
+        break;
+    }
+
+    if (request.Format == OutputFormat::Json) {
+        if (request.Of != StatsRequest::Scope::Elements)
+            return PrintJson(QJsonDocument(StatsJson(verdicts.front().second))) ? ExitOk : ExitFailed;
+        QJsonArray list;
+        for (const auto &[name, verdict] : verdicts) {
+            QJsonObject o = StatsJson(verdict);
+            o.insert(QStringLiteral("element"), name);
+            list.append(o);
+        }
+        return PrintJson(QJsonDocument(list)) ? ExitOk : ExitFailed;
+    }
+    const std::uint8_t lang = LangIndex.load();
+    if (request.Of == StatsRequest::Scope::Elements && verdicts.empty())
+        PrintOut(CliText::NoElements.Text(lang));
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        if (i > 0)
+            PrintOut(QString());
+        if (request.Of != StatsRequest::Scope::Table)
+            PrintOut(QStringLiteral("%1: %2").arg(ElementText::ColumnHeader.Text(lang), verdicts[i].first));
+        PrintStatsText(verdicts[i].second);
+    }
+    return ExitOk;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The commands of the structural elements: element list, add, set, remove and assign, exclude and
+// stats. Each returns the exit status and tells what it did, or why it failed.
+
+#include "elements/Elements.h"
+#include "tables/TableTexts.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+enum class OutputFormat { Text, Json };
+
+// What element add and element set are given; what is not given stays as it is.
+struct ElementOptions {
+    std::optional<QString> Name; // set only: the new name
+    std::optional<ElementKind> Kind;
+    std::optional<QString> Location;
+    std::optional<double> CMin, CNom, DevMinus, DevPlus;
+    std::optional<FitKind> Fit;
+    bool ChangesRequirement() const { return CMin || CNom || DevMinus || DevPlus || Fit; }
+};
+
+// A number or a range of numbers of a table's No column ("7", "10-20").
+struct NumberRange {
+    std::uint32_t First = 0;
+    std::uint32_t Last = 0;
+    bool Contains(std::uint32_t n) const { return n >= First && n <= Last; }
+};
+
+// "3,5,10-20": the numbers and ranges in their order; none when the text is no such list.
+std::optional<std::vector<NumberRange>> ParseNumberList(const QString &text);
+// "dd.mm.yy hh:mm:ss" as the tables show a record's date and time (UTC, as RecordTime);
+// invalid when the text is no such time.
+QDateTime ParseTableTime(const QString &text);
+
+// The rows of a table a command works on: those of the numbers, or those of the time range (both
+// ends included).
+struct RowPick {
+    TableKind Table = TableKind::H;
+    std::vector<NumberRange> Numbers;
+    QDateTime From, To;
+};
+
+int RunElementList(const QString &path, OutputFormat format);
+int RunElementAdd(const QString &path, const QString &name, const ElementOptions &options);
+int RunElementSet(const QString &path, const QString &name, const ElementOptions &options);
+int RunElementRemove(const QString &path, const QString &name);
+// The rows go into the element of that name, or into none without a name.
+int RunElementAssign(const QString &path, const std::optional<QString> &name, const RowPick &rows);
+// The rows are left out of the evaluation with the reason, or taken back in without one.
+int RunExclude(const QString &path, const RowPick &rows, const std::optional<QString> &reason);
+
+// What stats evaluates: every reading of the table that counts, against the project's requirement;
+// those of one element; or those of each element in turn.
+struct StatsRequest {
+    enum class Scope { Table, Element, Elements };
+    QString Path;
+    TableKind Table = TableKind::H;
+    Scope Of = Scope::Table;
+    QString Element;
+    OutputFormat Format = OutputFormat::Text;
+};
+int RunStats(const StatsRequest &request);
