@@ -1,5 +1,6 @@
 // Opening a large project through the main window's Open command, until its tables are filled.
 
+#include "BenchProjects.h"
 #include "BenchWindow.h"
 #include "app/Dialogs.h"
 #include "app/FormMain.h"
@@ -31,13 +32,6 @@ ArchiveRecord Record(std::uint32_t number, std::uint8_t kind, std::uint8_t point
     r.SetPoint(point);
     r.Seal();
     return r;
-}
-
-double PeakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // A project file of 100,000 records: 40,000 H, 30,000 D and 3,000 scans of 10 points.
@@ -97,7 +91,7 @@ void BM_OpenProjectWindow100k(benchmark::State &state)
             state.SkipWithError("the tables were not filled");
     }
     Dialogs::SetBackend(previous);
-    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+    state.counters["peak_rss_MB"] = benchproject::PeakRssMegabytes();
 }
 
 } // namespace

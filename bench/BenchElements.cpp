@@ -2,8 +2,11 @@
 // to an element, stored in the comment file next to the comments (milliseconds per assignment).
 
 #include "BenchProjects.h"
+#include "elements/ElementSummary.h"
 #include "elements/Elements.h"
 #include "project/Project.h"
+#include "tables/GridModel.h"
+#include "tables/TableOps.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,3 +110,141 @@ static void BM_ReassignElementRecordsAsUndoStep(benchmark::State &state)
     state.counters["assigned"] = Assigned;
 }
 BENCHMARK(BM_ReassignElementRecordsAsUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace
+{
+// 100,000 rows of table H; with elements > 0, that many elements share them in runs of rows.
+std::vector<TableRow> HundredThousandRows()
+{
+    std::vector<TableRow> rows;
+    rows.reserve(Records);
+    for (std::uint32_t i = 1; i <= Records; ++i)
+        rows.push_back(TableRow{benchproject::CommentedRecord(i), i - 1, LangEng});
+    return rows;
+}
+
+std::shared_ptr<ProjectElements> ElementsOver(const std::vector<TableRow> &rows, int count)
+{
+    auto e = std::make_shared<ProjectElements>();
+    std::vector<int> ids;
+    for (int i = 1; i <= count; ++i) {
+        Element el;
+        el.Name = QStringLiteral("Element %1").arg(i);
+        int id = 0;
+        AddElement(*e, el, &id);
+        ids.push_back(id);
+    }
+    const std::size_t run = (rows.size() + std::size_t(count) - 1) / std::size_t(count);
+    std::vector<QString> keys;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        keys.push_back(RecordCommentKeyOf(rows[i].Record));
+        if (keys.size() == run || i + 1 == rows.size()) {
+            AssignRecords(*e, CommentBox::H, keys, ids[i / run]);
+            keys.clear();
+        }
+    }
+    return e;
+}
+} // namespace
+
+// Switching the element filter of a 100,000-row table between an element, "without element" and
+// all rows (milliseconds per switch).
+static void BM_SwitchElementFilter(benchmark::State &state)
+{
+    GridModel grid(TableKind::H);
+    const std::vector<TableRow> rows = HundredThousandRows();
+    grid.AddLines(rows);
+    const auto elements = ElementsOver(rows, 20);
+    grid.SetElements(elements, CommentBox::H);
+    const RowFilter filters[] = {
+        {RowFilter::OfElement, elements->List[3].Id}, {RowFilter::WithoutElement, 0}, {}};
+    std::size_t i = 0;
+    for (auto _ : state)
+        grid.SetFilter(filters[i++ % 3]);
+    state.counters["rows"] = Records;
+}
+BENCHMARK(BM_SwitchElementFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The summary of 200 elements over 100,000 readings, as the statistics pane shows it.
+static void BM_SummaryOfElements(benchmark::State &state)
+{
+    const std::vector<TableRow> list = HundredThousandRows();
+    TableRows rows(TableKind::H);
+    rows.Append(list);
+    const auto elements = ElementsOver(list, 200);
+    const AcceptanceSettings project{20, 30, 5, FitKind::Normal};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SummarizeElements(*elements, project, CommentBox::H, rows));
+    state.counters["elements"] = 200;
+    state.counters["readings"] = Records;
+}
+BENCHMARK(BM_SummaryOfElements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Assigning 10,000 rows of a 100,000-row table to an element as the context menu does: the undo
+// step, the comment file written, the elements read back and the table shown anew.
+static void BM_AssignRowsWithRefill(benchmark::State &state)
+{
+    ElementProject p;
+    if (!p.Open()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    GridModel grid(TableKind::H);
+    grid.AddLines(HundredThousandRows());
+    ProjectElements toSlab = p.elements, toWall = p.elements;
+    AssignRecords(toSlab, CommentBox::H, p.keys, p.slab);
+    AssignRecords(toWall, CommentBox::H, p.keys, p.wall);
+    bool slab = false;
+    for (auto _ : state) {
+        slab = !slab;
+        if (ChangeElements(p.store, slab ? toSlab : toWall, UndoTextsElementAssign) !=
+            ElementsChange::Changed) {
+            state.SkipWithError("the elements could not be stored");
+            return;
+        }
+        grid.SetElements(std::make_shared<ProjectElements>(ReadElements(p.store.CommentPath())),
+                         CommentBox::H);
+    }
+    state.counters["records"] = Records;
+    state.counters["assigned"] = Assigned;
+}
+BENCHMARK(BM_AssignRowsWithRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening a project of 100,000 H records, 1,000 elements and every row assigned: the project
+// unpacked, its elements read and the table filled (milliseconds; peak memory in the counter).
+static void BM_OpenProjectWithElements(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("elements.expl"));
+    {
+        NullProjectUi ui;
+        ProjectStore store(ui, DiskFileIo(), dir.path() + QStringLiteral("/make"));
+        if (!benchproject::WriteCommentedProject(path, Records, false) || !store.OpenProject(path)) {
+            state.SkipWithError("the project could not be made");
+            return;
+        }
+        const auto elements = ElementsOver(HundredThousandRows(), 1000);
+        if (ChangeElements(store, *elements, UndoTextsElementAssign) != ElementsChange::Changed ||
+            !store.SaveProject(path)) {
+            state.SkipWithError("the elements could not be stored");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        NullProjectUi ui;
+        ProjectStore store(ui, DiskFileIo(), dir.path() + QStringLiteral("/open"));
+        GridModel grid(TableKind::H);
+        if (!store.OpenProject(path)) {
+            state.SkipWithError("the project could not be opened");
+            return;
+        }
+        auto elements = std::make_shared<ProjectElements>(ReadElements(store.CommentPath()));
+        grid.SetElements(elements, CommentBox::H);
+        FillStringGridH(grid, store.ArchHPath());
+        benchmark::DoNotOptimize(grid.DataRowCount());
+    }
+    state.counters["records"] = Records;
+    state.counters["elements"] = 1000;
+    state.counters["peak_MB"] = benchproject::PeakRssMegabytes();
+}
+BENCHMARK(BM_OpenProjectWithElements)->Unit(benchmark::kMillisecond)->UseRealTime();

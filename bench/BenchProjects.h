@@ -12,8 +12,18 @@
 
 #include <cstdint>
 
+#include <sys/resource.h>
+
 namespace benchproject
 {
+
+// The most memory the process has held so far, in megabytes.
+inline double PeakRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
 
 // H record number i, its date, time, diameter and cover spread over the year and the range.
 inline ArchiveRecord CommentedRecord(std::uint32_t i)

@@ -1,3 +1,4 @@
+#include "BenchProjects.h"
 #include "tables/TableOps.h"
 
 #include <QFile>
@@ -80,13 +81,6 @@ const BenchFiles &Files()
     return files;
 }
 
-double PeakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
 // The texts of one screen of rows, as a view asks for them after a fill.
 void ReadFirstScreen(const GridModel &grid)
 {
@@ -123,7 +117,7 @@ static void BM_TableModelRefill100k(benchmark::State &state)
         ReadFirstScreen(grid);
     }
     state.counters["rows"] = double(grid.DataRowCount());
-    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+    state.counters["peak_rss_MB"] = benchproject::PeakRssMegabytes();
 }
 BENCHMARK(BM_TableModelRefill100k)->Unit(benchmark::kMillisecond);
 
@@ -147,7 +141,7 @@ static void BM_TablesOfProjectOpen100k(benchmark::State &state)
         ReadFirstScreen(scan);
     }
     state.counters["rows"] = double(h.DataRowCount() + d.DataRowCount() + scan.DataRowCount());
-    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+    state.counters["peak_rss_MB"] = benchproject::PeakRssMegabytes();
 }
 BENCHMARK(BM_TablesOfProjectOpen100k)->Unit(benchmark::kMillisecond);
 

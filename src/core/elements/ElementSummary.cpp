@@ -102,3 +102,25 @@ AcceptanceSettings ChartSettingsOf(const ElementRequirement &r)
 {
     return AcceptanceSettings{r.CMin, r.CNom, r.DevMinus, r.Fit};
 }
+
+QHash<std::uint32_t, QString> ExclusionsByPosition(const ProjectElements &elements, CommentBox table,
+                                                   const TableRows &rows)
+{
+    QHash<std::uint32_t, QString> reasons;
+    if (elements.Excluded[std::size_t(table) - 1].isEmpty())
+        return reasons;
+    for (std::size_t i = 0; i < rows.Size(); ++i)
+        if (const auto reason = elements.ExclusionOf(table, RecordCommentKeyOf(rows.At(i).Record)))
+            reasons.insert(rows.At(i).Position, *reason);
+    return reasons;
+}
+
+QString ReportCommentWithExclusion(const QString &comment, const std::optional<QString> &reason,
+                                   std::uint8_t lang)
+{
+    if (!reason)
+        return comment;
+    const QString excluded =
+        QLatin1Char('[') + ElementText::ExcludedTip.Text(lang) + *reason + QLatin1Char(']');
+    return comment.isEmpty() ? excluded : excluded + QLatin1Char(' ') + comment;
+}

@@ -40,3 +40,10 @@ std::vector<StatsLine> VerdictLines(const ElementVerdict &verdict, std::uint8_t 
                                     const QString &decimalPoint);
 // The requirement as the charts take it (they mark c_min and c_nom).
 AcceptanceSettings ChartSettingsOf(const ElementRequirement &requirement);
+
+// The reasons of the excluded rows by the rows' positions, for the report's comment column.
+QHash<std::uint32_t, QString> ExclusionsByPosition(const ProjectElements &elements, CommentBox table,
+                                                   const TableRows &rows);
+// A row's comment as a report lists it: the exclusion and its reason first, when it has one.
+QString ReportCommentWithExclusion(const QString &comment, const std::optional<QString> &reason,
+                                   std::uint8_t lang);

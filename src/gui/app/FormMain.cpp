@@ -1,4 +1,5 @@
 #include "FormMain.h"
+#include "elements/ElementCommands.h"
 
 #include "stats/StatsSide.h"
 #include "tables/TableExport.h"
@@ -111,6 +112,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     SetupProjectSide();
     SetupTableCommands();
     SetupStats();
+    SetupElements();
 }
 
 TForm1::~TForm1()
@@ -788,6 +790,8 @@ void TForm1::MenuFill()
     // The statistics' own items take their texts before the menus get their letters.
     if (stats_)
         stats_->SetLanguage(LangIndex.load());
+    if (elements_)
+        elements_->SetLanguage(LangIndex.load());
     AssignMnemonics(MainMenu1, {itmLastOpened});
     for (QMenu *popup : {PopupMenuH(), PopupMenuD(), PopupMenuScan()})
         AssignMnemonics(popup);

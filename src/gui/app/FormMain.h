@@ -24,6 +24,7 @@
 
 class QAction;
 class QActionGroup;
+class ElementCommands;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -186,6 +187,8 @@ public:
 
     // ---- Statistics panes and the required cover (FormMainTables.cpp)
     StatsSide &Stats() const { return *stats_; }
+    // ---- Structural elements (FormMainTables.cpp)
+    ElementCommands &Elements() const { return *elements_; }
 
     // ---- Device commands (FormMainDevice.cpp)
     // True while a command waits for the USB thread; the commands that read or change the project
@@ -285,6 +288,7 @@ private:
     void RefillScanTable();
     void SetupTableCommands();
     void SetupStats();
+    void SetupElements();
 
     // The wait of the device commands (FormMainDevice.cpp).
     enum class WaitEnd { Completed, Failed, Abandoned };
@@ -339,4 +343,5 @@ private:
     TableCommands *tableCommands_ = nullptr;
     CommentBoxes *comments_ = nullptr;
     StatsSide *stats_ = nullptr;
+    ElementCommands *elements_ = nullptr;
 };

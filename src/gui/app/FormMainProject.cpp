@@ -6,6 +6,7 @@
 #include "FormMain.h"
 
 #include "WindowProject.h"
+#include "elements/ElementCommands.h"
 #include "stats/StatsSide.h"
 
 #include "project/Info.h"
@@ -657,6 +658,7 @@ void TForm1::ClearProjectView()
     for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan, StringGridScanDetail})
         ClearStringGrid(grid);
     stats_->ReloadSettings();
+    elements_->Reload();
 }
 
 void TForm1::RefillTables()

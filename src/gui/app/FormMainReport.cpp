@@ -1,6 +1,7 @@
 #include "FormMain.h"
 #include "ShellTexts.h"
 #include "app/TextPair.h"
+#include "elements/ElementSummary.h"
 #include "project/Project.h"
 #include "reports/ReportComments.h"
 #include "reports/ReportPreview.h"
@@ -47,7 +48,15 @@ void TForm1::ActionReportExecute()
     request.table = &grid->Model();
     // The comment file is read once for the report, not once per row.
     const ReportCommentReader comments(comments_->Editor(), Store().CommentPath(), box);
-    request.comment = [&comments](std::uint32_t position) { return comments(position); };
+    // Rows left out of the evaluation are listed with their reasons.
+    const QHash<std::uint32_t, QString> excluded =
+        grid->Model().Elements() ? ExclusionsByPosition(*grid->Model().Elements(), box, grid->Model().Rows())
+                                 : QHash<std::uint32_t, QString>{};
+    request.comment = [&comments, &excluded, lang = request.lang](std::uint32_t position) {
+        const auto reason = excluded.constFind(position);
+        return ReportCommentWithExclusion(
+            comments(position), reason == excluded.cend() ? std::nullopt : std::optional(*reason), lang);
+    };
 
     const bool scanReport = request.kind == ReportKind::Scan;
     request.statistics = [this, scanReport] { return stats_->ReportBlock(scanReport); };

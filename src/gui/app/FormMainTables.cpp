@@ -2,7 +2,9 @@
 
 #include "FormMain.h"
 
+#include "elements/ElementCommands.h"
 #include "stats/StatsSide.h"
+#include "tables/TableTabs.h"
 
 #include "project/Project.h"
 #include "tables/CommentBoxes.h"
@@ -22,6 +24,29 @@ void TForm1::SetupStats()
     itmParam->addSeparator();
     itmParam->addAction(stats_->PaneAction());
     itmParam->addAction(stats_->RequiredAction());
+}
+
+void TForm1::SetupElements()
+{
+    ElementWindow w;
+    w.Window = this;
+    w.Store = [this]() -> ProjectStore * { return &Store(); };
+    w.MayChange = [this] { return !CommandWaiting() && !tableCommands_->Busy(); };
+    w.Changed = [this] { NewApplicationTitle(); };
+    w.Status = [this](const QString &text) { SetStatusBarGeneral(text); };
+    w.ProjectRequirement = [this] { return stats_->Settings(); };
+    w.GridH = StringGridH;
+    w.GridD = StringGridD;
+    w.GridScan = StringGridScan;
+    elements_ = new ElementCommands(w, this);
+    itmParam->addAction(elements_->ManagerAction());
+    connect(stats_, &StatsSide::ElementsAsked, elements_, &ElementCommands::OpenManager);
+    elements_->AddToMenu(PopupMenuH(), StringGridH);
+    elements_->AddToMenu(PopupMenuD(), StringGridD);
+    elements_->AddToMenu(PopupMenuScan(), StringGridScan);
+    TabSheetH->AddAboveTable(elements_->MakeFilterBar(StringGridH));
+    TabSheetD->AddAboveTable(elements_->MakeFilterBar(StringGridD));
+    TabSheetScan->AddAboveTable(elements_->MakeFilterBar(StringGridScan));
 }
 
 void TForm1::SetupTableCommands()

@@ -3,6 +3,7 @@
 #include "stats/StatsSide.h"
 
 #include "FormMain.h"
+#include "elements/ElementCommands.h"
 
 #include "tables/CommentBoxes.h"
 #include "tables/StringGrid.h"
@@ -190,8 +191,9 @@ void WindowProject::SelectFirstRows()
 void WindowProject::FillMemoComment()
 {
     form_.Comments().Editor().FillMemoComment();
-    // The required cover lives in the comment file too.
+    // The required cover and the elements live in the comment file too.
     form_.Stats().ReloadSettings();
+    form_.Elements().Reload();
 }
 
 void WindowProject::ShowRowComments()

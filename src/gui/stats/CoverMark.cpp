@@ -31,7 +31,7 @@ QIcon WarningSign()
 } // namespace
 
 CoverMarkDelegate::CoverMarkDelegate(int coverColumn, QObject *parent)
-    : QStyledItemDelegate(parent), coverColumn_(coverColumn)
+    : RowMarkDelegate(parent), coverColumn_(coverColumn)
 {
 }
 
@@ -42,7 +42,7 @@ QColor CoverMarkDelegate::Tint()
 
 void CoverMarkDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
+    RowMarkDelegate::initStyleOption(option, index);
     if (!index.data(GridModel::BelowMinRole).toBool())
         return;
     option->backgroundBrush = Tint();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "tables/RowMarkDelegate.h"
 
 // Marks the rows of a table whose cover lies below c_min (GridModel::BelowMinRole): a tinted
 // background on the whole row and a warning sign in the cover column, so that the mark does not
-// rest on colour alone.
-class CoverMarkDelegate : public QStyledItemDelegate
+// rest on colour alone. Rows left out of the evaluation are struck through.
+class CoverMarkDelegate : public RowMarkDelegate
 {
     Q_OBJECT
 public:

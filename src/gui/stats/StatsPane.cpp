@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace
 {
@@ -78,10 +81,25 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(table_);
 
+    // The verdict of every element, when the project has elements and the table shows all rows.
+    summary_ = new QTableWidget(0, 0, this);
+    summary_->setObjectName(QStringLiteral("StatsElements"));
+    summary_->verticalHeader()->hide();
+    summary_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary_->setSelectionMode(QAbstractItemView::NoSelection);
+    summary_->setWordWrap(false);
+    summary_->hide();
+    layout->addWidget(summary_);
+
     required_ = new QPushButton(this);
     required_->setObjectName(QStringLiteral("StatsRequired"));
     layout->addWidget(required_);
     connect(required_, &QPushButton::clicked, this, &StatsPane::RequiredAsked);
+    elements_ = new QPushButton(this);
+    elements_->setObjectName(QStringLiteral("StatsElementsButton"));
+    layout->addWidget(elements_);
+    connect(elements_, &QPushButton::clicked, this, &StatsPane::ElementsAsked);
 
     chartKind_ = new QComboBox(this);
     chartKind_->setObjectName(QStringLiteral("StatsChartKind"));
@@ -119,6 +137,7 @@ void StatsPane::Relabel()
         scanScope_->setItemText(1, StatsPaneText::AllScans.Text(lang_));
     }
     required_->setText(Required.Text(lang_));
+    elements_->setText(ElementsButton.Text(lang_));
     copy_->setText(Copy.Text(lang_));
     save_->setText(Save.Text(lang_));
     chartKind_->setItemText(0, ChartTitle(ChartKind::Histogram, lang_));
@@ -131,7 +150,11 @@ void StatsPane::SetLanguage(std::uint8_t lang)
 {
     lang_ = lang;
     Relabel();
-    Show(scope_->text(), readings_, settings_, alongScan_);
+    if (verdict_)
+        ShowVerdict(scope_->text(), readings_, *verdict_, alongScan_);
+    else
+        Show(scope_->text(), readings_, settings_, alongScan_);
+    ShowSummary(summaryRows_);
 }
 
 void StatsPane::SetDecimalPoint(const QString &decimalPoint)
@@ -142,15 +165,34 @@ void StatsPane::SetDecimalPoint(const QString &decimalPoint)
 void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
                      const AcceptanceSettings &settings, const std::vector<double> &alongScan)
 {
+    verdict_.reset();
+    const SampleStats stats = ComputeSampleStats(readings);
+    const AcceptanceResult result = EvaluateAcceptance(readings, stats, settings);
+    std::vector<StatsLine> lines = SampleStatsLines(stats, lang_, decimalPoint_);
+    const std::vector<StatsLine> acceptance = AcceptanceLines(result, settings, lang_, decimalPoint_);
+    lines.insert(lines.end(), acceptance.begin(), acceptance.end());
+    ShowLines(scope, lines, result.Outcome == AcceptanceOutcome::NotMet, readings, settings, alongScan);
+}
+
+void StatsPane::ShowVerdict(const QString &scope, const std::vector<double> &readings,
+                            const ElementVerdict &verdict, const std::vector<double> &alongScan)
+{
+    std::vector<StatsLine> lines = SampleStatsLines(verdict.Stats, lang_, decimalPoint_);
+    const std::vector<StatsLine> acceptance = VerdictLines(verdict, lang_, decimalPoint_);
+    lines.insert(lines.end(), acceptance.begin(), acceptance.end());
+    ShowLines(scope, lines, verdict.Kind == ElementVerdictKind::NotMet, readings,
+              ChartSettingsOf(verdict.Requirement), alongScan);
+    verdict_ = verdict;
+}
+
+void StatsPane::ShowLines(const QString &scope, const std::vector<StatsLine> &lines, bool bad,
+                          const std::vector<double> &readings, const AcceptanceSettings &settings,
+                          const std::vector<double> &alongScan)
+{
     readings_ = readings;
     alongScan_ = alongScan;
     settings_ = settings;
     scope_->setText(scope);
-    const SampleStats stats = ComputeSampleStats(readings_);
-    const AcceptanceResult result = EvaluateAcceptance(readings_, stats, settings_);
-    std::vector<StatsLine> lines = SampleStatsLines(stats, lang_, decimalPoint_);
-    const std::vector<StatsLine> acceptance = AcceptanceLines(result, settings_, lang_, decimalPoint_);
-    lines.insert(lines.end(), acceptance.begin(), acceptance.end());
     table_->setRowCount(int(lines.size()));
     for (int i = 0; i < int(lines.size()); ++i) {
         auto *label = new QTableWidgetItem(lines[std::size_t(i)].Label);
@@ -162,7 +204,6 @@ void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
     }
     // The evaluation is a sentence: it takes a row of its own, across both columns.
     const int last = int(lines.size()) - 1;
-    const bool bad = result.Outcome == AcceptanceOutcome::NotMet;
     auto *evaluation = new QTableWidgetItem(lines.back().Label + QStringLiteral(": ") + lines.back().Value);
     QFont bold = table_->font();
     bold.setBold(true);
@@ -179,6 +220,59 @@ void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
         height += table_->rowHeight(i);
     table_->setFixedHeight(height);
     UpdateChart();
+}
+
+void StatsPane::ShowSummary(const std::vector<ElementSummaryRow> &rows)
+{
+    summaryRows_ = rows;
+    summary_->setVisible(!rows.empty());
+    if (rows.empty()) {
+        summary_->setRowCount(0);
+        return;
+    }
+    using namespace StatsPaneText;
+    const QStringList heads{SummaryElement.Text(lang_), QStringLiteral("n"),      SummaryMean.Text(lang_),
+                            QStringLiteral("s"),        SummaryMin.Text(lang_),   SummaryQuantile.Text(lang_),
+                            QStringLiteral("c_min"),    SummaryBelow.Text(lang_), SummaryVerdict.Text(lang_)};
+    summary_->setColumnCount(int(heads.size()));
+    summary_->setHorizontalHeaderLabels(heads);
+    summary_->setRowCount(int(rows.size()));
+    const QString dp = decimalPoint_;
+    auto number = [&](double x, int decimals) {
+        return std::isfinite(x) ? StatsNumberText(x, decimals, dp) : QStringLiteral("–");
+    };
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const ElementSummaryRow &r = rows[std::size_t(i)];
+        const ElementVerdict &v = r.Verdict;
+        const bool some = v.Stats.Count > 0;
+        const double quantile =
+            v.Requirement.Fit == FitKind::LogNormal ? v.Stats.Q05LogNormal : v.Stats.Q05Normal;
+        const QStringList cells{r.Id == 0 ? ElementText::WithoutElement.Text(lang_) : r.Name,
+                                QString::number(v.Stats.Count),
+                                some ? number(v.Stats.Mean, 1) : QStringLiteral("–"),
+                                v.Stats.Count > 1 ? number(v.Stats.StdDev, 1) : QStringLiteral("–"),
+                                some ? number(v.Stats.Min, 1) : QStringLiteral("–"),
+                                v.Stats.Count > 1 ? number(quantile, 1) : QStringLiteral("–"),
+                                v.Requirement.CMin ? number(*v.Requirement.CMin, 1) : QStringLiteral("–"),
+                                v.Requirement.CMin && some
+                                    ? number(v.Acceptance.BelowMinShare * 100.0, 1) + QStringLiteral(" %")
+                                    : QStringLiteral("–"),
+                                VerdictText(v, lang_, dp)};
+        for (int c = 0; c < int(cells.size()); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c > 0 && c < int(cells.size()) - 1)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setToolTip(c == int(cells.size()) - 1 ? AcceptanceCalculationText(v, lang_, dp) : cells[c]);
+            if (v.Kind == ElementVerdictKind::NotMet)
+                item->setForeground(ChartCMinColor);
+            summary_->setItem(i, c, item);
+        }
+    }
+    summary_->resizeColumnsToContents();
+    int height = 2 * summary_->frameWidth() + summary_->horizontalHeader()->sizeHint().height();
+    for (int i = 0; i < std::min(summary_->rowCount(), 8); ++i)
+        height += summary_->rowHeight(i);
+    summary_->setFixedHeight(height + summary_->horizontalScrollBar()->sizeHint().height());
 }
 
 void StatsPane::UpdateChart()

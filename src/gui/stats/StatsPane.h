@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementSummary.h"
 #include "stats/CoverCharts.h"
 #include "stats/StatsTexts.h"
 
@@ -31,6 +32,16 @@ inline constexpr TextPair SaveFailed{"Не удалось сохранить д�
                                      "Could not save the chart to "};
 inline constexpr TextPair Copied{"Диаграмма скопирована в буфер обмена", "Chart copied to the clipboard"};
 inline constexpr TextPair BelowMinTip{"Ниже c_min", "Below c_min"};
+inline constexpr TextPair ElementsButton{"Элементы...", "Elements..."};
+inline constexpr TextPair ElementScope{"Элемент \"%1\": %2 строк", "Element \"%1\": %2 rows"};
+inline constexpr TextPair WithoutElementScope{"Без элемента: %1 строк", "Without element: %1 rows"};
+inline constexpr TextPair ExcludedScope{" (исключено: %1)", " (%1 excluded)"};
+inline constexpr TextPair SummaryElement{"Элемент", "Element"};
+inline constexpr TextPair SummaryMean{"Среднее", "Mean"};
+inline constexpr TextPair SummaryMin{"Мин.", "Min"};
+inline constexpr TextPair SummaryQuantile{"5 %-квантиль", "5 % quantile"};
+inline constexpr TextPair SummaryBelow{"< c_min", "< c_min"};
+inline constexpr TextPair SummaryVerdict{"Оценка", "Verdict"};
 } // namespace StatsPaneText
 
 // Draws one chart of the pane.
@@ -64,6 +75,12 @@ public:
     // points of one scan, for the chart along the scan (empty: not offered).
     void Show(const QString &scope, const std::vector<double> &readings, const AcceptanceSettings &settings,
               const std::vector<double> &alongScan = {});
+    // The same judged by an element's requirement, with the calculation of the verdict.
+    void ShowVerdict(const QString &scope, const std::vector<double> &readings, const ElementVerdict &verdict,
+                     const std::vector<double> &alongScan = {});
+    // The summary of the elements below the statistics; hidden for no rows.
+    void ShowSummary(const std::vector<ElementSummaryRow> &rows);
+    QTableWidget *Summary() const { return summary_; }
     void SetLanguage(std::uint8_t lang);
     void SetDecimalPoint(const QString &decimalPoint);
 
@@ -85,10 +102,14 @@ public:
 signals:
     void ScopeChanged();
     void RequiredAsked();
+    void ElementsAsked();
 
 private:
     void Relabel();
     void UpdateChart();
+    void ShowLines(const QString &scope, const std::vector<StatsLine> &lines, bool bad,
+                   const std::vector<double> &readings, const AcceptanceSettings &settings,
+                   const std::vector<double> &alongScan);
 
     bool scan_;
     std::uint8_t lang_;
@@ -96,12 +117,14 @@ private:
     QString decimalPoint_;
     std::vector<double> readings_, alongScan_;
     AcceptanceSettings settings_;
+    std::optional<ElementVerdict> verdict_;
+    std::vector<ElementSummaryRow> summaryRows_;
     QLabel *scope_;
     QComboBox *scanScope_ = nullptr;
-    QTableWidget *table_;
+    QTableWidget *table_, *summary_;
     QComboBox *chartKind_;
     ChartWidget *chart_;
-    QPushButton *required_, *copy_, *save_;
+    QPushButton *required_, *elements_, *copy_, *save_;
 };
 
 namespace AcceptanceDialogText

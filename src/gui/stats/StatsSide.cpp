@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
+#include <cmath>
+
 namespace
 {
 const QString Section = QStringLiteral("Statistics");
@@ -34,6 +36,7 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
     for (StatsPane *p : panes_) {
         p->installEventFilter(this);
         connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
+        connect(p, &StatsPane::ElementsAsked, this, &StatsSide::ElementsAsked);
         connect(p, &StatsPane::ScopeChanged, this, [this] { Schedule(); });
         p->SetProjectFile([this] {
             const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
@@ -89,6 +92,7 @@ void StatsSide::Watch(StringGrid *grid)
     connect(m, &GridModel::dataChanged, this, soon);
     connect(m, &GridModel::rowsInserted, this, soon);
     connect(m, &GridModel::rowsRemoved, this, now);
+    connect(m, &GridModel::ElementsChanged, this, now);
     connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, now);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, now);
 }
@@ -192,10 +196,48 @@ void StatsSide::RefreshTable(StatsPane *pane, StringGrid *grid)
 {
     const GridModel &m = grid->Model();
     const RowRange range = StatsRowRange(m.DataRowCount(), grid->SelectionTop(), grid->SelectionBottom());
-    const QString scope = range.Selection
-                              ? StatsPaneText::Selection.Text(lang_).arg(range.First).arg(range.Last)
-                              : StatsPaneText::AllRows.Text(lang_).arg(m.DataRowCount());
-    pane->Show(scope, RowReadings(m.Rows(), range), settings_);
+    const ProjectElements *elements = m.Elements();
+    if (!elements || elements->IsEmpty()) {
+        const QString scope = range.Selection
+                                  ? StatsPaneText::Selection.Text(lang_).arg(range.First).arg(range.Last)
+                                  : StatsPaneText::AllRows.Text(lang_).arg(m.DataRowCount());
+        pane->Show(scope, RowReadings(m.Rows(), range), settings_);
+        pane->ShowSummary({});
+        return;
+    }
+    // Readings left out of the evaluation are not counted; the filter's element sets the requirement.
+    std::vector<double> readings;
+    std::size_t excluded = 0;
+    for (int row = range.First; row <= range.Last; ++row) {
+        const TableRow *r = m.RowAt(row);
+        if (!r)
+            continue;
+        if (m.ExclusionOfRow(row)) {
+            ++excluded;
+            continue;
+        }
+        const double x = CoverReading(r->Record);
+        if (std::isfinite(x))
+            readings.push_back(x);
+    }
+    const RowFilter &filter = m.Filter();
+    const Element *element = filter.Kind == RowFilter::OfElement ? elements->Find(filter.Id) : nullptr;
+    QString scope = range.Selection ? StatsPaneText::Selection.Text(lang_).arg(range.First).arg(range.Last)
+                    : element
+                        ? StatsPaneText::ElementScope.Text(lang_).arg(element->Name).arg(m.DataRowCount())
+                    : filter.Kind == RowFilter::WithoutElement
+                        ? StatsPaneText::WithoutElementScope.Text(lang_).arg(m.DataRowCount())
+                        : StatsPaneText::AllRows.Text(lang_).arg(m.DataRowCount());
+    if (excluded > 0)
+        scope += StatsPaneText::ExcludedScope.Text(lang_).arg(excluded);
+    const ElementRequirement requirement =
+        element ? EffectiveRequirement(*element, settings_) : RequirementOf(settings_);
+    pane->ShowVerdict(scope, readings, EvaluateElement(readings, requirement));
+    // All rows shown: the verdict of each element besides.
+    const CommentBox table = grid == d_->Grid() ? CommentBox::D : CommentBox::H;
+    pane->ShowSummary(filter.Kind == RowFilter::All && m.HasElementColumn()
+                          ? SummarizeElements(*elements, settings_, table, m.AllRows())
+                          : std::vector<ElementSummaryRow>{});
 }
 
 void StatsSide::RefreshScan()
@@ -204,17 +246,18 @@ void StatsSide::RefreshScan()
     const GridModel &scans = scan_->Grid()->Model();
     const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
     std::vector<std::uint32_t> entries;
-    if (pane->AllScans()) {
-        entries = scans.RowPositions();
-    } else {
+    int first = 1, last = scans.DataRowCount();
+    if (!pane->AllScans()) {
         const RowRange range = StatsRowRange(scans.DataRowCount(), scan_->Grid()->SelectionTop(),
                                              scan_->Grid()->SelectionBottom());
-        const int first = range.Selection ? range.First : std::max(1, scan_->Grid()->SelectionTop());
-        const int last = range.Selection ? range.Last : first;
-        for (int r = first; r <= last; ++r)
-            if (const auto pos = scans.RecordPosition(r))
-                entries.push_back(*pos);
+        first = range.Selection ? range.First : std::max(1, scan_->Grid()->SelectionTop());
+        last = range.Selection ? range.Last : first;
     }
+    // Scans left out of the evaluation are not counted.
+    const bool exclusions = scans.Elements() && !scans.Elements()->Excluded[2].isEmpty();
+    for (int r = first; r <= last; ++r)
+        if (const auto pos = scans.RecordPosition(r); pos && !(exclusions && scans.ExclusionOfRow(r)))
+            entries.push_back(*pos);
     std::vector<double> readings;
     if (store && store->IsOpen())
         readings = ScanPointReadings(store->ArchScanPath(), store->ArchScanIndPath(), entries);
@@ -230,15 +273,23 @@ void StatsSide::RefreshScan()
 ReportStatistics StatsSide::ReportBlock(bool scan) const
 {
     std::vector<double> readings;
+    // The rows the table shows, without those left out of the evaluation.
+    const GridModel &m = (scan ? scan_->Grid() : h_->Grid())->Model();
+    const bool exclusions = m.Elements() && !m.Elements()->Excluded[scan ? 2 : 0].isEmpty();
     if (scan) {
         const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
         if (store && store->IsOpen()) {
-            const std::vector<std::uint32_t> entries = scan_->Grid()->Model().RowPositions();
+            std::vector<std::uint32_t> entries;
+            for (int row = 1; row <= m.DataRowCount(); ++row)
+                if (!(exclusions && m.ExclusionOfRow(row)))
+                    entries.push_back(*m.RecordPosition(row));
             readings = ScanPointReadings(store->ArchScanPath(), store->ArchScanIndPath(), entries);
         }
     } else {
-        const GridModel &m = h_->Grid()->Model();
-        readings = RowReadings(m.Rows(), RowRange{1, m.DataRowCount(), false});
+        for (int row = 1; row <= m.DataRowCount(); ++row)
+            if (!(exclusions && m.ExclusionOfRow(row)))
+                if (const double x = CoverReading(m.RowAt(row)->Record); std::isfinite(x))
+                    readings.push_back(x);
     }
     const QString dp = h_->Grid()->Model().DecimalPoint();
     const SampleStats stats = ComputeSampleStats(readings);

@@ -66,6 +66,10 @@ public:
     // Recomputes the panes now (the tables changed); normally they follow on their own.
     void RefreshNow();
 
+signals:
+    // The manager of the elements is asked for (from a pane).
+    void ElementsAsked();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

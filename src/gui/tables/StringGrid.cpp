@@ -1,5 +1,7 @@
 #include "StringGrid.h"
 
+#include "RowMarkDelegate.h"
+
 #include "project/ArchiveRecord.h"
 #include "tables/TableTexts.h"
 
@@ -32,6 +34,7 @@ StringGrid::StringGrid(TableKind kind, const QString &name, QWidget *parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone); // a narrow column cuts its texts off, as the header does
     setCornerButtonEnabled(false);
+    setItemDelegate(new RowMarkDelegate(this));
 
     QHeaderView *rows = verticalHeader();
     rows->hide();
@@ -58,6 +61,12 @@ StringGrid::StringGrid(TableKind kind, const QString &name, QWidget *parent)
     // Rows appended one by one (a read): the first of them takes the blank row 1.
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::KeepRowSelected);
     connect(&model_, &QAbstractItemModel::dataChanged, this, &StringGrid::KeepRowSelected);
+    // The element column comes with the project's first element.
+    connect(&model_, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                for (int col = first; col <= last; ++col)
+                    LoadColumnWidth(col);
+            });
 }
 
 void StringGrid::KeepRowSelected()
@@ -137,21 +146,27 @@ void StringGrid::LoadColumnWidths()
 {
     if (profile_.IsNull())
         return;
-    for (int col = 0; col < ColCount(); ++col) {
-        // A stored width wins; without one (a first start) the column fits its texts.
-        if (profile_.Read(SettingsSection, WidthKey(col), QString()).isEmpty()) {
-            setColumnWidth(col, FittingWidth(col));
-            continue;
-        }
-        const int width = profile_.ReadInteger(SettingsSection, WidthKey(col), DefaultColWidth);
-        setColumnWidth(col, width > 0 ? width : DefaultColWidth);
+    for (int col = 0; col < ColCount(); ++col)
+        LoadColumnWidth(col);
+}
+
+void StringGrid::LoadColumnWidth(int col)
+{
+    // A stored width wins; without one (a first start) the column fits its texts.
+    if (profile_.IsNull() || profile_.Read(SettingsSection, WidthKey(col), QString()).isEmpty()) {
+        setColumnWidth(col, FittingWidth(col));
+        return;
     }
+    const int width = profile_.ReadInteger(SettingsSection, WidthKey(col), DefaultColWidth);
+    setColumnWidth(col, width > 0 ? width : DefaultColWidth);
 }
 
 int StringGrid::FittingWidth(int col) const
 {
     const std::span<const ColumnField> fields = TableColumns(model_.Kind());
     const std::span<const TextPair> heads = TableHeaders(model_.Kind());
+    if (model_.HasElementColumn() && col == model_.ElementColumn())
+        return ElementColWidth;
     if (col < 0 || std::size_t(col) >= fields.size())
         return DefaultColWidth;
     QStringList texts;

@@ -17,6 +17,7 @@ class StringGrid : public QTableView
 public:
     static constexpr int DefaultColWidth = 50;
     static constexpr int DefaultRowHeight = 18;
+    static constexpr int ElementColWidth = 120;
 
     // name: the object name, which also names the width keys (for example StringGridH).
     StringGrid(TableKind kind, const QString &name, QWidget *parent = nullptr);
@@ -61,6 +62,7 @@ public:
     QString WidthKey(int col) const;
     // Reads each column's width from its key; a column whose key is missing gets FittingWidth.
     void LoadColumnWidths();
+    void LoadColumnWidth(int col);
     // Wide enough for the column's header and its longest texts in both languages (at least 50).
     int FittingWidth(int col) const;
     // Writes each column's width to its key. Runs on every mouse-button release over the table.

@@ -116,10 +116,20 @@ void TableCommands::SortTable(StringGrid *grid, QAction *sender)
 {
     ProjectStore &store = window_.Store();
     GridModel &model = grid->Model();
+    // A table showing one element's rows is sorted whole: the table keeps one stored order, and
+    // the filter applies again afterwards.
+    const RowFilter filter = model.Filter();
+    struct FilterAgain {
+        GridModel &model;
+        RowFilter filter;
+        ~FilterAgain() { model.SetFilter(filter); }
+    } again{model, filter};
+    model.SetFilter({});
     const int n = model.DataRowCount();
     if (n < 2)
         return;
-    const bool block = sender == actions_.SortBlockUp || sender == actions_.SortBlockDn;
+    const bool block =
+        filter.Kind == RowFilter::All && (sender == actions_.SortBlockUp || sender == actions_.SortBlockDn);
     const bool ascending = sender == actions_.SortUp || sender == actions_.SortBlockUp;
     int s = 0, e = n - 1;
     if (block) {

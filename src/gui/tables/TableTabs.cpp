@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace
 {
@@ -123,9 +124,29 @@ static void AddPaneBeside(QWidget *tab, QWidget *pane)
     layout->addWidget(pane, 0);
 }
 
+static void AddAbove(QWidget *tab, QWidget *bar)
+{
+    // The tab's contents move into a column below the bar.
+    auto *layout = static_cast<QBoxLayout *>(tab->layout());
+    QWidget *content = layout->itemAt(0)->widget();
+    auto *column = new QWidget(tab);
+    auto *v = new QVBoxLayout;
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    delete layout->replaceWidget(content, column);
+    v->addWidget(bar, 0);
+    v->addWidget(content, 1);
+    column->setLayout(v);
+}
+
 void MeasureTab::AddSidePane(QWidget *pane)
 {
     AddPaneBeside(this, pane);
+}
+
+void MeasureTab::AddAboveTable(QWidget *bar)
+{
+    AddAbove(this, bar);
 }
 
 QString MeasureTab::SplitterHint() const
@@ -215,6 +236,11 @@ void ScanTab::LoadColumnWidths(const ProfileFile &profile)
 void ScanTab::AddSidePane(QWidget *pane)
 {
     AddPaneBeside(this, pane);
+}
+
+void ScanTab::AddAboveTable(QWidget *bar)
+{
+    AddAbove(this, bar);
 }
 
 QString ScanTab::SplitterScanHint() const

@@ -34,6 +34,8 @@ public:
     // The splitter's hint: the table's share of table and comment box, for example "60.0%".
     // A pane beside the tab's contents, at the right (the statistics).
     void AddSidePane(QWidget *pane);
+    // A bar above the table and the comment box (the element filter).
+    void AddAboveTable(QWidget *bar);
 
     QString SplitterHint() const;
     // Runs after the splitter was moved (SplitterHMoved / SplitterDMoved).
@@ -74,6 +76,8 @@ public:
 
     // A pane beside the tab's contents, at the right (the statistics).
     void AddSidePane(QWidget *pane);
+    // A bar above the tables and the comment box (the element filter).
+    void AddAboveTable(QWidget *bar);
 
     QString SplitterScanHint() const;
     QString Splitter1Hint() const;
