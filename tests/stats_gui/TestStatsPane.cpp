@@ -4,6 +4,7 @@
 
 #include "CommandsFixture.h"
 
+#include "elements/ElementCommands.h"
 #include "reports/ReportPreview.h"
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
@@ -463,8 +464,9 @@ void TestStatsPane::exportCommand()
     QVERIFY(!AddElement(elements, wall, &id));
     const QString key = RecordCommentKeyOf(f.StringGridH->Model().Rows().At(1).Record);
     QVERIFY(AssignRecords(elements, CommentBox::H, std::span(&key, 1), id));
-    QVERIFY(WriteElements(f.Store().CommentPath(), elements));
-    QVERIFY(WriteAcceptance(f.Store().CommentPath(), AcceptanceSettings{22.0, {}, {}, FitKind::Normal}));
+    QVERIFY(f.Elements().Apply(elements, UndoTextsElementAssign));
+    EnterRequired(o.p, QStringLiteral("22"));
+    f.Stats().RequiredAction()->trigger();
     f.PageControl1->setCurrentWidget(f.TabSheetH);
     f.StringGridH->SelectRows(1, 2);
     const QString withElements = o.p.folder.filePath("elements.csv");

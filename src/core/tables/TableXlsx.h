@@ -52,7 +52,7 @@ inline constexpr TextPair Count{"n", "n"};
 inline constexpr TextPair StdDev{"s, мм", "s, mm"};
 inline constexpr TextPair Quantile{"5 %-квантиль, мм", "5 % quantile, mm"};
 inline constexpr TextPair BelowMinShare{"Ниже c_min, %", "Below c_min, %"};
-inline constexpr TextPair Verdict{"Вывод", "Verdict"};
+inline constexpr TextPair Verdict{"Оценка", "Verdict"};
 } // namespace XlsxText
 
 // The sheet name of a table in a language.
