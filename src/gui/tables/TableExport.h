@@ -42,6 +42,7 @@ struct ExportRequest {
 };
 
 // File > Export...: the active table (its selection when more than one row is selected) as CSV or
-// XLSX, or the whole project as XLSX with the elements' sheet when it has elements. The file is asked for; a
-// failure is told in a message box. False when nothing was written (cancelled or failed).
+// XLSX, or the whole project as XLSX with the elements' sheet when it has elements. The file is
+// asked for; a failure is told in a message box. False when nothing was written (cancelled or
+// failed).
 bool ExportTables(const ExportRequest &request);
