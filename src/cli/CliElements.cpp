@@ -2,15 +2,14 @@
 
 #include "CliOutput.h"
 #include "CliProject.h"
-#include "app/CodePage.h"
 #include "elements/ElementSummary.h"
 #include "stats/StatsTexts.h"
+#include "tables/TableRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <map>
@@ -26,8 +25,6 @@ inline constexpr TextPair NotWritten{"элементы не удалось за�
 inline constexpr TextPair CommentsUnreadable{"комментарии проекта не читаются: ",
                                              "the project's comments cannot be read: "};
 inline constexpr TextPair TableUnreadable{"таблицу %1 не удалось прочитать", "table %1 could not be read"};
-inline constexpr TextPair Unstorable{"В тексте есть символы, которые нельзя сохранить в файле проекта: ",
-                                     "The text holds characters the project file cannot store: "};
 inline constexpr TextPair Added{"добавлен элемент %1", "added element %1"};
 inline constexpr TextPair Changed{"изменён элемент %1", "changed element %1"};
 inline constexpr TextPair Removed{"удалён элемент %1; его строки остались без элемента",
@@ -81,29 +78,6 @@ QString ValueText(double v)
     return t;
 }
 
-// The characters of the text that the project's comment file (Windows-1251) cannot hold.
-QString UnstorableCharacters(const QString &text)
-{
-    QString refused;
-    for (const char32_t c : text.toUcs4()) {
-        const QString ch = QString::fromUcs4(&c, 1);
-        bool lossy = false;
-        EncodeWindows1251(ch, &lossy);
-        if (lossy && !refused.contains(ch))
-            refused += ch;
-    }
-    return refused;
-}
-
-bool StorableOrSay(const QString &text)
-{
-    const QString refused = UnstorableCharacters(text);
-    if (refused.isEmpty())
-        return true;
-    PrintError(CliText::Unstorable.Text() + refused);
-    return false;
-}
-
 const Element *FindOrSay(const ProjectElements &elements, const QString &name)
 {
     const Element *e = elements.FindByName(name);
@@ -151,38 +125,34 @@ bool SaveElements(ProjectForChange &project, const QString &path, const ProjectE
     return project.Save();
 }
 
+// "28-40,99": the ranges as a list ParseNumberList reads.
+QString NumberListText(const std::vector<NumberRange> &ranges)
+{
+    QStringList items;
+    for (const NumberRange &n : ranges)
+        items << (n.First == n.Last ? QString::number(n.First)
+                                    : QStringLiteral("%1-%2").arg(n.First).arg(n.Last));
+    return items.join(QLatin1Char(','));
+}
+
 // The record keys of the rows picked from a table of the open project. Says which numbers match no
 // row; nothing when no row matches at all.
 std::optional<std::vector<QString>> PickedKeys(const ProjectStore &store, const QString &path,
                                                const RowPick &pick)
 {
-    std::vector<TableRow> rows;
-    if (!TableRowsOf(store, pick.Table, LangIndex.load(), rows).Opened) {
-        PrintError(
-            QStringLiteral("%1: %2").arg(path, CliText::TableUnreadable.Text().arg(TableName(pick.Table))));
-        return std::nullopt;
-    }
-    std::vector<QString> keys;
-    std::vector<bool> matched(pick.Numbers.size(), false);
-    for (const TableRow &row : rows) {
-        bool picked = false;
-        if (pick.Numbers.empty()) {
-            const QDateTime t = RecordTime(row.Record);
-            picked = t.isValid() && t >= pick.From && t <= pick.To;
+    TableRows rows(pick.Table);
+    {
+        std::vector<TableRow> read;
+        if (!TableRowsOf(store, pick.Table, LangIndex.load(), read).Opened) {
+            PrintError(QStringLiteral("%1: %2").arg(
+                path, CliText::TableUnreadable.Text().arg(TableName(pick.Table))));
+            return std::nullopt;
         }
-        for (std::size_t i = 0; i < pick.Numbers.size(); ++i)
-            if (pick.Numbers[i].Contains(row.Record.Number()))
-                picked = matched[i] = true;
-        if (picked)
-            keys.push_back(RecordCommentKeyOf(row.Record));
+        rows.Append(read);
     }
-    QStringList unmatched;
-    for (std::size_t i = 0; i < pick.Numbers.size(); ++i) {
-        const NumberRange &n = pick.Numbers[i];
-        if (!matched[i])
-            unmatched << (n.First == n.Last ? QString::number(n.First)
-                                            : QStringLiteral("%1-%2").arg(n.First).arg(n.Last));
-    }
+    std::vector<NumberRange> unmatched;
+    const std::vector<QString> keys = pick.Numbers.empty() ? KeysOfTimeRange(rows, pick.From, pick.To)
+                                                           : KeysOfNumbers(rows, pick.Numbers, &unmatched);
     const QString table = TableName(pick.Table);
     if (keys.empty()) {
         const QString time = QStringLiteral("dd.MM.yy HH:mm:ss");
@@ -190,13 +160,13 @@ std::optional<std::vector<QString>> PickedKeys(const ProjectStore &store, const 
             path,
             pick.Numbers.empty()
                 ? CliText::NoRowInTime.Text().arg(table, pick.From.toString(time), pick.To.toString(time))
-                : CliText::NoRowNumbered.Text().arg(table, unmatched.join(QLatin1Char(',')))));
+                : CliText::NoRowNumbered.Text().arg(table, NumberListText(unmatched))));
         return std::nullopt;
     }
-    if (!unmatched.isEmpty())
+    if (!unmatched.empty())
         PrintError(QStringLiteral("%1: %2: %3")
                        .arg(path, CliText::Warning.Text(),
-                            CliText::NoRowNumbered.Text().arg(table, unmatched.join(QLatin1Char(',')))));
+                            CliText::NoRowNumbered.Text().arg(table, NumberListText(unmatched))));
     return keys;
 }
 
@@ -351,45 +321,6 @@ void PrintStatsText(const ElementVerdict &v)
 
 } // namespace
 
-std::optional<std::vector<NumberRange>> ParseNumberList(const QString &text)
-{
-    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-    std::vector<NumberRange> list;
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        const QRegularExpressionMatch m = item.match(part);
-        if (!m.hasMatch())
-            return std::nullopt;
-        bool ok = false;
-        NumberRange n;
-        n.First = m.captured(1).toUInt(&ok);
-        if (!ok)
-            return std::nullopt;
-        n.Last = n.First;
-        if (m.hasCaptured(2)) {
-            n.Last = m.captured(2).toUInt(&ok);
-            if (!ok || n.Last < n.First)
-                return std::nullopt;
-        }
-        list.push_back(n);
-    }
-    return list;
-}
-
-QDateTime ParseTableTime(const QString &text)
-{
-    static const QRegularExpression time(
-        QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2})\\s+(\\d{1,2}):(\\d{2}):(\\d{2})\\s*$"));
-    const QRegularExpressionMatch m = time.match(text);
-    if (!m.hasMatch())
-        return {};
-    auto field = [&](int i) { return m.captured(i).toInt(); };
-    const QDate date(2000 + field(3), field(2), field(1));
-    const QTime clock(field(4), field(5), field(6));
-    if (!date.isValid() || !clock.isValid())
-        return {};
-    return QDateTime(date, clock, Qt::UTC);
-}
-
 int RunElementList(const QString &path, OutputFormat format)
 {
     ProjectRead project;
@@ -450,8 +381,6 @@ int RunElementList(const QString &path, OutputFormat format)
 
 int RunElementAdd(const QString &path, const QString &name, const ElementOptions &options)
 {
-    if (options.Location && !StorableOrSay(*options.Location))
-        return ExitFailed;
     const SignalsHeld held; // the project is changed whole or not at all
     ProjectForChange project;
     if (!project.Open(path, false))
@@ -475,8 +404,6 @@ int RunElementAdd(const QString &path, const QString &name, const ElementOptions
 
 int RunElementSet(const QString &path, const QString &name, const ElementOptions &options)
 {
-    if (options.Location && !StorableOrSay(*options.Location))
-        return ExitFailed;
     const SignalsHeld held;
     ProjectForChange project;
     if (!project.Open(path, false))
@@ -544,8 +471,11 @@ int RunElementAssign(const QString &path, const std::optional<QString> &name, co
 
 int RunExclude(const QString &path, const RowPick &rows, const std::optional<QString> &reason)
 {
-    if (reason && !StorableOrSay(*reason))
-        return ExitFailed;
+    if (reason)
+        if (const auto refusal = CheckExclusionReason(*reason)) {
+            PrintError(refusal->Text());
+            return ExitFailed;
+        }
     const SignalsHeld held;
     ProjectForChange project;
     if (!project.Open(path, false))

@@ -3,13 +3,12 @@
 // The commands of the structural elements: element list, add, set, remove and assign, exclude and
 // stats. Each returns the exit status and tells what it did, or why it failed.
 
-#include "elements/Elements.h"
+#include "elements/ElementRanges.h"
 #include "tables/TableTexts.h"
 
 #include <QDateTime>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,21 +24,8 @@ struct ElementOptions {
     bool ChangesRequirement() const { return CMin || CNom || DevMinus || DevPlus || Fit; }
 };
 
-// A number or a range of numbers of a table's No column ("7", "10-20").
-struct NumberRange {
-    std::uint32_t First = 0;
-    std::uint32_t Last = 0;
-    bool Contains(std::uint32_t n) const { return n >= First && n <= Last; }
-};
-
-// "3,5,10-20": the numbers and ranges in their order; none when the text is no such list.
-std::optional<std::vector<NumberRange>> ParseNumberList(const QString &text);
-// "dd.mm.yy hh:mm:ss" as the tables show a record's date and time (UTC, as RecordTime);
-// invalid when the text is no such time.
-QDateTime ParseTableTime(const QString &text);
-
-// The rows of a table a command works on: those of the numbers, or those of the time range (both
-// ends included).
+// The rows of a table a command works on: those of the numbers (ParseNumberList), or those of the
+// time range (ParseRecordTime), both ends included.
 struct RowPick {
     TableKind Table = TableKind::H;
     std::vector<NumberRange> Numbers;

@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "app/Profile.h"
+#include "elements/ElementRanges.h"
 #include "project/ArchiveRecord.h"
 #include "project/ProjectLock.h"
 #include "tables/Comments.h"
@@ -95,15 +96,6 @@ std::span<const std::uint8_t> ProjectFileView::Archive(RecordKind kind) const
     return {archives + h + d, 32 * std::size_t(header_.CountScan)};
 }
 
-QDateTime RecordTime(const ArchiveRecord &record)
-{
-    const QDate date(2000 + record.Year(), record.Month(), record.Day());
-    const QTime time(record.Hour(), record.Minute(), record.Second());
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time, Qt::UTC);
-}
-
 namespace
 {
 
@@ -122,14 +114,14 @@ ArchiveFacts CountArchive(std::span<const std::uint8_t> archive, ProjectFacts &f
         a.Numbered0 += record.Number() == 0;
         a.NumberedMax += record.Number() == 0xFFFFFFFF;
         a.BadCover += !std::isfinite(record.Cover());
-        const QDateTime t = RecordTime(record);
-        if (!t.isValid()) {
+        const std::optional<QDateTime> t = RecordTime(record);
+        if (!t) {
             ++a.BadTime;
             continue;
         }
-        if (!facts.First.isValid() || t < facts.First)
+        if (!facts.First || *t < *facts.First)
             facts.First = t;
-        if (!facts.Last.isValid() || t > facts.Last)
+        if (!facts.Last || *t > *facts.Last)
             facts.Last = t;
     }
     return a;

@@ -121,8 +121,8 @@ struct ProjectFacts {
     bool KnownVersion = true;
     ArchiveFacts H, D, Scan; // Scan counts points
     std::uint32_t Scans = 0;
-    QDateTime First; // earliest and latest valid measurement date and time
-    QDateTime Last;
+    std::optional<QDateTime> First; // earliest and latest valid measurement date and time (RecordTime)
+    std::optional<QDateTime> Last;
 
     std::uint32_t Records() const { return H.Count + D.Count + Scan.Count; }
     std::uint32_t BadCrc() const { return H.BadCrc + D.BadCrc + Scan.BadCrc; }
@@ -133,7 +133,3 @@ ProjectFacts FactsOf(const ProjectFileView &view);
 
 // The description, as the description box shows it; nullopt with *error when it could not be read.
 std::optional<QString> DescriptionOf(const ProjectFileView &view, QString *error);
-
-// The time stamp of a record, invalid when its fields make no date. Taken as UTC, so that no clock
-// change of the local time zone moves or drops an instrument's time.
-QDateTime RecordTime(const ArchiveRecord &record);

@@ -138,8 +138,8 @@ int RunInfo(const QString &path)
     PrintOut(QStringLiteral("H results: %1").arg(f.H.Count));
     PrintOut(QStringLiteral("D results: %1").arg(f.D.Count));
     PrintOut(QStringLiteral("scans: %1 (%2 points)").arg(f.Scans).arg(f.Scan.Count));
-    if (f.First.isValid())
-        PrintOut(QStringLiteral("dates: %1 to %2").arg(DateText(f.First), DateText(f.Last)));
+    if (f.First)
+        PrintOut(QStringLiteral("dates: %1 to %2").arg(DateText(*f.First), DateText(*f.Last)));
     else
         PrintOut(QStringLiteral("dates: none"));
     QString text = *description;
@@ -360,21 +360,20 @@ std::optional<RowPick> RowsOf(const CommandLine &cl)
         return std::nullopt;
     }
     if (!byTime) {
-        const std::optional<std::vector<NumberRange>> numbers = ParseNumberList(cl.Value("numbers"));
-        if (!numbers) {
-            UsageError(QStringLiteral("--numbers needs a list such as 3,5,10-20"));
+        if (const auto refusal = ParseNumberList(cl.Value("numbers"), pick.Numbers)) {
+            UsageError(QStringLiteral("--numbers: ") + refusal->Text());
             return std::nullopt;
         }
-        pick.Numbers = *numbers;
         return pick;
     }
     for (const auto &[name, time] : {std::pair{"from", &pick.From}, std::pair{"to", &pick.To}}) {
-        *time = ParseTableTime(cl.Value(name));
-        if (!time->isValid()) {
+        const std::optional<QDateTime> given = ParseRecordTime(cl.Value(name));
+        if (!given) {
             UsageError(QStringLiteral("--%1 needs a date and time as \"dd.mm.yy hh:mm:ss\"")
                            .arg(QLatin1String(name)));
             return std::nullopt;
         }
+        *time = *given;
     }
     if (pick.From > pick.To) {
         UsageError(QStringLiteral("--from lies after --to"));

@@ -867,17 +867,26 @@ TEST_F(CliElements, RefusalsFailAndLeaveTheFileAsItWas)
          "exclude",
          1,
          "cannot store: ☂"},
+        {{QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"), QStringLiteral("1"),
+          QStringLiteral("--reason"), QString(201, QLatin1Char('x'))},
+         "exclude",
+         1,
+         "The reason is longer than 200 characters."},
+        {{QStringLiteral("Deck"), QStringLiteral("--location"), QStringLiteral("☂")},
+         "element set",
+         1,
+         "The location holds characters the project file cannot store: ☂"},
         // A list that is no list is a wrong command line.
         {{QStringLiteral("Deck"), QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"),
           QStringLiteral("3-a")},
          "element assign",
          2,
-         "--numbers needs a list such as 3,5,10-20"},
+         "--numbers: Not a number or range of numbers: 3-a"},
         {{QStringLiteral("Deck"), QStringLiteral("--table"), QStringLiteral("h"), QStringLiteral("--numbers"),
           QStringLiteral("5-3")},
          "element assign",
          2,
-         "--numbers needs a list such as 3,5,10-20"},
+         "--numbers: The range begins with the greater number: 5-3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((QString::fromLatin1(c.command) + QLatin1Char(' ') + c.args.join(QLatin1Char(' ')))

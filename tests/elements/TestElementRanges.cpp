@@ -96,18 +96,22 @@ TEST(ElementRanges, RowsOfTheNumbersInTheirOrderEveryRowOfANumber)
     const struct {
         const char *List;
         std::initializer_list<std::size_t> Rows;
+        std::vector<NumberRange> Unmatched; // the ranges in which no row lies, in their order
     } cases[] = {
-        {"3", {1, 4}},
-        // Out of order, overlapping and touching ranges.
-        {"12-30, 3, 10-13, 14", {0, 1, 2, 4, 5}},
-        {"10-20,1-2", {2, 3, 5}},
-        {"4294967290-4294967295, 9", {6, 7}},
-        {"4-8, 100", {}},
+        {"3", {1, 4}, {}},
+        // Out of order, overlapping and touching ranges; 14 lies in a joined range, yet no row has it.
+        {"12-30, 3, 10-13, 14", {0, 1, 2, 4, 5}, {{14, 14}}},
+        {"10-20,1-2", {2, 3, 5}, {}},
+        {"4294967290-4294967295, 9", {6, 7}, {}},
+        {"16-20, 4-8, 100, 2", {}, {{16, 20}, {4, 8}, {100, 100}, {2, 2}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.List);
         std::vector<NumberRange> ranges;
         ASSERT_FALSE(ParseNumberList(QString::fromUtf8(c.List), ranges));
+        std::vector<NumberRange> unmatched{{7, 7}};
+        EXPECT_EQ(KeysOfNumbers(rows, ranges, &unmatched), KeysOfRows(rows, c.Rows));
+        EXPECT_EQ(unmatched, c.Unmatched);
         EXPECT_EQ(KeysOfNumbers(rows, ranges), KeysOfRows(rows, c.Rows));
     }
 }

@@ -510,7 +510,7 @@ private slots:
         QCOMPARE(names(f.itmDevice), QStringList({"ActionGaugeRead", "ActionScreenshot", "ActionSyncDateTime",
                                                   "-", "ActionEEPROMRead"}));
         QCOMPARE(names(f.itmParam), QStringList({"itmLanguage", "AClockSynchro", "-", "ActionStatsPane",
-                                                 "ActionRequiredCover"}));
+                                                 "ActionRequiredCover", "ActionElements"}));
         QCOMPARE(names(f.itmLanguage), QStringList({"ActionLangRus", "ActionLangEng"}));
         QCOMPARE(names(f.itmHelp), QStringList({"ActionHelpChm", "-", "ActionAbout"}));
         QStringList bar;

@@ -3,6 +3,7 @@
 #include "CommandsFixture.h"
 #include "FaultyFileIo.h"
 
+#include "elements/ElementCommands.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableCommands.h"
 
@@ -120,6 +121,7 @@ private slots:
     void sortThatCannotBeStoredKeepsTheTable();
     void withoutSelectionNothingIsCopiedOrDeleted();
     void refillsSelectARowThatTheCommentFollows();
+    void elementsFollowTheirRecordsThroughSortDeleteUndoRedo();
 };
 
 namespace
@@ -136,9 +138,10 @@ void TestTableMenus::menusItemsCaptionsAndBlockRule()
     TForm1 &f = *o.f;
     QCOMPARE(MenuLayout(f.PopupMenuH()),
              (QStringList{"ActionCopyAllH", "ActionCopySelectH", "-", "ActionSortUp", "ActionSortDn", "-",
-                          "ActionSortBlockUp", "ActionSortBlockDn", "-", "ActionDeleteSelectH"}));
+                          "ActionSortBlockUp", "ActionSortBlockDn", "-", "ActionDeleteSelectH", "-",
+                          "ActionElementH", "ActionExcludeH", "ActionIncludeH"}));
     QCOMPARE(MenuLayout(f.PopupMenuD()).first(), QStringLiteral("ActionCopyAllD"));
-    QCOMPARE(MenuLayout(f.PopupMenuScan()).last(), QStringLiteral("ActionDeleteSelectScan"));
+    QCOMPARE(MenuLayout(f.PopupMenuScan()).last(), QStringLiteral("ActionIncludeScan"));
     QCOMPARE(f.PopupMenuScan()->objectName(), QStringLiteral("PopupMenuScan"));
 
     // The captions aside their accelerator marks (checked with the other menus).
@@ -601,3 +604,68 @@ void TestTableMenus::refillsSelectARowThatTheCommentFollows()
 
 QTEST_MAIN(TestTableMenus)
 #include "TestTableMenus.moc"
+
+void TestTableMenus::elementsFollowTheirRecordsThroughSortDeleteUndoRedo()
+{
+    Opened o(Numbers({1, 2, 3, 4, 5}), {}, {});
+    TForm1 &f = *o.f;
+    StringGrid *g = f.StringGridH;
+    o.Tab(f.TabSheetH);
+    ElementCommands &e = f.Elements();
+    const int plain = g->ColCount();
+    ProjectElements list = e.Elements();
+    Element slab;
+    slab.Name = QStringLiteral("Slab");
+    QVERIFY(!AddElement(list, slab, &slab.Id));
+    QVERIFY(e.Apply(list, UndoTextsElementEdit));
+    // The first element brings the column.
+    QCOMPARE(g->ColCount(), plain + 1);
+    const int col = plain;
+
+    g->SelectRows(2, 3);
+    e.AssignSelected(g, slab.Id);
+    QCOMPARE(Column(g, col), (QStringList{"", "Slab", "Slab", "", ""}));
+    QCOMPARE(o.p.Status(), QStringLiteral("Rows assigned to \"Slab\": 2"));
+    f.ActionUndo->trigger();
+    QCOMPARE(Column(g, col), (QStringList{"", "", "", "", ""}));
+    f.ActionRedo->trigger();
+    QCOMPARE(Column(g, col), (QStringList{"", "Slab", "Slab", "", ""}));
+
+    // A sort moves the assignments with their records.
+    RightPress(g, 2);
+    f.ActionSortDn->trigger();
+    QCOMPARE(Column(g, 2), (QStringList{"05", "04", "03", "02", "01"}));
+    QCOMPARE(Column(g, col), (QStringList{"", "", "Slab", "Slab", ""}));
+
+    // Filtered, the table shows the slab's rows; a sort orders the whole table and the filter stays.
+    g->Model().SetFilter({RowFilter::OfElement, slab.Id});
+    QCOMPARE(Column(g, 2), (QStringList{"03", "02"}));
+    RightPress(g, 2);
+    f.ActionSortUp->trigger();
+    QCOMPARE(Column(g, 2), (QStringList{"02", "03"}));
+    QCOMPARE(g->Model().Filter().Kind, RowFilter::OfElement);
+    g->Model().SetFilter({});
+    QCOMPARE(Column(g, 2), (QStringList{"01", "02", "03", "04", "05"}));
+
+    // An excluded row keeps its mark through a deletion of another row and its undo and redo.
+    g->SelectRow(3);
+    e.ExcludeSelected(g, QStringLiteral("tie wire"));
+    g->SelectRow(2);
+    f.ActionDeleteSelectH->trigger();
+    QCOMPARE(Column(g, 2), (QStringList{"01", "03", "04", "05"}));
+    QCOMPARE(Column(g, col), (QStringList{"", "Slab", "", ""}));
+    QVERIFY(g->Model().ExclusionOfRow(2).has_value());
+    f.ActionUndo->trigger();
+    QCOMPARE(Column(g, col), (QStringList{"", "Slab", "Slab", "", ""}));
+    QCOMPARE(g->Model().ExclusionOfRow(3), std::optional<QString>(QStringLiteral("tie wire")));
+    f.ActionRedo->trigger();
+    QCOMPARE(Column(g, col), (QStringList{"", "Slab", "", ""}));
+
+    // Stored with the project: a save and a new opening show the same.
+    QVERIFY(o.Store().SaveProject(o.path));
+    f.ActionCloseExecute();
+    o.p.Open(o.path);
+    QCOMPARE(Column(f.StringGridH, col), (QStringList{"", "Slab", "", ""}));
+    QVERIFY(f.StringGridH->Model().ExclusionOfRow(2).has_value());
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}

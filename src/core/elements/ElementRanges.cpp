@@ -91,7 +91,8 @@ std::optional<QDateTime> ParseRecordTime(const QString &text)
     return QDateTime(QDate(year, field(2), field(1)), QTime(field(4), field(5), field(6)), QTimeZone::utc());
 }
 
-std::vector<QString> KeysOfNumbers(const TableRows &rows, std::span<const NumberRange> ranges)
+std::vector<QString> KeysOfNumbers(const TableRows &rows, std::span<const NumberRange> ranges,
+                                   std::vector<NumberRange> *unmatched)
 {
     // The ranges sorted and joined where they overlap or touch, to be searched by halving.
     std::vector<NumberRange> joined(ranges.begin(), ranges.end());
@@ -107,14 +108,27 @@ std::vector<QString> KeysOfNumbers(const TableRows &rows, std::span<const Number
     joined.resize(n);
 
     std::vector<QString> keys;
+    std::vector<std::uint32_t> found; // the numbers of the rows taken, for the unmatched ranges
     for (std::size_t i = 0; i < rows.Size(); ++i) {
         const ArchiveRecord &record = rows.At(i).Record;
         const std::uint32_t number = record.Number();
         const auto after =
             std::upper_bound(joined.begin(), joined.end(), number,
                              [](std::uint32_t v, const NumberRange &r) { return v < r.First; });
-        if (after != joined.begin() && number <= std::prev(after)->Last)
+        if (after != joined.begin() && number <= std::prev(after)->Last) {
             keys.push_back(RecordCommentKeyOf(record));
+            if (unmatched)
+                found.push_back(number);
+        }
+    }
+    if (unmatched) {
+        std::sort(found.begin(), found.end());
+        unmatched->clear();
+        for (const NumberRange &r : ranges) {
+            const auto first = std::lower_bound(found.begin(), found.end(), r.First);
+            if (first == found.end() || *first > r.Last)
+                unmatched->push_back(r);
+        }
     }
     return keys;
 }

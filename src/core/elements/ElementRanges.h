@@ -48,8 +48,10 @@ std::optional<QDateTime> RecordTime(const ArchiveRecord &record);
 std::optional<QDateTime> ParseRecordTime(const QString &text);
 
 // The record keys (RecordCommentKeyOf) of every row, in the order of the rows, whose record
-// number lies in one of the ranges; all rows of such a number.
-std::vector<QString> KeysOfNumbers(const TableRows &rows, std::span<const NumberRange> ranges);
+// number lies in one of the ranges; all rows of such a number. With unmatched, the ranges in which
+// no row lies go there, in their order.
+std::vector<QString> KeysOfNumbers(const TableRows &rows, std::span<const NumberRange> ranges,
+                                   std::vector<NumberRange> *unmatched = nullptr);
 // The record keys of every row made from `from` to `to`, both included. The dates and times
 // compare as written, whatever their time zones; rows of a date that does not exist are left out.
 std::vector<QString> KeysOfTimeRange(const TableRows &rows, const QDateTime &from, const QDateTime &to);

@@ -521,6 +521,24 @@ QString VerdictText(const ElementVerdict &v, std::uint8_t lang, const QString &d
     return {};
 }
 
+QString VerdictShortText(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
+{
+    using namespace ElementText;
+    switch (v.Kind) {
+    case ElementVerdictKind::NotSet:
+        return ShortNotSet.Text(lang);
+    case ElementVerdictKind::TooFew:
+        return ShortTooFew.Text(lang).arg(v.Missing);
+    case ElementVerdictKind::NoFit:
+        return ShortNoFit.Text(lang);
+    case ElementVerdictKind::Met:
+        return VerdictMet.Text(lang);
+    case ElementVerdictKind::NotMet:
+        return ShortNotMet.Text(lang).arg(StatsNumberText(-v.Acceptance.Margin, 1, dp));
+    }
+    return {};
+}
+
 QString AcceptanceCalculationText(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
 {
     using namespace ElementText;

@@ -264,6 +264,10 @@ inline constexpr TextPair VerdictNoFit{
     "логнормальное распределение неприменимо: есть показания не больше 0 мм",
     "log-normal fit not possible: readings at or below 0 mm"};
 inline constexpr TextPair VerdictMet{"выполнено", "met"};
+inline constexpr TextPair ShortNotMet{"не выполнено (−%1 мм)", "not met (−%1 mm)"};
+inline constexpr TextPair ShortTooFew{"мало (+%1)", "too few (+%1)"};
+inline constexpr TextPair ShortNotSet{"не задано", "not set"};
+inline constexpr TextPair ShortNoFit{"логнорм. неприменимо", "no log-normal fit"};
 inline constexpr TextPair VerdictNotMet{"не выполнено, недостаёт %1 мм", "not met, short by %1 mm"};
 // %1 mean, %2 standard deviation, %3 quantile, %4 the factor 1.645.
 inline constexpr TextPair QuantileNormal{"5 %-квантиль = среднее − %4·s = %1 − %4·%2 = %3 мм",
@@ -277,6 +281,8 @@ inline constexpr TextPair AgainstMin{"%1 c_min %2 мм", "%1 c_min %2 mm"};
 // The verdict in a few words: "met", "not met, short by 1.25 mm", "too few readings: 3 more
 // needed (to reach 20)", ...
 QString VerdictText(const ElementVerdict &verdict, std::uint8_t lang, const QString &decimalPoint);
+// The verdict in a word or two, for a column of verdicts: "met", "not met (−1.2 mm)", "too few (+3)".
+QString VerdictShortText(const ElementVerdict &verdict, std::uint8_t lang, const QString &decimalPoint);
 // The acceptance with its calculation, e.g. "5 % quantile = mean − 1.645·s = 41.20 − 1.645·6.30 =
 // 30.84 mm ≥ c_min 25 mm: met"; the verdict alone when there is no quantile to show.
 QString AcceptanceCalculationText(const ElementVerdict &verdict, std::uint8_t lang,

@@ -107,9 +107,12 @@ void ElementCommands::AssignSelected(StringGrid *grid, int id)
     const int top = grid->SelectionTop(), bottom = grid->SelectionBottom();
     if (!Apply(changed, UndoTextsElementAssign))
         return;
-    // Without a filter the rows stay where they were, and so does the selection.
+    // Without a filter the rows stay where they were, and so does the selection; with one, rows
+    // that left the filter leave the row below them selected in their place.
     if (!grid->Model().Filtered())
         grid->SelectRows(top, bottom);
+    else if (grid->Model().DataRowCount() > 0)
+        grid->SelectRow(std::min(top, grid->Model().DataRowCount()));
     const Element *e = current_->Find(id);
     window_.Status(e ? ElementMenuText::Assigned.Text(lang_).arg(keys.size()).arg(e->Name)
                      : ElementMenuText::Unassigned.Text(lang_).arg(keys.size()));
@@ -154,8 +157,12 @@ void ElementCommands::AddToMenu(QMenu *menu, StringGrid *grid)
     menu->addSeparator();
     QMenu *elementMenu = menu->addMenu(ElementMenuText::Element.Text(lang_));
     elementMenu->setObjectName(QStringLiteral("MenuElement") + grid->objectName().mid(10));
+    const QString table = grid->objectName().mid(10); // H, D, Scan
+    elementMenu->menuAction()->setObjectName(QStringLiteral("ActionElement") + table);
     QAction *exclude = menu->addAction(ElementMenuText::Exclude.Text(lang_));
+    exclude->setObjectName(QStringLiteral("ActionExclude") + table);
     QAction *include = menu->addAction(ElementMenuText::Include.Text(lang_));
+    include->setObjectName(QStringLiteral("ActionInclude") + table);
     connect(exclude, &QAction::triggered, this, [this, grid] {
         const std::vector<QString> keys = SelectedKeys(grid);
         const auto first = keys.empty() ? std::nullopt : current_->ExclusionOf(TableOf(grid), keys.front());

@@ -24,10 +24,10 @@ inline constexpr TextPair NoElement{"Без элемента", "No element"};
 inline constexpr TextPair Exclude{"Исключить из оценки...", "Exclude from evaluation..."};
 inline constexpr TextPair Include{"Включить снова", "Include again"};
 inline constexpr TextPair Manager{"Элементы...", "Elements..."};
-inline constexpr TextPair Assigned{"Строк назначено элементу \"%2\": %1", "%1 rows assigned to \"%2\""};
-inline constexpr TextPair Unassigned{"Строк без элемента: %1", "%1 rows left without element"};
-inline constexpr TextPair Excluded{"Строк исключено из оценки: %1", "%1 rows excluded from the evaluation"};
-inline constexpr TextPair Included{"Строк снова в оценке: %1", "%1 rows included in the evaluation again"};
+inline constexpr TextPair Assigned{"Строк назначено элементу \"%2\": %1", "Rows assigned to \"%2\": %1"};
+inline constexpr TextPair Unassigned{"Строк без элемента: %1", "Rows left without element: %1"};
+inline constexpr TextPair Excluded{"Строк исключено из оценки: %1", "Rows excluded from the evaluation: %1"};
+inline constexpr TextPair Included{"Строк снова в оценке: %1", "Rows taken into the evaluation again: %1"};
 inline constexpr TextPair NotStored{"Элементы не удалось сохранить в проекте",
                                     "The elements could not be stored in the project"};
 inline constexpr TextPair FilterLabel{"Элемент:", "Element:"};

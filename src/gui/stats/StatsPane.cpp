@@ -231,9 +231,11 @@ void StatsPane::ShowSummary(const std::vector<ElementSummaryRow> &rows)
         return;
     }
     using namespace StatsPaneText;
-    const QStringList heads{SummaryElement.Text(lang_), QStringLiteral("n"),      SummaryMean.Text(lang_),
-                            QStringLiteral("s"),        SummaryMin.Text(lang_),   SummaryQuantile.Text(lang_),
-                            QStringLiteral("c_min"),    SummaryBelow.Text(lang_), SummaryVerdict.Text(lang_)};
+    // The verdict next to the name, where the narrow pane shows it; the numbers follow.
+    const QStringList heads{
+        SummaryElement.Text(lang_),  SummaryVerdict.Text(lang_), QStringLiteral("n"),
+        SummaryMean.Text(lang_),     QStringLiteral("s"),        SummaryMin.Text(lang_),
+        SummaryQuantile.Text(lang_), QStringLiteral("c_min"),    SummaryBelow.Text(lang_)};
     summary_->setColumnCount(int(heads.size()));
     summary_->setHorizontalHeaderLabels(heads);
     summary_->setRowCount(int(rows.size()));
@@ -247,7 +249,9 @@ void StatsPane::ShowSummary(const std::vector<ElementSummaryRow> &rows)
         const bool some = v.Stats.Count > 0;
         const double quantile =
             v.Requirement.Fit == FitKind::LogNormal ? v.Stats.Q05LogNormal : v.Stats.Q05Normal;
-        const QStringList cells{r.Id == 0 ? ElementText::WithoutElement.Text(lang_) : r.Name,
+        const QString name = r.Id == 0 ? ElementText::WithoutElement.Text(lang_) : r.Name;
+        const QStringList cells{name,
+                                VerdictShortText(v, lang_, dp),
                                 QString::number(v.Stats.Count),
                                 some ? number(v.Stats.Mean, 1) : QStringLiteral("–"),
                                 v.Stats.Count > 1 ? number(v.Stats.StdDev, 1) : QStringLiteral("–"),
@@ -256,13 +260,14 @@ void StatsPane::ShowSummary(const std::vector<ElementSummaryRow> &rows)
                                 v.Requirement.CMin ? number(*v.Requirement.CMin, 1) : QStringLiteral("–"),
                                 v.Requirement.CMin && some
                                     ? number(v.Acceptance.BelowMinShare * 100.0, 1) + QStringLiteral(" %")
-                                    : QStringLiteral("–"),
-                                VerdictText(v, lang_, dp)};
+                                    : QStringLiteral("–")};
+        // Every cell tells the verdict with its calculation.
+        const QString tip = name + QStringLiteral(": ") + AcceptanceCalculationText(v, lang_, dp);
         for (int c = 0; c < int(cells.size()); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            if (c > 0 && c < int(cells.size()) - 1)
+            if (c > 1)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setToolTip(c == int(cells.size()) - 1 ? AcceptanceCalculationText(v, lang_, dp) : cells[c]);
+            item->setToolTip(tip);
             if (v.Kind == ElementVerdictKind::NotMet)
                 item->setForeground(ChartCMinColor);
             summary_->setItem(i, c, item);
