@@ -230,8 +230,15 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
                        .arg(fill.Skipped));
     TableRows table(kind);
     table.Append(rows);
-    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()));
+    // The element of each row, when the project has elements.
+    CommentPartFile comments;
     QString error;
+    if (!comments.Create(view, &error)) {
+        PrintError(QStringLiteral("%1: %2").arg(path, error));
+        return ExitFailed;
+    }
+    const ProjectElements elements = ReadElements(comments.Path());
+    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()), {}, &elements);
     if (!WriteOutput(out, csv, &error)) {
         PrintError(QStringLiteral("%1: cannot write: %2")
                        .arg(out == QLatin1String("-") ? QStringLiteral("standard output") : out, error));

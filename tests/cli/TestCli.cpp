@@ -995,6 +995,14 @@ TEST_F(CliElements, AssignByNumbersOrTimeAndUnassign)
               deck);
     EXPECT_EQ(stored.ElementOf(CommentBox::H, RecordCommentKeyOf(Reading(RecordKind::H, 1, 22, 10, 1))),
               nullptr);
+
+    // The export names each row's element: the two rows numbered 2 of table D.
+    const QStringList lines = Ok(path, {"export"}, {"--table", "d"}).out.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6); // header, four rows, and the empty text after the last line end
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Element"))) << lines[0].toStdString();
+    const bool deckRows[] = {false, true, true, false};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[i + 1].endsWith(QStringLiteral(",Deck")), deckRows[i]) << lines[i + 1].toStdString();
 }
 
 TEST_F(CliElements, StatsOnAHandComputedSample)

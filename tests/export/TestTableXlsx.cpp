@@ -1,8 +1,9 @@
-// The XLSX workbook of table rows: sheets, numbers as numbers, dates as dates, column widths; read
-// back with unzip.
+// The XLSX workbook of table rows: sheets, numbers as numbers, dates as dates, column widths, the
+// element column and the elements' sheet; read back with unzip.
 
 #include "TablesTestData.h"
 
+#include "elements/Elements.h"
 #include "tables/TableXlsx.h"
 
 #include <QDir>
@@ -36,6 +37,25 @@ QString CellXml(const QString &sheet, const QString &ref)
 {
     const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(ref));
     return re.match(sheet).captured(0);
+}
+
+// The workbook's shared strings, in their order.
+QStringList SharedStrings(const QString &xlsx)
+{
+    QStringList strings;
+    const QString part = Part(xlsx, QStringLiteral("xl/sharedStrings.xml"));
+    auto it = QRegularExpression(QStringLiteral("<si><t[^>]*>(.*?)</t></si>")).globalMatch(part);
+    while (it.hasNext())
+        strings << it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return strings;
+}
+
+// What a cell holds: its text, the number as written, or nothing for no cell.
+QString CellValue(const QStringList &strings, const QString &sheet, const QString &ref)
+{
+    const QString cell = CellXml(sheet, ref);
+    const QString v = QRegularExpression(QStringLiteral("<v>(.*?)</v>")).match(cell).captured(1);
+    return cell.contains(QStringLiteral("t=\"s\"")) ? strings.value(v.toInt()) : v;
 }
 
 TableRows HRows()
@@ -144,6 +164,158 @@ TEST_F(Xlsx, SelectionAndASheetPerTable)
     const QString third = Part(path, "xl/worksheets/sheet3.xml");
     EXPECT_FALSE(CellXml(third, "A1").isEmpty());
     EXPECT_TRUE(CellXml(third, "A2").isEmpty());
+}
+
+TEST_F(Xlsx, ElementColumnOnlyWhenTheProjectHasElements)
+{
+    const TableRows rows = HRows();
+    ProjectElements elements;
+    Element deck;
+    deck.Name = QStringLiteral("Deck & slab");
+    int id = 0;
+    ASSERT_FALSE(AddElement(elements, deck, &id));
+    const QString key = RecordCommentKeyOf(rows.At(1).Record);
+    ASSERT_TRUE(AssignRecords(elements, CommentBox::H, std::span(&key, 1), id));
+    ProjectElements none = elements; // assignments left, no element
+    none.List.clear();
+
+    const QString path = Path("elements.xlsx");
+    ASSERT_TRUE(WriteTableXlsx(path,
+                               {{"All", &rows, {}, &elements},
+                                {"Some", &rows, {2, 1}, &elements},
+                                {"None", &rows, {}, &none},
+                                {"Plain", &rows, {}, nullptr}},
+                               LangEng));
+    const QStringList strings = SharedStrings(path);
+    const QString all = Part(path, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(CellValue(strings, all, "H1"), QStringLiteral("Element"));
+    EXPECT_EQ(CellValue(strings, all, "H2"), QString());
+    EXPECT_EQ(CellValue(strings, all, "H3"), QStringLiteral("Deck & slab"));
+    EXPECT_EQ(CellValue(strings, all, "H4"), QString());
+    EXPECT_EQ(all.count(QStringLiteral("<col ")), 8);
+    const QString some = Part(path, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(CellValue(strings, some, "C2"), QStringLiteral("9"));
+    EXPECT_EQ(CellValue(strings, some, "H2"), QString());
+    EXPECT_EQ(CellValue(strings, some, "H3"), QStringLiteral("Deck & slab"));
+    // Without elements the sheet is the one written before elements existed.
+    const QString plain = Part(path, "xl/worksheets/sheet4.xml");
+    EXPECT_EQ(plain.count(QStringLiteral("<col ")), 7);
+    EXPECT_EQ(Part(path, "xl/worksheets/sheet3.xml"), plain);
+}
+
+TEST_F(Xlsx, ElementsSheetHasALinePerElementWithItsVerdict)
+{
+    ProjectElements elements;
+    int slab = 0, wall = 0, beam = 0;
+    Element e;
+    e.Name = QStringLiteral("Slab S1");
+    e.Kind = ElementKind::Slab;
+    e.Location = QStringLiteral("Level 2");
+    e.Requirement = ElementRequirement{25.0, {}, {}, {}, FitKind::Normal};
+    ASSERT_FALSE(AddElement(elements, e, &slab));
+    e.Name = QStringLiteral("Wall W1");
+    e.Kind = ElementKind::Wall;
+    e.Location.clear();
+    ASSERT_FALSE(AddElement(elements, e, &wall));
+    e.Name = QStringLiteral("Beam");
+    e.Kind = ElementKind::Beam;
+    e.Requirement.reset(); // the project's, which is not set
+    ASSERT_FALSE(AddElement(elements, e, &beam));
+
+    // The slab: ten readings of 30 and ten of 40, and one of 1 mm excluded; the wall: 20, 22, 24;
+    // two readings of 50 without element.
+    TableRows h(TableKind::H);
+    std::uint32_t number = 0;
+    const auto add = [&](TableRows &rows, CommentBox table, float cover, int element) {
+        RecordFields f;
+        f.Number = ++number;
+        f.Cover = cover;
+        rows.Append(MakeRecord(f), number, LangEng);
+        const QString key = RecordCommentKeyOf(rows.At(rows.Size() - 1).Record);
+        EXPECT_TRUE(element == 0 || AssignRecords(elements, table, std::span(&key, 1), element));
+        return key;
+    };
+    for (int i = 0; i < 20; ++i)
+        add(h, CommentBox::H, i % 2 ? 30.0f : 40.0f, slab);
+    SetExcluded(elements, CommentBox::H, add(h, CommentBox::H, 1.0f, slab), QStringLiteral("tie wire"));
+    for (const float c : {20.0f, 22.0f, 24.0f})
+        add(h, CommentBox::H, c, wall);
+    add(h, CommentBox::H, 50.0f, 0);
+    add(h, CommentBox::H, 50.0f, 0);
+    TableRows d(TableKind::D);
+    add(d, CommentBox::D, 33.0f, 0);
+
+    XlsxElementsSheet summary;
+    summary.Elements = &elements;
+    summary.H = &h;
+    summary.D = &d;
+    const QString path = Path("summary.xlsx");
+    ASSERT_TRUE(WriteTableXlsx(path, {{"H", &h, {}, &elements}}, LangEng, nullptr, &summary));
+    EXPECT_TRUE(Part(path, "xl/workbook.xml").contains("name=\"Elements\""));
+    const QStringList strings = SharedStrings(path);
+    const QString sheet = Part(path, "xl/worksheets/sheet2.xml");
+    const char *const headers[] = {
+        "Table",       "Element",          "Kind",      "Location",       "n",      "Mean, mm", "s, mm",
+        "Minimum, mm", "5 % quantile, mm", "c_min, mm", "Below c_min, %", "Verdict"};
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(CellValue(strings, sheet, QChar(u'A' + c) + QStringLiteral("1")),
+                  QString::fromUtf8(headers[c]));
+
+    const double none = NAN;
+    const double sd = std::sqrt(20 * 25.0 / 19); // of ten 30s and ten 40s
+    struct Line {
+        const char *Texts[4]; // table, element, kind, location
+        double Numbers[7];    // n, mean, s, minimum, quantile, c_min, share below c_min
+        const char *Verdict;
+    };
+    const Line lines[] = {
+        {{"Cover", "Slab S1", "slab", "Level 2"}, {20, 35, sd, 30, 35 - 1.645 * sd, 25, 0}, "met"},
+        {{"Cover", "Wall W1", "wall", ""},
+         {3, 22, 2, 20, 22 - 1.645 * 2, 25, 100},
+         "too few readings: 17 more needed (to reach 20)"},
+        {{"Cover", "Beam", "beam", ""}, {0, none, none, none, none, none, none}, "requirement not set"},
+        {{"Cover", "without element", "", ""}, {2, 50, 0, 50, 50, none, none}, "requirement not set"},
+    };
+    for (int i = 0; i < int(std::size(lines)); ++i) {
+        const Line &l = lines[i];
+        const QString row = QString::number(i + 2);
+        SCOPED_TRACE(row.toStdString());
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(CellValue(strings, sheet, QChar(u'A' + c) + row), QString::fromUtf8(l.Texts[c]));
+        for (int c = 0; c < 7; ++c) {
+            const QString value = CellValue(strings, sheet, QChar(u'E' + c) + row);
+            if (std::isnan(l.Numbers[c]))
+                EXPECT_TRUE(value.isEmpty()) << c << ": " << value.toStdString();
+            else
+                EXPECT_NEAR(value.toDouble(), l.Numbers[c], 0.01) << c << ": " << value.toStdString();
+        }
+        EXPECT_EQ(CellValue(strings, sheet, QStringLiteral("L") + row), QString::fromUtf8(l.Verdict));
+    }
+    // Table D has no lines while none of its readings belongs to an element.
+    EXPECT_TRUE(CellXml(sheet, "A6").isEmpty());
+
+    // Once one does, its lines follow; in Russian.
+    add(d, CommentBox::D, 31.0f, wall);
+    ASSERT_TRUE(WriteTableXlsx(path, {{"H", &h, {}, &elements}, {"D", &d, {}, &elements}}, LangRus, nullptr,
+                               &summary));
+    EXPECT_TRUE(Part(path, "xl/workbook.xml").contains(QStringLiteral("name=\"Элементы\"")));
+    const QStringList ru = SharedStrings(path);
+    const QString sheetRu = Part(path, "xl/worksheets/sheet3.xml");
+    EXPECT_EQ(CellValue(ru, sheetRu, "A2"), QStringLiteral("Толщина слоя"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "C2"), QStringLiteral("плита"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "L2"), QStringLiteral("выполнено"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "A6"), QStringLiteral("Диаметр"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "B7"), QStringLiteral("Wall W1"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "E7"), QStringLiteral("1"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "B9"), QStringLiteral("без элемента"));
+    EXPECT_EQ(CellValue(ru, sheetRu, "E9"), QStringLiteral("1"));
+    EXPECT_TRUE(CellXml(sheetRu, "A10").isEmpty());
+
+    // A project without elements gets no such sheet.
+    const ProjectElements empty;
+    summary.Elements = &empty;
+    ASSERT_TRUE(WriteTableXlsx(path, {{"H", &h, {}, &empty}}, LangEng, nullptr, &summary));
+    EXPECT_EQ(Part(path, "xl/workbook.xml").count(QStringLiteral("<sheet ")), 1);
 }
 
 TEST_F(Xlsx, FailureLeavesAnOlderFileAndNoTemporaryOne)

@@ -4,6 +4,7 @@
 
 #include "CommandsFixture.h"
 
+#include "elements/ElementCommands.h"
 #include "reports/ReportPreview.h"
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
@@ -453,6 +454,38 @@ void TestStatsPane::exportCommand()
     o.p.dialogs.answers.push_back(DialogButton::Ok);
     f.ActionExport->trigger();
     QVERIFY(o.p.dialogs.messages.last().text.startsWith(QStringLiteral("Could not write the file")));
+
+    // A project with elements: the element column, and the elements' sheet judged against the
+    // project's required cover.
+    ProjectElements elements;
+    Element wall;
+    wall.Name = QStringLiteral("Wall");
+    int id = 0;
+    QVERIFY(!AddElement(elements, wall, &id));
+    const QString key = RecordCommentKeyOf(f.StringGridH->Model().Rows().At(1).Record);
+    QVERIFY(AssignRecords(elements, CommentBox::H, std::span(&key, 1), id));
+    QVERIFY(f.Elements().Apply(elements, UndoTextsElementAssign));
+    EnterRequired(o.p, QStringLiteral("22"));
+    f.Stats().RequiredAction()->trigger();
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    f.StringGridH->SelectRows(1, 2);
+    const QString withElements = o.p.folder.filePath("elements.csv");
+    o.p.dialogs.files = {withElements};
+    f.ActionExport->trigger();
+    const QList<QByteArray> elementLines = ReadAll(withElements).split('\n');
+    QVERIFY2(elementLines[0].endsWith(",Element\r"), elementLines[0].constData());
+    QVERIFY(elementLines[1].endsWith(",\r") && elementLines[2].endsWith(",Wall\r"));
+    f.PageControl1->setCurrentWidget(f.TabSheetComment);
+    const QString workbook = o.p.folder.filePath("elements.xlsx");
+    o.p.dialogs.files = {workbook};
+    f.ActionExport->trigger();
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, "xl/workbook.xml"});
+    QVERIFY(unzip.waitForFinished(60000));
+    QVERIFY(unzip.readAllStandardOutput().contains("name=\"Elements\""));
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, "xl/worksheets/sheet4.xml"});
+    QVERIFY(unzip.waitForFinished(60000));
+    const QByteArray summary = unzip.readAllStandardOutput();
+    QVERIFY2(summary.contains("<c r=\"J2\"><v>22</v></c>"), summary.constData()); // the project's c_min
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "TablesTestData.h"
+#include "elements/Elements.h"
 #include "tables/TableCsv.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,62 @@ TEST(TableCsv, EmptyTableAndScanDetailHaveTheirOwnHeaders)
               QByteArray("\xEF\xBB\xBF"
                          "Number;H, mm;Date and time (ISO 8601)\r\n"
                          "17;31,5;2024-02-01T10:00:00\r\n"));
+}
+
+TEST(TableCsv, ElementColumnOnlyWhenTheProjectHasElements)
+{
+    const TableRows rows = HRows();
+    const QString key0 = RecordCommentKeyOf(rows.At(0).Record), key1 = RecordCommentKeyOf(rows.At(1).Record);
+    ProjectElements elements;
+    Element slab;
+    slab.Name = QStringLiteral("Slab, level 2");
+    int slabId = 0, wallId = 0;
+    ASSERT_FALSE(AddElement(elements, slab, &slabId));
+    Element wall;
+    wall.Name = QStringLiteral("=Wall");
+    ASSERT_FALSE(AddElement(elements, wall, &wallId));
+    ASSERT_TRUE(AssignRecords(elements, CommentBox::H, std::span(&key1, 1), slabId));
+    // The same record key in another table is another record.
+    ASSERT_TRUE(AssignRecords(elements, CommentBox::D, std::span(&key0, 1), wallId));
+
+    const char *plain = "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601)\r\n"
+                        "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07\r\n"
+                        "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58\r\n";
+    EXPECT_EQ(
+        QString::fromUtf8(TableCsv(rows, LangEng, CsvFormat{}, {}, &elements).mid(3)),
+        QString::fromUtf8("Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601),Element\r\n"
+                          "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07,\r\n"
+                          "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58,\"Slab, level 2\"\r\n"));
+    // Only the rows asked for, in their order; a name a spreadsheet would run is guarded.
+    ASSERT_TRUE(AssignRecords(elements, CommentBox::H, std::span(&key0, 1), wallId));
+    EXPECT_EQ(
+        QString::fromUtf8(TableCsv(rows, LangRus, CsvFormatFor(QStringLiteral(",")), {1, 0}, &elements)),
+        QString::fromUtf8("\xEF\xBB\xBF"
+                          "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601);Элемент\r\n"
+                          "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58;Slab, level 2\r\n"
+                          "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07;'=Wall\r\n"));
+
+    // A project without elements, even with assignments left from deleted ones, writes what it
+    // always wrote.
+    ProjectElements none = elements;
+    none.List.clear();
+    const ProjectElements empty;
+    for (const ProjectElements *e : {static_cast<const ProjectElements *>(nullptr), &empty,
+                                     static_cast<const ProjectElements *>(&none)}) {
+        EXPECT_EQ(TableCsv(rows, LangEng, CsvFormat{}, {}, e), QByteArray("\xEF\xBB\xBF") + plain);
+    }
+
+    // Table Scan goes by the key of the scan (of its first record); the points of a scan have no
+    // element column.
+    TableRows scans(TableKind::Scan);
+    scans.Append(MakeRecord(RecordFields{3, 1, 2, 24, 10, 0, 0, 12, 31.5f, 0, 2, 1}), 0, LangEng);
+    const QString scanKey = RecordCommentKeyOf(scans.At(0).Record);
+    ASSERT_TRUE(AssignRecords(elements, CommentBox::Scan, std::span(&scanKey, 1), slabId));
+    EXPECT_TRUE(TableCsv(scans, LangEng, CsvFormat{}, {}, &elements)
+                    .endsWith(",2024-02-01T10:00:00,\"Slab, level 2\"\r\n"));
+    TableRows points(TableKind::ScanDetail);
+    points.Append(scans.At(0).Record, 0, LangEng);
+    EXPECT_EQ(TableCsv(points, LangEng, CsvFormat{}, {}, &elements), TableCsv(points, LangEng, CsvFormat{}));
 }
 
 TEST(TableCsv, FieldsAreQuotedOnlyWhereTheyMustBe)

@@ -1,5 +1,7 @@
 #include "tables/TableCsv.h"
 
+#include "elements/ElementSummary.h"
+
 #include <QStringList>
 
 CsvFormat CsvFormatFor(const QString &decimalPoint)
@@ -82,17 +84,41 @@ QString IsoDateTimeText(const ArchiveRecord &r)
         .arg(int(r.Second()), 2, 10, QLatin1Char('0'));
 }
 
+ExportElementColumn::ExportElementColumn(const ProjectElements *elements, TableKind kind)
+{
+    if (!elements || elements->List.empty() || kind == TableKind::ScanDetail)
+        return;
+    present_ = true;
+    const CommentBox table = kind == TableKind::H   ? CommentBox::H
+                             : kind == TableKind::D ? CommentBox::D
+                                                    : CommentBox::Scan;
+    assigned_ = &elements->Assigned[std::size_t(table) - 1];
+    names_.reserve(qsizetype(elements->List.size()));
+    for (const Element &e : elements->List)
+        names_.insert(e.Id, e.Name);
+}
+
+QString ExportElementColumn::NameOf(const ArchiveRecord &record) const
+{
+    if (!assigned_ || assigned_->isEmpty())
+        return {};
+    return names_.value(assigned_->value(RecordCommentKeyOf(record)));
+}
+
 QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
-                    const std::vector<std::size_t> &only)
+                    const std::vector<std::size_t> &only, const ProjectElements *elements)
 {
     const auto columns = TableColumns(rows.Kind());
     const auto headers = TableHeaders(rows.Kind());
     const QChar sep = format.separator;
+    const ExportElementColumn element(elements, rows.Kind());
     QString out;
     QStringList fields;
     for (const TextPair &h : headers)
         fields << CsvField(h.Text(lang), format);
     fields << CsvField(IsoDateHeader.Text(lang), format);
+    if (element.Present())
+        fields << CsvField(ElementText::ColumnHeader.Text(lang), format);
     out += fields.join(sep) + QStringLiteral("\r\n");
 
     const auto line = [&](std::size_t i) {
@@ -103,6 +129,8 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
         for (const ColumnField f : columns)
             fields << CsvField(FieldText(f, r, lang, format.decimalPoint), format);
         fields << IsoDateTimeText(r);
+        if (element.Present())
+            fields << CsvField(element.NameOf(r), format);
         out += fields.join(sep) + QStringLiteral("\r\n");
     };
     if (only.empty()) {

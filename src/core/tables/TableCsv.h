@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
@@ -38,10 +39,29 @@ inline constexpr TextPair IsoDateHeader{"Дата и время (ISO 8601)", "Da
 // as the instrument keeps them.
 QString IsoDateTimeText(const ArchiveRecord &r);
 
+struct ProjectElements;
+
+// The element column of an export: the name of the element each row belongs to. It is there when
+// the project has elements and the rows are those of table H, D or Scan.
+class ExportElementColumn
+{
+public:
+    ExportElementColumn(const ProjectElements *elements, TableKind kind);
+    bool Present() const { return present_; }
+    // The name of the element of the row's record (for table Scan: of the scan); empty when none.
+    QString NameOf(const ArchiveRecord &record) const;
+
+private:
+    bool present_ = false;
+    const QHash<QString, int> *assigned_ = nullptr;
+    QHash<int, QString> names_;
+};
+
 // The rows of a table as CSV text for spreadsheets: UTF-8 with a byte order mark, a header line in
 // the given language, one line per row in display order, CR LF line ends. The table's own columns
 // come first, as the table shows them (rebar names in the given language), then the date and time in
-// ISO form. Only lists the rows to write (0-based, in the order given); empty means every row.
-// Indices beyond the table are skipped.
+// ISO form, and last the element column (ExportElementColumn) when the project has elements. Only
+// lists the rows to write (0-based, in the order given); empty means every row. Indices beyond the
+// table are skipped.
 QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
-                    const std::vector<std::size_t> &only = {});
+                    const std::vector<std::size_t> &only = {}, const ProjectElements *elements = nullptr);

@@ -1,5 +1,7 @@
 #include "tables/TableXlsx.h"
 
+#include "elements/ElementSummary.h"
+#include "stats/StatsTexts.h"
 #include "tables/TableCsv.h"
 
 #include <QDate>
@@ -41,7 +43,39 @@ QString CleanSheetName(QString name, int index)
 }
 
 struct Formats {
-    lxw_format *Header, *Date, *Time, *DateTime, *Cover;
+    lxw_format *Header, *Date, *Time, *DateTime, *Cover, *Stat;
+};
+
+// Writes texts and numbers into a sheet and keeps the width of each column fit to its texts.
+// Empty texts and numbers that are not finite leave their cell empty.
+class SheetWriter
+{
+public:
+    SheetWriter(lxw_worksheet *ws, std::size_t columns) : ws_(ws), widths_(columns, 8) {}
+    void Text(int row, int col, const QString &t, lxw_format *f = nullptr)
+    {
+        if (t.isEmpty())
+            return;
+        worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), f);
+        Widen(col, int(t.size()) + 2);
+    }
+    void Number(int row, int col, double value, lxw_format *f = nullptr)
+    {
+        if (std::isfinite(value))
+            worksheet_write_number(ws_, lxw_row_t(row), lxw_col_t(col), value, f);
+    }
+    void Widen(int col, int width) { widths_[std::size_t(col)] = std::max(widths_[std::size_t(col)], width); }
+    // Sets the widths and keeps the header line in view.
+    void Finish()
+    {
+        for (std::size_t c = 0; c < widths_.size(); ++c)
+            worksheet_set_column(ws_, lxw_col_t(c), lxw_col_t(c), double(widths_[c]), nullptr);
+        worksheet_freeze_panes(ws_, 1, 0);
+    }
+
+private:
+    lxw_worksheet *ws_;
+    std::vector<int> widths_;
 };
 
 void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, std::uint8_t lang, int index)
@@ -53,17 +87,17 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     const TableRows &rows = *sheet.Rows;
     const auto columns = TableColumns(rows.Kind());
     const auto headers = TableHeaders(rows.Kind());
+    const ExportElementColumn element(sheet.Elements, rows.Kind());
     const int isoCol = int(columns.size());
-    std::vector<int> widths(columns.size() + 1, 8);
+    const int elementCol = isoCol + 1;
+    SheetWriter out(ws, columns.size() + (element.Present() ? 2 : 1));
 
-    auto text = [&](int row, int col, const QString &t, lxw_format *f = nullptr) {
-        worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), f);
-        widths[std::size_t(col)] = std::max(widths[std::size_t(col)], int(t.size()) + 2);
-    };
     for (std::size_t c = 0; c < headers.size(); ++c)
-        text(0, int(c), headers[c].Text(lang), fm.Header);
-    text(0, isoCol, IsoDateHeader.Text(lang), fm.Header);
-    widths[std::size_t(isoCol)] = std::max(widths[std::size_t(isoCol)], 20);
+        out.Text(0, int(c), headers[c].Text(lang), fm.Header);
+    out.Text(0, isoCol, IsoDateHeader.Text(lang), fm.Header);
+    out.Widen(isoCol, 20);
+    if (element.Present())
+        out.Text(0, elementCol, ElementText::ColumnHeader.Text(lang), fm.Header);
 
     int line = 1;
     auto write = [&](std::size_t i) {
@@ -82,45 +116,46 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
                     d.sec = 0;
                     worksheet_write_datetime(ws, lxw_row_t(line), lxw_col_t(col), &d, fm.Date);
                 } else {
-                    text(line, col, DateText(r));
+                    out.Text(line, col, DateText(r));
                 }
                 break;
             case ColumnField::Time:
                 if (dated) {
                     // A time alone is a fraction of a day.
                     const double day = (dt.hour * 3600.0 + dt.min * 60.0 + dt.sec) / 86400.0;
-                    worksheet_write_number(ws, lxw_row_t(line), lxw_col_t(col), day, fm.Time);
+                    out.Number(line, col, day, fm.Time);
                 } else {
-                    text(line, col, TimeText(r));
+                    out.Text(line, col, TimeText(r));
                 }
                 break;
             case ColumnField::Number:
-                worksheet_write_number(ws, lxw_row_t(line), lxw_col_t(col), double(r.Number()), nullptr);
+                out.Number(line, col, double(r.Number()));
                 break;
             case ColumnField::Diameter:
-                worksheet_write_number(ws, lxw_row_t(line), lxw_col_t(col), double(r.Diameter()), nullptr);
+                out.Number(line, col, double(r.Diameter()));
                 break;
             case ColumnField::Point:
-                worksheet_write_number(ws, lxw_row_t(line), lxw_col_t(col), double(r.Point()), nullptr);
+                out.Number(line, col, double(r.Point()));
                 break;
             case ColumnField::Cover: {
                 const float cover = r.Cover();
                 if (std::isfinite(cover))
-                    worksheet_write_number(ws, lxw_row_t(line), lxw_col_t(col),
-                                           std::round(double(cover) * 10.0) / 10.0, fm.Cover);
+                    out.Number(line, col, std::round(double(cover) * 10.0) / 10.0, fm.Cover);
                 else
-                    text(line, col, CoverText(cover, QStringLiteral(".")));
+                    out.Text(line, col, CoverText(cover, QStringLiteral(".")));
                 break;
             }
             case ColumnField::Rebar:
-                text(line, col, FieldText(ColumnField::Rebar, r, lang, QStringLiteral(".")));
+                out.Text(line, col, FieldText(ColumnField::Rebar, r, lang, QStringLiteral(".")));
                 break;
             }
         }
         if (dated)
             worksheet_write_datetime(ws, lxw_row_t(line), lxw_col_t(isoCol), &dt, fm.DateTime);
         else
-            text(line, isoCol, IsoDateTimeText(r));
+            out.Text(line, isoCol, IsoDateTimeText(r));
+        if (element.Present())
+            out.Text(line, elementCol, element.NameOf(r));
         ++line;
     };
     if (sheet.Only.empty()) {
@@ -130,9 +165,62 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
         for (const std::size_t i : sheet.Only)
             write(i);
     }
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(widths[c]), nullptr);
-    worksheet_freeze_panes(ws, 1, 0);
+    out.Finish();
+}
+
+void WriteElementsSheet(lxw_workbook *book, const Formats &fm, const XlsxElementsSheet &in, std::uint8_t lang)
+{
+    const ProjectElements &elements = *in.Elements;
+    const QByteArray name = XlsxText::SheetElements.Text(lang).toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
+    if (!ws)
+        ws = workbook_add_worksheet(book, nullptr);
+    const TextPair headers[] = {
+        XlsxText::Table,    ElementText::ColumnHeader, XlsxText::Kind,          XlsxText::Location,
+        XlsxText::Count,    StatsText::Mean,           XlsxText::StdDev,        StatsText::Min,
+        XlsxText::Quantile, StatsText::CMin,           XlsxText::BelowMinShare, XlsxText::Verdict};
+    SheetWriter out(ws, std::size(headers));
+    for (std::size_t c = 0; c < std::size(headers); ++c)
+        out.Text(0, int(c), headers[c].Text(lang), fm.Header);
+
+    int line = 1;
+    const auto lines = [&](TableKind kind, const std::vector<ElementSummaryRow> &rows) {
+        for (const ElementSummaryRow &row : rows) {
+            const ElementVerdict &v = row.Verdict;
+            const SampleStats &s = v.Stats;
+            out.Text(line, 0, XlsxSheetName(kind, lang));
+            if (const Element *e = elements.Find(row.Id)) {
+                out.Text(line, 1, e->Name);
+                out.Text(line, 2, ElementKindName(e->Kind).Text(lang));
+                out.Text(line, 3, e->Location);
+            } else {
+                out.Text(line, 1, ElementText::WithoutElement.Text(lang));
+            }
+            out.Number(line, 4, double(s.Count));
+            out.Number(line, 5, s.Mean, fm.Stat);
+            out.Number(line, 6, s.StdDev, fm.Stat);
+            out.Number(line, 7, s.Min, fm.Cover);
+            out.Number(line, 8, v.Requirement.Fit == FitKind::LogNormal ? s.Q05LogNormal : s.Q05Normal,
+                       fm.Stat);
+            if (v.Requirement.CMin) {
+                out.Number(line, 9, *v.Requirement.CMin);
+                if (s.Count > 0)
+                    out.Number(line, 10, 100.0 * v.Acceptance.BelowMinShare, fm.Cover);
+            }
+            out.Text(line, 11, VerdictText(v, lang, in.DecimalPoint));
+            ++line;
+        }
+    };
+    if (in.H)
+        lines(TableKind::H, SummarizeElements(elements, in.Project, CommentBox::H, *in.H));
+    if (in.D) {
+        // Table D has lines of its own only when its readings are grouped by element at all.
+        const auto d = SummarizeElements(elements, in.Project, CommentBox::D, *in.D);
+        if (std::any_of(d.begin(), d.end(),
+                        [](const ElementSummaryRow &r) { return r.Id != 0 && r.Verdict.Stats.Count > 0; }))
+            lines(TableKind::D, d);
+    }
+    out.Finish();
 }
 
 } // namespace
@@ -150,7 +238,7 @@ QString XlsxSheetName(TableKind kind, std::uint8_t lang)
 }
 
 bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, std::uint8_t lang,
-                    QString *error)
+                    QString *error, const XlsxElementsSheet *elements)
 {
     // Written beside the target under a fresh name and then put in its place: a workbook that
     // cannot be written whole leaves an older file of that name as it was.
@@ -182,10 +270,16 @@ bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, s
     format_set_num_format(fm.DateTime, "yyyy-mm-dd hh:mm:ss");
     fm.Cover = workbook_add_format(book);
     format_set_num_format(fm.Cover, "0.0");
+    fm.Stat = workbook_add_format(book);
+    format_set_num_format(fm.Stat, "0.00");
     int index = 0;
     for (const XlsxSheet &sheet : sheets)
         if (sheet.Rows)
             WriteSheet(book, fm, sheet, lang, index++);
+    if (elements && elements->Elements && !elements->Elements->List.empty()) {
+        WriteElementsSheet(book, fm, *elements, lang);
+        ++index;
+    }
     if (index == 0)
         workbook_add_worksheet(book, nullptr);
     const lxw_error result = workbook_close(book);

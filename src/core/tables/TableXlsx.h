@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stats/Acceptance.h"
 #include "tables/TableRows.h"
 
 #include <QString>
@@ -11,13 +12,31 @@
 // The rows of tables as an XLSX workbook, one sheet per table: a header line in the given
 // language, then one line per row in display order. Numbers are stored as numbers (the cover with
 // one decimal shown), the date and the time as a date and a time, and the date and time together
-// as one date-and-time column at the end; rebar names as text. Column widths fit the texts.
+// as one date-and-time column, then the element column when the project has elements; rebar names
+// as text. Column widths fit the texts.
+
+struct ProjectElements;
 
 struct XlsxSheet {
     QString Name; // at most 31 characters, none of []:*?/\ (they are replaced)
     const TableRows *Rows = nullptr;
     // Rows to write (0-based, in the order given); empty means every row.
     std::vector<std::size_t> Only;
+    // The project's elements: when it has any, the name of each row's element follows the columns.
+    const ProjectElements *Elements = nullptr;
+};
+
+// The sheet of the elements' verdicts that ends a project's workbook when it has elements: a line per
+// element of table H with kind, location, n, mean, s, minimum, the 5 % quantile of the fitted
+// distribution, c_min, the share below c_min (%) and the verdict, then one for the readings without
+// element; the same for table D after it when any of its readings belongs to an element. The first
+// column names the table. Numbers are numbers; what is not known is an empty cell.
+struct XlsxElementsSheet {
+    const ProjectElements *Elements = nullptr;
+    AcceptanceSettings Project; // the required cover of elements without one of their own
+    const TableRows *H = nullptr;
+    const TableRows *D = nullptr;
+    QString DecimalPoint = QStringLiteral("."); // of the numbers within the verdicts' texts
 };
 
 namespace XlsxText
@@ -25,11 +44,21 @@ namespace XlsxText
 inline constexpr TextPair SheetH{"Толщина слоя", "Cover"};
 inline constexpr TextPair SheetD{"Диаметр", "Diameter"};
 inline constexpr TextPair SheetScan{"Сканирование", "Scanning"};
+inline constexpr TextPair SheetElements{"Элементы", "Elements"};
+inline constexpr TextPair Table{"Таблица", "Table"};
+inline constexpr TextPair Kind{"Вид", "Kind"};
+inline constexpr TextPair Location{"Расположение", "Location"};
+inline constexpr TextPair Count{"n", "n"};
+inline constexpr TextPair StdDev{"s, мм", "s, mm"};
+inline constexpr TextPair Quantile{"5 %-квантиль, мм", "5 % quantile, mm"};
+inline constexpr TextPair BelowMinShare{"Ниже c_min, %", "Below c_min, %"};
+inline constexpr TextPair Verdict{"Оценка", "Verdict"};
 } // namespace XlsxText
 
 // The sheet name of a table in a language.
 QString XlsxSheetName(TableKind kind, std::uint8_t lang);
 
-// Writes the workbook to path; false, with the library's reason in *error, when it cannot.
+// Writes the workbook to path, with the elements' sheet last when it is given and the project has
+// elements; false, with the library's reason in *error, when it cannot.
 bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, std::uint8_t lang,
-                    QString *error = nullptr);
+                    QString *error = nullptr, const XlsxElementsSheet *elements = nullptr);

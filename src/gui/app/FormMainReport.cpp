@@ -1,6 +1,7 @@
 #include "FormMain.h"
 #include "ShellTexts.h"
 #include "app/TextPair.h"
+#include "elements/ElementCommands.h"
 #include "elements/ElementSummary.h"
 #include "project/Project.h"
 #include "reports/ReportComments.h"
@@ -79,6 +80,8 @@ void TForm1::ActionExportExecute()
     request.h = StringGridH;
     request.d = StringGridD;
     request.scan = StringGridScan;
+    request.elements = Elements().Elements();
+    request.acceptance = Elements().ProjectRequirement();
     QWidget *page = PageControl1->currentWidget();
     request.active = page == TabSheetH      ? StringGridH
                      : page == TabSheetD    ? StringGridD

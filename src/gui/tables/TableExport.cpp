@@ -45,18 +45,26 @@ bool ExportTables(const ExportRequest &req)
     bool ok = false;
     if (csv) {
         ok = ReplaceFile(path, TableCsv(req.active->Model().Rows(), req.lang, CsvFormatOf(QLocale()),
-                                        SelectedRows(*req.active)));
+                                        SelectedRows(*req.active), &req.elements));
     } else {
         std::vector<XlsxSheet> sheets;
+        XlsxElementsSheet summary;
         if (project) {
             for (const StringGrid *g : {req.h, req.d, req.scan})
                 if (g)
-                    sheets.push_back({XlsxSheetName(g->Model().Kind(), req.lang), &g->Model().Rows(), {}});
+                    sheets.push_back(
+                        {XlsxSheetName(g->Model().Kind(), req.lang), &g->Model().Rows(), {}, &req.elements});
+            summary.Elements = &req.elements;
+            summary.Project = req.acceptance;
+            // The verdicts are those of every row, whatever a table's filter shows.
+            summary.H = req.h ? &req.h->Model().AllRows() : nullptr;
+            summary.D = req.d ? &req.d->Model().AllRows() : nullptr;
+            summary.DecimalPoint = QLocale().decimalPoint();
         } else {
             sheets.push_back({XlsxSheetName(req.active->Model().Kind(), req.lang),
-                              &req.active->Model().Rows(), SelectedRows(*req.active)});
+                              &req.active->Model().Rows(), SelectedRows(*req.active), &req.elements});
         }
-        ok = WriteTableXlsx(path, sheets, req.lang);
+        ok = WriteTableXlsx(path, sheets, req.lang, nullptr, &summary);
     }
     const QString shown = QDir::toNativeSeparators(path);
     if (!ok) {

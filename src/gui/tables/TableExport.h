@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/TextPair.h"
+#include "elements/Elements.h"
+#include "stats/Acceptance.h"
 
 #include <QString>
 
@@ -32,10 +34,15 @@ struct ExportRequest {
     // table.
     const StringGrid *active = nullptr;
     const StringGrid *h = nullptr, *d = nullptr, *scan = nullptr;
+    // The project's elements (the element column; the elements' sheet of the whole project) and its
+    // required cover, which elements without one of their own are judged against.
+    ProjectElements elements;
+    AcceptanceSettings acceptance;
     std::function<void(const QString &)> status;
 };
 
 // File > Export...: the active table (its selection when more than one row is selected) as CSV or
-// XLSX, or the whole project as XLSX. The file is asked for; a failure is told in a message box.
-// False when nothing was written (cancelled or failed).
+// XLSX, or the whole project as XLSX with the elements' sheet when it has elements. The file is
+// asked for; a failure is told in a message box. False when nothing was written (cancelled or
+// failed).
 bool ExportTables(const ExportRequest &request);
