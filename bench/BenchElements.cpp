@@ -46,6 +46,38 @@ struct ElementProject {
     }
 };
 
+// 100,000 rows of table H; with elements > 0, that many elements share them in runs of rows.
+std::vector<TableRow> HundredThousandRows()
+{
+    std::vector<TableRow> rows;
+    rows.reserve(Records);
+    for (std::uint32_t i = 1; i <= Records; ++i)
+        rows.push_back(TableRow{benchproject::CommentedRecord(i), i - 1, LangEng});
+    return rows;
+}
+
+std::shared_ptr<ProjectElements> ElementsOver(const std::vector<TableRow> &rows, int count)
+{
+    auto e = std::make_shared<ProjectElements>();
+    std::vector<int> ids;
+    for (int i = 1; i <= count; ++i) {
+        Element el;
+        el.Name = QStringLiteral("Element %1").arg(i);
+        int id = 0;
+        AddElement(*e, el, &id);
+        ids.push_back(id);
+    }
+    const std::size_t run = (rows.size() + std::size_t(count) - 1) / std::size_t(count);
+    std::vector<QString> keys;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        keys.push_back(RecordCommentKeyOf(rows[i].Record));
+        if (keys.size() == run || i + 1 == rows.size()) {
+            AssignRecords(*e, CommentBox::H, keys, ids[i / run]);
+            keys.clear();
+        }
+    }
+    return e;
+}
 } // namespace
 
 // Records without element assigned to one: 10,000 keys added to the file.
@@ -86,7 +118,8 @@ static void BM_AssignElementRecords(benchmark::State &state)
 BENCHMARK(BM_AssignElementRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same records moved from one element to the other as an undo step of the open project: the
-// snapshot for undo and 10,000 values changed.
+// snapshot for undo and 10,000 values changed. With the argument 1 also as the context menu does it
+// on the screen: the elements read back and the 100,000-row table shown anew.
 static void BM_ReassignElementRecordsAsUndoStep(benchmark::State &state)
 {
     ElementProject p;
@@ -94,6 +127,10 @@ static void BM_ReassignElementRecordsAsUndoStep(benchmark::State &state)
         state.SkipWithError("the project could not be made");
         return;
     }
+    const bool refill = state.range(0) != 0;
+    GridModel grid(TableKind::H);
+    if (refill)
+        grid.AddLines(HundredThousandRows());
     ProjectElements toSlab = p.elements, toWall = p.elements;
     AssignRecords(toSlab, CommentBox::H, p.keys, p.slab);
     AssignRecords(toWall, CommentBox::H, p.keys, p.wall);
@@ -105,47 +142,14 @@ static void BM_ReassignElementRecordsAsUndoStep(benchmark::State &state)
             state.SkipWithError("the elements could not be stored");
             return;
         }
+        if (refill)
+            grid.SetElements(std::make_shared<ProjectElements>(ReadElements(p.store.CommentPath())),
+                             CommentBox::H);
     }
     state.counters["records"] = Records;
     state.counters["assigned"] = Assigned;
 }
-BENCHMARK(BM_ReassignElementRecordsAsUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-namespace
-{
-// 100,000 rows of table H; with elements > 0, that many elements share them in runs of rows.
-std::vector<TableRow> HundredThousandRows()
-{
-    std::vector<TableRow> rows;
-    rows.reserve(Records);
-    for (std::uint32_t i = 1; i <= Records; ++i)
-        rows.push_back(TableRow{benchproject::CommentedRecord(i), i - 1, LangEng});
-    return rows;
-}
-
-std::shared_ptr<ProjectElements> ElementsOver(const std::vector<TableRow> &rows, int count)
-{
-    auto e = std::make_shared<ProjectElements>();
-    std::vector<int> ids;
-    for (int i = 1; i <= count; ++i) {
-        Element el;
-        el.Name = QStringLiteral("Element %1").arg(i);
-        int id = 0;
-        AddElement(*e, el, &id);
-        ids.push_back(id);
-    }
-    const std::size_t run = (rows.size() + std::size_t(count) - 1) / std::size_t(count);
-    std::vector<QString> keys;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        keys.push_back(RecordCommentKeyOf(rows[i].Record));
-        if (keys.size() == run || i + 1 == rows.size()) {
-            AssignRecords(*e, CommentBox::H, keys, ids[i / run]);
-            keys.clear();
-        }
-    }
-    return e;
-}
-} // namespace
+BENCHMARK(BM_ReassignElementRecordsAsUndoStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Switching the element filter of a 100,000-row table between an element, "without element" and
 // all rows (milliseconds per switch).
@@ -179,36 +183,6 @@ static void BM_SummaryOfElements(benchmark::State &state)
     state.counters["readings"] = Records;
 }
 BENCHMARK(BM_SummaryOfElements)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Assigning 10,000 rows of a 100,000-row table to an element as the context menu does: the undo
-// step, the comment file written, the elements read back and the table shown anew.
-static void BM_AssignRowsWithRefill(benchmark::State &state)
-{
-    ElementProject p;
-    if (!p.Open()) {
-        state.SkipWithError("the project could not be made");
-        return;
-    }
-    GridModel grid(TableKind::H);
-    grid.AddLines(HundredThousandRows());
-    ProjectElements toSlab = p.elements, toWall = p.elements;
-    AssignRecords(toSlab, CommentBox::H, p.keys, p.slab);
-    AssignRecords(toWall, CommentBox::H, p.keys, p.wall);
-    bool slab = false;
-    for (auto _ : state) {
-        slab = !slab;
-        if (ChangeElements(p.store, slab ? toSlab : toWall, UndoTextsElementAssign) !=
-            ElementsChange::Changed) {
-            state.SkipWithError("the elements could not be stored");
-            return;
-        }
-        grid.SetElements(std::make_shared<ProjectElements>(ReadElements(p.store.CommentPath())),
-                         CommentBox::H);
-    }
-    state.counters["records"] = Records;
-    state.counters["assigned"] = Assigned;
-}
-BENCHMARK(BM_AssignRowsWithRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opening a project of 100,000 H records, 1,000 elements and every row assigned: the project
 // unpacked, its elements read and the table filled (milliseconds; peak memory in the counter).

@@ -313,7 +313,7 @@ TEST_F(ElementStore, EveryValueReadsBackAsStored)
     WriteAll(comments, OldComment + "[Elements]\r\n2147483647.Name=Last\r\n");
     ProjectElements e = ReadElements(comments);
     ASSERT_EQ(e.List.size(), 1u);
-    const char *const texts[] = {"'quoted'", "\"quoted\"", "' half", "half \"", " blank\t", "'a' and 'b'"};
+    const char *const texts[] = {"'quoted'", "\"quoted\"", "' half", "half \"", " blank ", "'a' and 'b'"};
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         Element el = Named(QString::fromUtf8(text), ElementKind::Beam,

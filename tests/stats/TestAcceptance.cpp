@@ -124,6 +124,9 @@ TEST(Acceptance, CheckOfEnteredSettings)
     EXPECT_FALSE(CheckAcceptance(Requirement(-1)).isEmpty());
     EXPECT_FALSE(CheckAcceptance(Requirement(25, 30)).isEmpty());
     EXPECT_FALSE(CheckAcceptance(Requirement(25, {}, 5)).isEmpty());
+    // c_min inside the band below c_nom: refused with the numbers; at its lower edge it is allowed.
+    EXPECT_TRUE(CheckAcceptance(Requirement(26, 30, 5)).endsWith(QStringLiteral(": 26 > 30 − 5")));
+    EXPECT_TRUE(CheckAcceptance(Requirement(25, 30, 5)).isEmpty());
 }
 
 // ---- Stored with the project

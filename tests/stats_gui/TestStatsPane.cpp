@@ -253,7 +253,7 @@ void TestStatsPane::wrongEntriesAreRefused()
     TForm1 &f = *o.f;
     const struct {
         const char *CMin, *CNom, *Dev;
-    } cases[] = {{"abc", "", ""}, {"-1", "", ""}, {"25", "30", ""}};
+    } cases[] = {{"abc", "", ""}, {"-1", "", ""}, {"25", "30", ""}, {"26", "30", "5"}};
     for (const auto &c : cases) {
         // The dialog stays open with a warning; the script then cancels it.
         o.p.dialogs.answers.push_back(DialogButton::Ok);

@@ -131,6 +131,11 @@ QString CheckAcceptance(const AcceptanceSettings &s)
             return Negative.Text();
     if (s.CNom.has_value() != s.Deviation.has_value())
         return NeedsBoth.Text();
+    static constexpr TextPair MinAboveBand{"c_min должен быть не больше c_nom − отклонение: ",
+                                           "c_min must not exceed c_nom − deviation: "};
+    if (s.CMin && s.CNom && *s.CMin > *s.CNom - *s.Deviation)
+        return MinAboveBand.Text() + AcceptanceNumberText(*s.CMin) + QStringLiteral(" > ") +
+               AcceptanceNumberText(*s.CNom) + QStringLiteral(" − ") + AcceptanceNumberText(*s.Deviation);
     return {};
 }
 
