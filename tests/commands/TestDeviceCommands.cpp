@@ -1,4 +1,5 @@
 #include "CommandsFixture.h"
+#include "elements/ElementCommands.h"
 
 #include "screen/Screenshots.h"
 #include "tables/CommentBoxes.h"
@@ -112,6 +113,7 @@ private slots:
     void memoryDumpAndScreen();
     void readKeysWithoutProject();
     void commentAfterNewAndRead();
+    void elementAndExclusionSurviveDeletionAndTheNextRead();
     void commentTypedJustBeforeReadSurvivesItsUndo();
 };
 
@@ -475,6 +477,46 @@ void TestDeviceCommands::commentTypedJustBeforeReadSurvivesItsUndo()
     QVERIFY(f.StringGridH->IsEmpty());
     QCOMPARE(f.MemoComment->toPlainText(), QStringLiteral("site 7"));
     QVERIFY(ReadAll(f.Store().CommentPath()).contains("Comment=site 7"));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// Rows deleted by mistake come back with the next read, still in their element and still left out
+// of the evaluation: both follow the records, not the rows.
+void TestDeviceCommands::elementAndExclusionSurviveDeletionAndTheNextRead()
+{
+    Program p;
+    TForm1 &f = p.Start({}, true, "generation = 2\n" + ArchiveLines());
+    p.NewProject(QStringLiteral("members.expl"));
+    Watchdog(f);
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    StringGrid *g = f.StringGridH;
+    QCOMPARE(g->Model().DataRowCount(), 3);
+
+    ProjectElements list = f.Elements().Elements();
+    int slab = 0;
+    Element e;
+    e.Name = QStringLiteral("Slab");
+    QVERIFY(!AddElement(list, e, &slab));
+    QVERIFY(f.Elements().Apply(list, UndoTextsElementEdit));
+    g->SelectRows(1, 2);
+    f.Elements().AssignSelected(g, slab);
+    g->SelectRow(2);
+    f.Elements().ExcludeSelected(g, QStringLiteral("taken twice"));
+    const QString first = g->Model().RowKey(1), second = g->Model().RowKey(2);
+
+    g->SelectRows(1, 2);
+    f.ActionDeleteSelectH->trigger();
+    QCOMPARE(g->Model().DataRowCount(), 1);
+
+    p.ExpectSummary();
+    f.ActionGaugeRead->trigger();
+    QCOMPARE(g->Model().DataRowCount(), 3);
+    for (int row = 1; row <= 3; ++row) {
+        const QString key = g->Model().RowKey(row);
+        QCOMPARE(g->Model().ElementIdOfRow(row), key == first || key == second ? slab : 0);
+        QCOMPARE(g->Model().ExclusionOfRow(row).has_value(), key == second);
+    }
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 
