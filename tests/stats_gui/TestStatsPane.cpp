@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QTableWidget>
 
 using namespace commandstest;
 using tablestest::MakeRecord;
@@ -120,6 +121,7 @@ private slots:
     void chartIsCopiedAndSaved();
     void exportCommand();
     void reportStatisticsBlock();
+    void elementFilterAndSummary();
 };
 
 void TestStatsPane::followsSelectionSortDeleteAndUndo()
@@ -566,6 +568,45 @@ void TestStatsPane::reportStatisticsBlock()
     });
     f.ActionReport->trigger();
     QVERIFY(!offered);
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+// The pane follows the element filter, judges by the element's own requirement, leaves excluded rows
+// out and, with all rows shown, gives each element's verdict.
+void TestStatsPane::elementFilterAndSummary()
+{
+    Opened o(Covers({30, 20, 25, 35, 10, 40}));
+    TForm1 &f = *o.f;
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    StatsPane *pane = o.Pane(0);
+    QTRY_COMPARE(Value(pane, "Count"), QStringLiteral("6"));
+    QVERIFY(!pane->Summary()->isVisible());
+
+    ProjectElements list = f.Elements().Elements();
+    Element slab;
+    slab.Name = QStringLiteral("Slab");
+    slab.Requirement = ElementRequirement{22, {}, {}, {}, FitKind::Normal};
+    QVERIFY(!AddElement(list, slab, &slab.Id));
+    QVERIFY(f.Elements().Apply(list, UndoTextsElementEdit));
+    f.StringGridH->SelectRows(1, 3); // 30, 20, 25
+    f.Elements().AssignSelected(f.StringGridH, slab.Id);
+    f.StringGridH->SelectRow(2);
+    f.Elements().ExcludeSelected(f.StringGridH, QStringLiteral("tie wire"));
+
+    f.StringGridH->Model().SetFilter({RowFilter::OfElement, slab.Id});
+    QTRY_COMPARE(pane->Scope(), QStringLiteral("Element \"Slab\": 3 rows (1 excluded)"));
+    QCOMPARE(Value(pane, "Count"), QStringLiteral("2"));
+    QCOMPARE(Value(pane, "c_min, mm"), QStringLiteral("22.0"));
+    QCOMPARE(LastLine(pane), QStringLiteral("Evaluation: too few readings: 18 more needed (to reach 20)"));
+
+    f.StringGridH->Model().SetFilter({});
+    QTRY_VERIFY(pane->Summary()->isVisible());
+    QCOMPARE(pane->Summary()->rowCount(), 2); // the slab, and the rows without element
+    QCOMPARE(pane->Summary()->item(0, 0)->text(), QStringLiteral("Slab"));
+    QCOMPARE(pane->Summary()->item(0, 2)->text(), QStringLiteral("2"));
+    QCOMPARE(pane->Summary()->item(1, 0)->text(), QStringLiteral("without element"));
+    QCOMPARE(pane->Summary()->item(1, 2)->text(), QStringLiteral("3"));
+    QCOMPARE(Value(pane, "Count"), QStringLiteral("5"));
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

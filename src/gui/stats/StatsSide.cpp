@@ -267,7 +267,18 @@ void StatsSide::RefreshScan()
     const QString scope =
         (pane->AllScans() ? StatsPaneText::AllScans : StatsPaneText::SelectedScans).Text(lang_) +
         QStringLiteral(": ") + QString::number(entries.size());
-    pane->Show(scope, readings, settings_, along);
+    // With elements, the points are judged by the requirement of the element the filter shows.
+    const ProjectElements *elements = scans.Elements();
+    if (!elements || elements->IsEmpty()) {
+        pane->Show(scope, readings, settings_, along);
+        return;
+    }
+    const RowFilter &filter = scans.Filter();
+    const Element *element = filter.Kind == RowFilter::OfElement ? elements->Find(filter.Id) : nullptr;
+    pane->ShowVerdict(scope, readings,
+                      EvaluateElement(readings, element ? EffectiveRequirement(*element, settings_)
+                                                        : RequirementOf(settings_)),
+                      along);
 }
 
 ReportStatistics StatsSide::ReportBlock(bool scan) const
