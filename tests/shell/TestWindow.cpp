@@ -467,6 +467,12 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
                         Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(f.PageControl1->currentIndex(), 3);
+        // The window itself gets Ctrl+Shift+Tab as X11 delivers it (Backtab) and as others do (Tab).
+        f.StringGridScan->setFocus();
+        QTest::keyClick(&f, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 2);
+        QTest::keyClick(&f, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.PageControl1->currentIndex(), 1);
 
         // F10 selects the first menu; Alt+F opens the File menu.
         QTest::keyClick(&f, Qt::Key_F10);
@@ -476,6 +482,69 @@ private slots:
         QTRY_VERIFY(f.itmFile->isVisible());
         QTest::keyClick(f.itmFile, Qt::Key_Escape);
         QTRY_VERIFY(!f.itmFile->isVisible());
+    }
+
+    // Each standard key runs one command of the window, shown in its menu with its caption in
+    // both languages; the table commands' keys act only where a table has the focus.
+    void shortcutTable()
+    {
+        ProgramCopy copy;
+        Start(copy, "[Config]\nLangId=Rus\n");
+        TForm1 &f = *copy.form;
+        struct Key {
+            QKeySequence key;
+            QAction *action;
+            QMenu *menu;
+            Qt::ShortcutContext context;
+            const char *rus, *eng;
+        };
+        const std::vector<Key> keys = {
+            {Qt::CTRL | Qt::Key_Z, f.ActionUndo, f.itmEdit, Qt::WindowShortcut, "Отменить", "Undo"},
+            {Qt::CTRL | Qt::Key_Y, f.ActionRedo, f.itmEdit, Qt::WindowShortcut, "Повторить", "Redo"},
+            {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, f.ActionRedo, f.itmEdit, Qt::WindowShortcut, "Повторить",
+             "Redo"},
+            {Qt::CTRL | Qt::Key_C, f.ActionEditCopySelect, f.itmEdit, Qt::WidgetWithChildrenShortcut,
+             "Копировать выделенное в буфер", "Copy selected to clipboard"},
+            {Qt::CTRL | Qt::Key_A, f.ActionEditSelectAll, f.itmEdit, Qt::WidgetWithChildrenShortcut,
+             "Выделить все строки", "Select all rows"},
+            {Qt::Key_Delete, f.ActionEditDelete, f.itmEdit, Qt::WidgetWithChildrenShortcut,
+             "Удалить выделенные строки", "Delete selected rows"},
+            {Qt::CTRL | Qt::Key_P, f.ActionReport, f.itmFile, Qt::WindowShortcut, "Печать отчета...",
+             "Print Report..."},
+            {Qt::CTRL | Qt::Key_N, f.ActionNewFile, f.itmFile, Qt::WindowShortcut, "Новый проект",
+             "New project"},
+            {Qt::CTRL | Qt::Key_R, f.ActionGaugeRead, f.itmDevice, Qt::WindowShortcut, "Считать", "Read"},
+        };
+        const QList<QAction *> all = f.findChildren<QAction *>();
+        for (const Key &k : keys) {
+            QList<QAction *> bound;
+            for (QAction *a : all)
+                if (a->shortcuts().contains(k.key))
+                    bound << a;
+            const QString key = k.key.toString();
+            QVERIFY2(bound == QList<QAction *>{k.action}, qPrintable(key));
+            QVERIFY2(k.menu->actions().contains(k.action), qPrintable(key));
+            QCOMPARE(k.action->shortcutContext(), k.context);
+            for (int lang : {0, 1}) {
+                lang == 0 ? f.ActionLangRusExecute() : f.ActionLangEngExecute();
+                QCOMPARE(k.action->text().remove(QLatin1Char('&')),
+                         QString::fromUtf8(lang == 0 ? k.rus : k.eng));
+            }
+        }
+        // The table commands' keys go with the three tables (not with the scan's points).
+        for (QAction *a : {f.ActionEditCopySelect, f.ActionEditSelectAll, f.ActionEditDelete}) {
+            QCOMPARE(f.StringGridH->actions().count(a) + f.StringGridD->actions().count(a) +
+                         f.StringGridScan->actions().count(a),
+                     3);
+            QVERIFY(!f.StringGridScanDetail->actions().contains(a));
+        }
+        QCOMPARE(f.itmEdit->title().remove(QLatin1Char('&')), QStringLiteral("Edit"));
+        f.ActionLangRusExecute();
+        QCOMPARE(f.itmEdit->title().remove(QLatin1Char('&')), QStringLiteral("Правка"));
+        // Undo and Redo keep their tool bar buttons, whose tooltips tell the step.
+        QCOMPARE(f.SpeedButtonUndo->defaultAction(), f.ActionUndo);
+        QCOMPARE(f.SpeedButton2->defaultAction(), f.ActionRedo);
+        QCOMPARE(f.ActionUndo->toolTip(), QStringLiteral("Отмена последнего действия"));
     }
 
     void tabWidthCap()
@@ -507,6 +576,9 @@ private slots:
         QCOMPARE(names(f.itmLastOpened),
                  QStringList({"itmProject1", "itmProject2", "itmProject3", "itmProject4", "itmProject5",
                               "itmProject6", "itmProject7", "itmProject8", "-", "ActionHistoryClear"}));
+        QCOMPARE(names(f.itmEdit),
+                 QStringList({"ActionUndo", "ActionRedo", "-", "ActionEditCopySelect", "ActionEditCopyAll",
+                              "ActionEditSelectAll", "-", "ActionEditDelete"}));
         QCOMPARE(names(f.itmDevice), QStringList({"ActionGaugeRead", "ActionScreenshot", "ActionSyncDateTime",
                                                   "-", "ActionEEPROMRead"}));
         QCOMPARE(names(f.itmParam), QStringList({"itmLanguage", "AClockSynchro", "-", "ActionStatsPane",
@@ -516,7 +588,7 @@ private slots:
         QStringList bar;
         for (QAction *a : f.MainMenu1->actions())
             bar << a->menu()->objectName();
-        QCOMPARE(bar, QStringList({"itmFile", "itmDevice", "itmParam", "itmHelp"}));
+        QCOMPARE(bar, QStringList({"itmFile", "itmEdit", "itmDevice", "itmParam", "itmHelp"}));
         QCOMPARE(f.ActionGaugeRead->shortcuts().value(0), QKeySequence(Qt::CTRL | Qt::Key_R));
         QCOMPARE(f.ActionOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     }

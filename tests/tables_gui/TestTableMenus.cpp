@@ -14,6 +14,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 
 using namespace commandstest;
 using tablestest::Damaged;
@@ -121,6 +123,7 @@ private slots:
     void sortThatCannotBeStoredKeepsTheTable();
     void withoutSelectionNothingIsCopiedOrDeleted();
     void refillsSelectARowThatTheCommentFollows();
+    void editMenuKeysOnTablesAndTextBoxes();
     void elementsFollowTheirRecordsThroughSortDeleteUndoRedo();
 };
 
@@ -599,6 +602,82 @@ void TestTableMenus::refillsSelectARowThatTheCommentFollows()
     QVERIFY(grid->IsEmpty());
     QCOMPARE(f.MemoCommentH->toPlainText(), QString());
     QVERIFY(f.MemoCommentH->isReadOnly());
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+// The Edit menu's keys: on a table they select, copy and delete its rows (the rows, not a cell)
+// and take the step back; in a comment box they stay the box's own.
+void TestTableMenus::editMenuKeysOnTablesAndTextBoxes()
+{
+    Opened o(Numbers({1, 2, 3, 4}), {}, {});
+    TForm1 &f = *o.f;
+    QVERIFY(QTest::qWaitForWindowActive(f.windowHandle()));
+    QClipboard *clip = QGuiApplication::clipboard();
+    StringGrid *grid = f.StringGridH;
+    o.Tab(f.TabSheetH);
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->SelectionTop(), 1);
+    QCOMPARE(grid->SelectionBottom(), 4);
+    grid->SelectRows(2, 3);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clip->text().count(QStringLiteral("\r\n")), 2);
+    QVERIFY(clip->text().startsWith(grid->Cell(0, 2) + QLatin1Char('\t')));
+    QVERIFY(clip->text().contains(QStringLiteral("\t03\t")));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(Column(grid, 2), (QStringList{"01", "04"}));
+    QCOMPARE(o.p.Status(), QStringLiteral("The selected results deleted"));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Column(grid, 2), (QStringList{"01", "02", "03", "04"}));
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Column(grid, 2), (QStringList{"01", "04"}));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Column(grid, 2), (QStringList{"01", "04"}));
+    f.ActionUndo->trigger();
+
+    // The menu's table commands act on the open tab's table, whatever has the focus.
+    f.MemoCommentH->setFocus();
+    clip->clear();
+    f.ActionEditCopyAll->trigger();
+    QCOMPARE(clip->text().count(QStringLiteral("\r\n")), 4);
+
+    // In a comment box the keys edit the text: the table and the project stay as they are.
+    QVERIFY(!f.MemoCommentH->isReadOnly());
+    QTRY_VERIFY(f.MemoCommentH->hasFocus());
+    grid->SelectRow(1);
+    QTest::keyClicks(f.MemoCommentH, QStringLiteral("rust"));
+    QTest::keyClick(f.MemoCommentH, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(f.MemoCommentH->textCursor().selectedText(), QStringLiteral("rust"));
+    QTest::keyClick(f.MemoCommentH, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clip->text(), QStringLiteral("rust"));
+    QTest::keyClick(f.MemoCommentH, Qt::Key_Delete);
+    QCOMPARE(f.MemoCommentH->toPlainText(), QString());
+    QTest::keyClick(f.MemoCommentH, Qt::Key_Z, Qt::ControlModifier); // the box's own undo
+    QCOMPARE(f.MemoCommentH->toPlainText(), QStringLiteral("rust"));
+    QCOMPARE(Column(grid, 2), (QStringList{"01", "02", "03", "04"}));
+    QCOMPARE(grid->SelectionBottom(), 1);
+
+    // Delete where no table has the focus deletes nothing.
+    f.PageControl1->tabBar()->setFocus();
+    QTRY_VERIFY(f.PageControl1->tabBar()->hasFocus());
+    QTest::keyClick(f.PageControl1->tabBar(), Qt::Key_Delete);
+    QCOMPARE(o.Store().CountH(), 4u);
+
+    // On the description tab the table commands are off; its box keeps Ctrl+A and Ctrl+C.
+    o.Tab(f.TabSheetComment);
+    for (QAction *a :
+         {f.ActionEditCopySelect, f.ActionEditCopyAll, f.ActionEditSelectAll, f.ActionEditDelete})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QTRY_VERIFY(f.MemoComment->hasFocus());
+    QTest::keyClicks(f.MemoComment, QStringLiteral("bridge"));
+    QTest::keyClick(f.MemoComment, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.MemoComment, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clip->text(), QStringLiteral("bridge"));
+    o.Tab(f.TabSheetH);
+    QVERIFY(f.ActionEditDelete->isEnabled());
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

@@ -147,11 +147,13 @@ void TForm1::BuildMenus()
     ActionSaveAs = NewAction(this, "ActionSaveAs");
     ActionClose = NewAction(this, "ActionClose");
     ActionDeleteProject = NewAction(this, "ActionDeleteProject");
-    ActionReport = NewAction(this, "ActionReport");
+    ActionReport = NewAction(this, "ActionReport", QKeySequence(Qt::CTRL | Qt::Key_P));
     ActionExport = NewAction(this, "ActionExport");
     ActionExit = NewAction(this, "ActionExit");
-    ActionUndo = NewAction(this, "ActionUndo");
+    ActionUndo = NewAction(this, "ActionUndo", QKeySequence(Qt::CTRL | Qt::Key_Z));
     ActionRedo = NewAction(this, "ActionRedo");
+    ActionRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     ActionGaugeRead = NewAction(this, "ActionGaugeRead");
     ActionGaugeRead->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::ALT | Qt::Key_R)});
     ActionScreenshot = NewAction(this, "ActionScreenshot");
@@ -163,7 +165,9 @@ void TForm1::BuildMenus()
     ActionHelpChm = NewAction(this, "ActionHelpChm", QKeySequence(Qt::Key_F1));
     ActionAbout = NewAction(this, "ActionAbout");
 
-    for (QAction *a : {ActionNewFile, ActionOpen, ActionSave, ActionGaugeRead, ActionHelpChm})
+    // An editable text box takes Ctrl+Z and Ctrl+Y for its own typing before the window sees them.
+    for (QAction *a : {ActionNewFile, ActionOpen, ActionSave, ActionReport, ActionUndo, ActionRedo,
+                       ActionGaugeRead, ActionHelpChm})
         a->setShortcutContext(Qt::WindowShortcut);
     ActionHistoryClear->setEnabled(false);
     ActionLangRus->setCheckable(true);
@@ -189,6 +193,13 @@ void TForm1::BuildMenus()
     ActionDeleteSelectH = NewAction(this, "ActionDeleteSelectH");
     ActionDeleteSelectD = NewAction(this, "ActionDeleteSelectD");
     ActionDeleteSelectScan = NewAction(this, "ActionDeleteSelectScan");
+    ActionEditCopySelect = NewAction(this, "ActionEditCopySelect", QKeySequence(Qt::CTRL | Qt::Key_C));
+    ActionEditCopyAll = NewAction(this, "ActionEditCopyAll");
+    ActionEditSelectAll = NewAction(this, "ActionEditSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A));
+    ActionEditDelete = NewAction(this, "ActionEditDelete", QKeySequence(Qt::Key_Delete));
+    // Only while a table has the focus (SetupTableCommands adds them to the tables).
+    for (QAction *a : {ActionEditCopySelect, ActionEditSelectAll, ActionEditDelete})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
     ActionNewFile->setIcon(MakeToolIcon(ToolIcon::NewFile));
     ActionOpen->setIcon(MakeToolIcon(ToolIcon::Open));
@@ -228,6 +239,18 @@ void TForm1::BuildMenus()
     itmFile->addSeparator();
     itmFile->addAction(ActionExit);
     MainMenu1->addMenu(itmFile);
+
+    // Edit
+    itmEdit = NewMenu(this, "itmEdit");
+    itmEdit->addAction(ActionUndo);
+    itmEdit->addAction(ActionRedo);
+    itmEdit->addSeparator();
+    itmEdit->addAction(ActionEditCopySelect);
+    itmEdit->addAction(ActionEditCopyAll);
+    itmEdit->addAction(ActionEditSelectAll);
+    itmEdit->addSeparator();
+    itmEdit->addAction(ActionEditDelete);
+    MainMenu1->addMenu(itmEdit);
 
     // Instrument
     itmDevice = NewMenu(this, "itmDevice");
@@ -746,10 +769,15 @@ void TForm1::MenuFill()
     ActionExport->setText(ExportText::Action.Text());
     ActionExit->setText(Exit());
     ActionExit->setToolTip(Exit());
-    ActionUndo->setText(ProjectText::DefaultUndoHint());
+    itmEdit->setTitle(Edit());
+    ActionUndo->setText(Undo());
     ActionUndo->setToolTip(ProjectText::DefaultUndoHint());
-    ActionRedo->setText(ProjectText::DefaultRedoHint());
+    ActionRedo->setText(Redo());
     ActionRedo->setToolTip(ProjectText::DefaultRedoHint());
+    ActionEditCopySelect->setText(CopySelect());
+    ActionEditCopyAll->setText(CopyAll());
+    ActionEditSelectAll->setText(SelectAll());
+    ActionEditDelete->setText(DeleteSelect());
     itmDevice->setTitle(Device());
     ActionGaugeRead->setText(GaugeRead());
     ActionGaugeRead->setToolTip(GaugeRead());

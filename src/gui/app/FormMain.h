@@ -210,7 +210,7 @@ public:
 
     // Controls, named as in the window's design.
     QMenuBar *MainMenu1;
-    QMenu *itmFile, *itmLastOpened, *itmDevice, *itmParam, *itmLanguage, *itmHelp;
+    QMenu *itmFile, *itmLastOpened, *itmEdit, *itmDevice, *itmParam, *itmLanguage, *itmHelp;
     QAction *ActionNewFile, *ActionOpen, *ActionHistoryClear, *ActionSave, *ActionSaveAs, *ActionClose,
         *ActionDeleteProject, *ActionReport, *ActionExport, *ActionExit, *ActionUndo, *ActionRedo;
     QAction *itmProject[8];
@@ -220,6 +220,9 @@ public:
     QAction *ActionCopyAllH, *ActionCopyAllD, *ActionCopyAllScan, *ActionCopySelectH, *ActionCopySelectD,
         *ActionCopySelectScan, *ActionSortUp, *ActionSortDn, *ActionSortBlockUp, *ActionSortBlockDn,
         *ActionDeleteSelectH, *ActionDeleteSelectD, *ActionDeleteSelectScan;
+    // The Edit menu's table commands work on the table of the open tab; their keys work while a
+    // table has the focus, so that a text box keeps its own.
+    QAction *ActionEditCopySelect, *ActionEditCopyAll, *ActionEditSelectAll, *ActionEditDelete;
 
     QWidget *PanelButtonMenu;
     QToolButton *SpeedButtonNewFile, *SpeedButtonOpen, *SpeedButtonSave, *SpeedButtonClose, *SpeedButtonUndo,
@@ -287,6 +290,10 @@ private:
     // Table Scan from the scan index again, keeping the selected row where it can.
     void RefillScanTable();
     void SetupTableCommands();
+    // The table of the open tab: H, D or Scan; nullptr on the description tab.
+    StringGrid *ActiveGrid() const;
+    // The Edit menu's table commands follow the open tab and the state of the tables' own commands.
+    void UpdateEditCommands();
     void SetupStats();
     void SetupElements();
 

@@ -10,6 +10,7 @@
 #include "tables/CommentBoxes.h"
 #include "tables/TableCommands.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -57,13 +58,7 @@ void TForm1::SetupTableCommands()
     w.GridH = StringGridH;
     w.GridD = StringGridD;
     w.GridScan = StringGridScan;
-    w.ActiveGrid = [this]() -> StringGrid * {
-        QWidget *page = PageControl1->currentWidget();
-        return page == TabSheetH      ? StringGridH
-               : page == TabSheetD    ? StringGridD
-               : page == TabSheetScan ? StringGridScan
-                                      : nullptr;
-    };
+    w.ActiveGrid = [this] { return ActiveGrid(); };
     w.StatusGeneral = [this](const QString &text) { SetStatusBarGeneral(text); };
     w.StatusPanel = [this](const QString &text) {
         StatusBar1->SetPanelText(0, text);
@@ -89,6 +84,45 @@ void TForm1::SetupTableCommands()
                              ActionSortBlockDn,
                              {ActionDeleteSelectH, ActionDeleteSelectD, ActionDeleteSelectScan}};
     tableCommands_ = new TableCommands(w, a, this);
+
+    // The Edit menu: the same commands on the open tab's table.
+    auto onActiveGrid = [this](void (TableCommands::*command)(StringGrid *)) {
+        return [this, command] {
+            if (StringGrid *grid = ActiveGrid())
+                (tableCommands_->*command)(grid);
+        };
+    };
+    connect(ActionEditCopySelect, &QAction::triggered, this, onActiveGrid(&TableCommands::CopySelect));
+    connect(ActionEditCopyAll, &QAction::triggered, this, onActiveGrid(&TableCommands::CopyAll));
+    connect(ActionEditDelete, &QAction::triggered, this, onActiveGrid(&TableCommands::DeleteSelect));
+    connect(ActionEditSelectAll, &QAction::triggered, this, [this] {
+        if (StringGrid *grid = ActiveGrid())
+            grid->SelectRows(1, grid->RowCount() - 1);
+    });
+    for (StringGrid *grid : {StringGridH, StringGridD, StringGridScan})
+        grid->addActions({ActionEditCopySelect, ActionEditSelectAll, ActionEditDelete});
+    // The three tables' commands are switched on and off together.
+    for (QAction *a : {ActionCopySelectH, ActionDeleteSelectH})
+        connect(a, &QAction::changed, this, &TForm1::UpdateEditCommands);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::UpdateEditCommands);
+    UpdateEditCommands();
+}
+
+StringGrid *TForm1::ActiveGrid() const
+{
+    QWidget *page = PageControl1->currentWidget();
+    return page == TabSheetH      ? StringGridH
+           : page == TabSheetD    ? StringGridD
+           : page == TabSheetScan ? StringGridScan
+                                  : nullptr;
+}
+
+void TForm1::UpdateEditCommands()
+{
+    const bool table = ActiveGrid() != nullptr;
+    for (QAction *a : {ActionEditCopySelect, ActionEditCopyAll, ActionEditSelectAll})
+        a->setEnabled(table && ActionCopySelectH->isEnabled());
+    ActionEditDelete->setEnabled(table && ActionDeleteSelectH->isEnabled());
 }
 
 QMenu *TForm1::PopupMenuH() const

@@ -17,6 +17,10 @@ inline constexpr TextPair Save{"Сохранить проект", "Save project"
 inline constexpr TextPair SaveAs{"Сохранить проект как...", "Save project as..."};
 inline constexpr TextPair Report{"Печать отчета...", "Print Report..."};
 inline constexpr TextPair Exit{"Выход", "Exit"};
+inline constexpr TextPair Edit{"Правка", "Edit"};
+inline constexpr TextPair Undo{"Отменить", "Undo"};
+inline constexpr TextPair Redo{"Повторить", "Redo"};
+inline constexpr TextPair SelectAll{"Выделить все строки", "Select all rows"};
 inline constexpr TextPair Device{"Прибор", "Instrument"};
 inline constexpr TextPair GaugeRead{"Считать", "Read"};
 inline constexpr TextPair Screenshot{"Скриншот", "Screenshot"};
