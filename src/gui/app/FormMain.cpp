@@ -322,8 +322,9 @@ void TForm1::BuildMenus()
     });
     auto *previousTab = new QAction(this);
     previousTab->setObjectName(QStringLiteral("ActionPreviousTab"));
+    // X11 offers its Ctrl+Shift+Tab as both Ctrl+Shift+Tab and Ctrl+Backtab: an action that had both
+    // would find its key ambiguous and do nothing.
     previousTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                               QKeySequence(Qt::CTRL | Qt::Key_Backtab),
                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     addAction(previousTab);
     connect(previousTab, &QAction::triggered, this, [this] {
