@@ -7,6 +7,7 @@
 #include "app/UsbLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,5 +195,20 @@ TEST_F(LibUsbBinding, TransfersWithoutAnOpenDeviceNeverReachTheLibrary)
     EXPECT_TRUE(
         lines.contains(QStringLiteral("LibUsb WriteData(), 2 byte(s), ERROR LibUsb: No such device")));
     EXPECT_TRUE(lines.contains(QStringLiteral("LibUsb ReadData(), 2 byte(s), ERROR LibUsb: No such device")));
+}
+#endif
+
+#ifdef ZARNEX_SIM_LIBRARY
+// The About box names the library file the binding holds, and only while it holds it.
+TEST_F(LibUsbBinding, LoadedLibraryPathOnlyWhileBound)
+{
+    EnvGuard env("ZARNEX_LIBUSB");
+    qputenv("ZARNEX_LIBUSB", ZARNEX_SIM_LIBRARY);
+    EXPECT_EQ(TLibUsb::LoadedLibraryPath(), QString());
+    ASSERT_EQ(LibUSB.LoadLibUsb(), LibUsbBound);
+    EXPECT_EQ(TLibUsb::LoadedLibraryPath(),
+              QFileInfo(QStringLiteral(ZARNEX_SIM_LIBRARY)).canonicalFilePath());
+    LibUSB.FreeLibUsb();
+    EXPECT_EQ(TLibUsb::LoadedLibraryPath(), QString());
 }
 #endif

@@ -1,5 +1,6 @@
 #include "CommandsFixture.h"
 
+#include "app/HelpWindow.h"
 #include "screen/ScreenImage.h"
 #include "screen/Screenshots.h"
 
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTextBrowser>
 #include <QTimer>
 
 using namespace commandstest;
@@ -452,15 +455,18 @@ void TestScreenViewer::russianCaptions()
              v->width() / 2 - (v->CheckBoxDouble->width() % 2 ? 0 : 1));
     QCOMPARE(v->size(), w->size());
     QCOMPARE(v->BtnClose->geometry(), w->BtnClose->geometry());
-    // F1, also on a button, runs the main window's help command: the help page of the language.
+    // F1, also on a button, runs the main window's help command: the help page of the language,
+    // in the help window.
     {
         QFile page(p.folder.filePath(QStringLiteral("ZARNEXeng.html")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.write("<html></html>");
     }
     QTest::keyClick(w->BtnClose, Qt::Key_F1);
-    QCOMPARE(p.dialogs.urls.size(), 1);
-    QCOMPARE(p.dialogs.urls.value(0).fileName(), QStringLiteral("ZARNEXeng.html"));
+    const auto closeHelp = qScopeGuard([] { delete HelpWindow::Instance(); });
+    QVERIFY(HelpWindow::Instance());
+    QCOMPARE(HelpWindow::Instance()->Browser->source().fileName(), QStringLiteral("ZARNEXeng.html"));
+    QVERIFY(p.dialogs.urls.isEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -1,28 +1,35 @@
 #include "ShellFixture.h"
 
 #include "app/About.h"
+#include "app/HelpWindow.h"
 #include "app/Mnemonics.h"
 #include "app/PageControl.h"
 #include "app/ShellTexts.h"
 #include "app/WindowRules.h"
 #include "project/ArchiveRecord.h"
 #include "tables/TableTexts.h"
+#include "usb/LibUsb.h"
 
 #include "Version.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QUrlQuery>
+#include <QTextBrowser>
+#include <QToolButton>
 
 #include <functional>
 #include <thread>
@@ -1072,7 +1079,9 @@ private slots:
         Start(copy, "[Config]\nLangId=" + langId + "\n");
         TForm1 &f = *copy.form;
         f.show();
+        QGuiApplication::clipboard()->clear();
         bool ran = false;
+        QString shown, copied, support;
         dialogs_->dialogScript.push_back([&](QDialog &d) {
             auto *box = qobject_cast<TAboutBox *>(&d);
             if (!box)
@@ -1092,82 +1101,135 @@ private slots:
                     qPrintable(version));
                 if (!english)
                     QVERIFY(version.endsWith(QStringLiteral(" г.")));
-                QCOMPARE(box->LabelFax->text(),
-                         english ? QStringLiteral("Phone/Fax:") : QStringLiteral("тел./факс.:"));
-                QCOMPARE(box->LabelMulti2->text(),
-                         english ? QStringLiteral("(multi-line)") : QStringLiteral("(многоканальный)"));
-                QCOMPARE(box->LabelTech->text(),
-                         english ? QStringLiteral("Technical Support:") : QStringLiteral("Техподдержка:"));
-                QCOMPARE(box->LabelEMail->toolTip(), QStringLiteral("Написать письмо"));
                 QVERIFY(!box->txtCopyright->text().isEmpty());
-
-                QTest::mouseClick(box->LabelEMail, Qt::LeftButton);
-                QTest::mouseClick(box->LabelWWW, Qt::LeftButton);
+                for (const QLabel *label : box->findChildren<QLabel *>())
+                    shown += label->text() + QLatin1Char('\n');
                 QTest::mouseClick(box->ProgramIcon, Qt::LeftButton);
-                QTest::mouseClick(box->Label1, Qt::LeftButton);
+                box->CopyButton->click();
+                copied = QGuiApplication::clipboard()->text();
+                support = box->SupportText();
             }();
             box->OKButton->click();
             return box->result();
         });
         f.ActionAbout->trigger();
         QVERIFY(ran);
-        QCOMPARE(dialogs_->urls.size(), 4);
-        const QUrl mail = dialogs_->urls[0];
-        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
-        QCOMPARE(mail.path(), QStringLiteral("info@example.com"));
-        QCOMPARE(QUrlQuery(mail).queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
-                 QStringLiteral("ZARNEX - site7"));
-        QCOMPARE(dialogs_->urls[1].host(), QStringLiteral("www.example.com"));
-        QCOMPARE(dialogs_->urls[2], dialogs_->urls[1]);
-        QCOMPARE(dialogs_->urls[3].path(), QStringLiteral("support@example.com"));
+        QVERIFY(dialogs_->urls.isEmpty());
+
+        // Shown and copied: version, Qt, the USB library (not bound here), the folders.
+        QCOMPARE(copied, support);
+        const QStringList expected{
+            QStringLiteral("ZARNEX - site7\n"),
+            QStringLiteral(ZARNEX_VERSION_STRING),
+            QStringLiteral("Qt: ") + QString::fromLatin1(qVersion()),
+            (english ? QStringLiteral("USB library: %1 (not loaded)")
+                     : QStringLiteral("Библиотека USB: %1 (не загружена)"))
+                .arg(TLibUsb::LibraryFileName()),
+            (english ? QStringLiteral("Data folder: ") : QStringLiteral("Папка данных: ")) +
+                QDir::toNativeSeparators(copy.folder.path()),
+            (english ? QStringLiteral("Settings file: ") : QStringLiteral("Файл настроек: ")) +
+                QDir::toNativeSeparators(copy.Ini()),
+        };
+        for (const QString &text : expected)
+            QVERIFY2(copied.contains(text), qPrintable(text + QStringLiteral(" in:\n") + copied));
+        QVERIFY2(shown.contains(QDir::toNativeSeparators(copy.Ini()).toHtmlEscaped()), qPrintable(shown));
+        QVERIFY(shown.contains(QString::fromLatin1(qVersion())));
+        // No contacts: nothing like an e-mail address, a web address or a phone number.
+        const QRegularExpression contact(
+            QStringLiteral(R"(\S+@\S+\.\w|www\.|https?:|\+\d|\(\d{3}\)|\d{3}-\d{2}-\d{2})"));
+        QVERIFY2(!shown.contains(contact), qPrintable(shown));
+        QVERIFY2(!copied.contains(contact), qPrintable(copied));
     }
 
-    // The help page of the language opens in the browser; when it is missing or nothing takes it,
-    // the status line says so.
-    void helpOpensOrSaysWhy()
+    // F1 opens the help page of the language in the program's own window, without a browser: its
+    // links move within the page, back and forward return, Ctrl+F finds. One window, raised again.
+    // The browser is one button away; when the page is missing or nothing takes it, the status
+    // line says so.
+    void helpWindow()
     {
         ProgramCopy copy;
         Start(copy, "[Config]\nLangId=Eng\n");
         TForm1 &f = *copy.form;
         f.ActionHelpChm->trigger();
-        QVERIFY(dialogs_->urls.isEmpty());
-        const QString eng = QDir::toNativeSeparators(copy.folder.filePath("ZARNEXeng.html"));
-        QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("The help file \"%1\" was not found").arg(eng));
-
-        QFile page(copy.folder.filePath("ZARNEXrus.html"));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.close();
-        f.ActionLangRus->trigger();
+        QVERIFY(!HelpWindow::Instance());
+        const QString eng = copy.folder.filePath("ZARNEXeng.html");
+        QCOMPARE(f.StatusBar1->PanelText(0),
+                 QStringLiteral("The help file \"%1\" was not found").arg(QDir::toNativeSeparators(eng)));
+        for (const char *name : {HelpFileRus, HelpFileEng})
+            QVERIFY(QFile::copy(QStringLiteral(ZARNEX_BINARY_DIR "/") + QLatin1String(name),
+                                copy.folder.filePath(QLatin1String(name))));
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        const QString before = f.StatusBar1->PanelText(0);
         QTest::keyClick(&f, Qt::Key_F1);
-        QCOMPARE(dialogs_->urls.size(), 1);
-        QCOMPARE(dialogs_->urls[0], QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.html")));
-        QCOMPARE(f.StatusBar1->PanelText(0), before);
+        HelpWindow *help = HelpWindow::Instance();
+        QVERIFY(help);
+        const auto closeHelp = qScopeGuard([] { delete HelpWindow::Instance(); });
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
+        QCOMPARE(help->BrowserButton->text(), QStringLiteral("Open in browser"));
+        QCOMPARE(help->Browser->source(), QUrl::fromLocalFile(eng));
+        QVERIFY(help->Browser->toPlainText().contains(QStringLiteral("03eb")));
 
-        // F1 in the history window too.
+        // The first link of the contents, taken by the keyboard.
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        help->Browser->setFocus();
+        QScrollBar *scroll = help->Browser->verticalScrollBar();
+        QCOMPARE(scroll->value(), 0);
+        QTest::keyClick(help->Browser, Qt::Key_Tab);
+        QTest::keyClick(help->Browser, Qt::Key_Return);
+        QVERIFY(!help->Browser->source().fragment().isEmpty());
+        QCOMPARE(help->Browser->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(eng));
+        QVERIFY(scroll->value() > 0);
+        QVERIFY(help->BackButton->isEnabled());
+        help->BackButton->click();
+        QCOMPARE(help->Browser->source(), QUrl::fromLocalFile(eng));
+        QCOMPARE(scroll->value(), 0);
+        QVERIFY(help->ForwardButton->isEnabled());
+
+        // Ctrl+F, a word, Enter; then a word that is not there.
+        QTest::keyClick(help, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(help->FindBar->isVisible());
+        QVERIFY(help->FindEdit->hasFocus());
+        QTest::keyClicks(help->FindEdit, QStringLiteral("03eb"));
+        QTest::keyClick(help->FindEdit, Qt::Key_Return);
+        QCOMPARE(help->Browser->textCursor().selectedText().toLower(), QStringLiteral("03eb"));
+        QVERIFY(help->FindStatus->text().isEmpty());
+        QVERIFY(!help->FindText(QStringLiteral("zzqxnothere")));
+        QCOMPARE(help->FindStatus->text(), QStringLiteral("Not found"));
+        QCOMPARE(help->Browser->textCursor().selectedText().toLower(), QStringLiteral("03eb"));
+
+        // The language switched: F1 in the history window raises the same window on the other page.
+        f.ActionLangRus->trigger();
         f.sbStatus->click();
         QVERIFY(QTest::qWaitForWindowExposed(f.frmStatus()));
         f.frmStatus()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.frmStatus()));
         QTest::keyClick(f.frmStatus(), Qt::Key_F1);
+        QCOMPARE(HelpWindow::Instance(), help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QCOMPARE(help->windowTitle(), QStringLiteral("Помощь"));
+        QCOMPARE(help->Browser->source(), QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.html")));
+        QVERIFY(!help->BackButton->isEnabled());
+        QVERIFY(dialogs_->urls.isEmpty());
+
+        // Open in browser, as before.
+        const QString rus = QDir::toNativeSeparators(copy.folder.filePath("ZARNEXrus.html"));
+        const QString before = f.StatusBar1->PanelText(0);
+        help->BrowserButton->click();
+        QCOMPARE(dialogs_->urls, QList<QUrl>{QUrl::fromLocalFile(copy.folder.filePath("ZARNEXrus.html"))});
+        QCOMPARE(f.StatusBar1->PanelText(0), before);
+        dialogs_->openUrlResult = false; // no browser took it
+        help->BrowserButton->click();
         QCOMPARE(dialogs_->urls.size(), 2);
-
-        // No browser took it.
-        dialogs_->openUrlResult = false;
-        f.ActionHelpChm->trigger();
-        QCOMPARE(dialogs_->urls.size(), 3);
-        QCOMPARE(f.StatusBar1->PanelText(0),
-                 QStringLiteral("Не удалось открыть файл справки \"%1\": нет программы для просмотра")
-                     .arg(QDir::toNativeSeparators(copy.folder.filePath("ZARNEXrus.html"))));
-
-        // The desktop's opener took it but found no program only later.
-        dialogs_->openUrlResult = true;
+        QCOMPARE(
+            f.StatusBar1->PanelText(0),
+            QStringLiteral("Не удалось открыть файл справки \"%1\": нет программы для просмотра").arg(rus));
+        dialogs_->openUrlResult = true; // the desktop's opener took it but found no program only later
         dialogs_->openUrlFailsLater = true;
         f.SetStatusBarGeneral(QStringLiteral("-"));
-        f.ActionHelpChm->trigger();
-        QCOMPARE(dialogs_->urls.size(), 4);
+        help->BrowserButton->click();
+        QCOMPARE(dialogs_->urls.size(), 3);
         QVERIFY(f.StatusBar1->PanelText(0).startsWith(QStringLiteral("Не удалось открыть файл справки")));
     }
 

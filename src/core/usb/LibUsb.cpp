@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -225,6 +226,32 @@ QString TLibUsb::LibraryFileName()
 #else
     return QStringLiteral("libusb-0.1.so.4");
 #endif
+}
+
+QString TLibUsb::LoadedLibraryPath()
+{
+    const QString file = LibraryFileName();
+    QString path;
+#if defined(_WIN32)
+    if (HMODULE module = GetModuleHandleW(reinterpret_cast<LPCWSTR>(file.utf16()))) {
+        wchar_t name[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(module, name, MAX_PATH);
+        path = QString::fromWCharArray(name, int(n));
+    }
+#else
+    // Asked without loading: only a library the binding holds is found.
+    if (void *module = dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_NOLOAD)) {
+        Dl_info info{};
+        const void *symbol = dlsym(module, LibUsbFunctionNames[fn_usb_init]);
+        if (symbol && dladdr(symbol, &info) && info.dli_fname)
+            path = QFile::decodeName(info.dli_fname);
+        dlclose(module);
+    }
+#endif
+    if (path.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
 }
 
 int TLibUsb::ResolvedCount() const

@@ -148,6 +148,9 @@ public:
 
     // The library file loaded: ZARNEX_LIBUSB when set, else the platform's name for it.
     static QString LibraryFileName();
+    // The full path of that library file (links resolved, so that it shows the library's
+    // version) while the process has it loaded, else an empty text. Safe from any thread.
+    static QString LoadedLibraryPath();
 
     // 0 bound (also when it already was), 1 the library could not be loaded, 2 a required name is
     // missing. Names the library lacks that the program never calls are left unresolved.

@@ -1,21 +1,20 @@
 #include "About.h"
 
 #include "AppPaths.h"
-#include "Dialogs.h"
 #include "Icons.h"
 #include "Maker.h"
 #include "ShellTexts.h"
 #include "Version.h"
 #include "WindowRules.h"
+#include "usb/LibUsb.h"
 
-#include <QGridLayout>
+#include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
-#include <QUrlQuery>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -55,34 +54,34 @@ QString VersionText(const QString &version, const QString &dateText, int lang)
     return ShellText::VersionPrefix.Text(static_cast<std::uint8_t>(lang)) + version + dateText;
 }
 
-LinkLabel::LinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+QList<AboutDetail> AboutDetails(std::uint8_t lang)
 {
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-}
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+    const AppPaths &paths = Paths();
+    const QString usbLoaded = TLibUsb::LoadedLibraryPath();
+    const QString usb = usbLoaded.isEmpty()
+                            ? AboutText::UsbNotLoaded.Text(lang).arg(TLibUsb::LibraryFileName())
+                            : QDir::toNativeSeparators(usbLoaded);
+    return {
+        {AboutText::QtVersion.Text(lang), QString::fromLatin1(qVersion())},
+        {AboutText::System.Text(lang),
+         QSysInfo::prettyProductName() + QStringLiteral(", ") + QSysInfo::currentCpuArchitecture()},
+        {AboutText::UsbLibrary.Text(lang), usb},
+        {AboutText::DataFolder.Text(lang), QDir::toNativeSeparators(paths.programFolder)},
+        {AboutText::SettingsFile.Text(lang), QDir::toNativeSeparators(paths.settingsFile)},
+        {AboutText::HelpFile.Text(lang), QDir::toNativeSeparators(paths.helpFile)},
+    };
 }
 
 TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      title_(applicationTitle)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе..."));
     const std::uint8_t lang = LangIndex.load();
+    details_ = AboutDetails(lang);
     auto label = [this](const char *name, const QString &text) {
         auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    auto link = [this](const char *name, const QString &text) {
-        auto *l = new LinkLabel(text, this);
         l->setObjectName(QLatin1String(name));
         return l;
     };
@@ -95,28 +94,25 @@ TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
     Version = label("Version", QString());
     txtCopyright = label("txtCopyright", QString());
     txtCopyright->setWordWrap(true);
-    LabelFax = label("LabelFax", ShellText::LabelFax.Text(lang));
-    Comments = label("Comments",
-                     QString::fromUtf8(Maker::Phone1) + QLatin1Char('\n') + QString::fromUtf8(Maker::Phone2));
-    LabelMulti = label("LabelMulti", ShellText::LabelMulti.Text(lang));
-    LabelMulti2 = label("LabelMulti2", ShellText::LabelMulti.Text(lang));
-    LabelSite = label("LabelSite", ShellText::LabelSite.Text(lang));
-    LabelWWW = link("LabelWWW", QString::fromUtf8(Maker::Web1));
-    Label2 = link("Label2", QString::fromUtf8(Maker::Web2));
-    LabelInfo = label("LabelInfo", ShellText::LabelInfo.Text(lang));
-    LabelEMail = link("LabelEMail", QString::fromUtf8(Maker::MailInfo));
-    LabelTech = label("LabelTech", ShellText::LabelTech.Text(lang));
-    Label1 = link("Label1", QString::fromUtf8(Maker::MailSupport));
-    LabelService = label("LabelService", ShellText::LabelService.Text(lang));
-    LabelEMailService = link("LabelEMailService", QString::fromUtf8(Maker::MailService));
-    for (QLabel *mail : {static_cast<QLabel *>(LabelEMail), static_cast<QLabel *>(Label1),
-                         static_cast<QLabel *>(LabelEMailService)})
-        mail->setToolTip(QString::fromUtf8(ShellText::WriteMail));
 
-    ProgramIcon = link("ProgramIcon", QString());
-    ProgramIcon->setStyleSheet(QString());
+    // The details as a table that can be selected with the mouse.
+    QString rows;
+    for (const AboutDetail &d : details_)
+        rows += QStringLiteral("<tr><td style=\"padding-right:8px\">%1</td><td>%2</td></tr>")
+                    .arg(d.caption.toHtmlEscaped(), d.value.toHtmlEscaped());
+    Details = label("Details", QStringLiteral("<table>") + rows + QStringLiteral("</table>"));
+    Details->setTextFormat(Qt::RichText);
+    Details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    ProgramIcon = label("ProgramIcon", QString());
     ProgramIcon->setPixmap(MakeProgramIcon().pixmap(64, 64));
     ProgramIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    CopyButton = new QPushButton(AboutText::Copy.Text(lang), this);
+    CopyButton->setObjectName(QStringLiteral("CopyButton"));
+    CopyButton->setToolTip(AboutText::CopyHint.Text(lang));
+    CopyButton->setAutoDefault(false);
+    connect(CopyButton, &QPushButton::clicked, this, &TAboutBox::CopyToClipboard);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -132,38 +128,13 @@ TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
         txtCopyright->setText(QString::fromUtf8(lang == LangRus ? Maker::LegalRus : Maker::LegalEng));
     }
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(4);
-    int row = 0;
-    // The two numbers and their notes line up row by row.
-    auto *multi = new QVBoxLayout;
-    multi->setSpacing(0);
-    multi->addWidget(LabelMulti);
-    multi->addWidget(LabelMulti2);
-    grid->addWidget(LabelFax, row, 0, Qt::AlignTop);
-    grid->addWidget(Comments, row, 1, Qt::AlignTop);
-    grid->addLayout(multi, row, 2, Qt::AlignTop);
-    ++row;
-    grid->addWidget(LabelSite, row, 0, Qt::AlignTop);
-    grid->addWidget(LabelWWW, row, 1, 1, 2);
-    grid->addWidget(Label2, row + 1, 1, 1, 2);
-    row += 2;
-    grid->addWidget(LabelInfo, row, 0);
-    grid->addWidget(LabelEMail, row++, 1, 1, 2);
-    grid->addWidget(LabelTech, row, 0);
-    grid->addWidget(Label1, row++, 1, 1, 2);
-    grid->addWidget(LabelService, row, 0);
-    grid->addWidget(LabelEMailService, row++, 1, 1, 2);
-    grid->setColumnStretch(2, 1);
-
     auto *text = new QVBoxLayout;
     text->addWidget(ProductName);
     text->addWidget(Version);
     text->addSpacing(6);
     text->addWidget(txtCopyright);
     text->addSpacing(8);
-    text->addLayout(grid);
+    text->addWidget(Details);
 
     auto *top = new QHBoxLayout;
     top->addWidget(ProgramIcon, 0, Qt::AlignTop);
@@ -172,6 +143,7 @@ TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(CopyButton);
     buttons->addWidget(OKButton);
     buttons->addStretch(1);
 
@@ -182,29 +154,21 @@ TAboutBox::TAboutBox(const QString &applicationTitle, QWidget *parent)
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(LabelEMail, &LinkLabel::clicked, this, [this] { OpenMail(LabelEMail); });
-    connect(Label1, &LinkLabel::clicked, this, [this] { OpenMail(Label1); });
-    connect(LabelEMailService, &LinkLabel::clicked, this, [this] { OpenMail(LabelEMailService); });
-    connect(LabelWWW, &LinkLabel::clicked, this, &TAboutBox::OpenSite);
-    connect(Label2, &LinkLabel::clicked, this, &TAboutBox::OpenSite);
-    connect(ProgramIcon, &LinkLabel::clicked, this, &TAboutBox::OpenSite);
-
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [] { OpenHelpFile(); });
 }
 
-void TAboutBox::OpenMail(const QLabel *label)
+QString TAboutBox::SupportText() const
 {
-    QUrl url(QStringLiteral("mailto:") + label->text());
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("Subject"), title_);
-    url.setQuery(query);
-    Dialogs::OpenUrl(url);
+    QStringList lines{ProductName->text(), Version->text()};
+    for (const AboutDetail &d : details_)
+        lines << d.caption + QLatin1Char(' ') + d.value;
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-void TAboutBox::OpenSite()
+void TAboutBox::CopyToClipboard() const
 {
-    Dialogs::OpenUrl(QUrl::fromUserInput(LabelWWW->text()));
+    QGuiApplication::clipboard()->setText(SupportText());
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

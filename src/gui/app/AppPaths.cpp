@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 
 #include "Dialogs.h"
+#include "HelpWindow.h"
 #include "ShellTexts.h"
 #include "Version.h"
 
@@ -83,17 +84,36 @@ void SetHelpMessageSink(std::function<void(const QString &)> sink)
     HelpMessageSink() = std::move(sink);
 }
 
-void OpenHelpFile()
+namespace
+{
+// The current help file, or an empty text when it is missing (the sink is told).
+QString ExistingHelpFile()
 {
     const QString file = Paths().helpFile;
-    QString message;
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        message = ShellText::HelpMissing.Text().arg(QDir::toNativeSeparators(file));
-    else if (!Dialogs::OpenUrl(QUrl::fromLocalFile(file), [file] {
-                 if (HelpMessageSink())
-                     HelpMessageSink()(ShellText::HelpNotOpened.Text().arg(QDir::toNativeSeparators(file)));
-             }))
-        message = ShellText::HelpNotOpened.Text().arg(QDir::toNativeSeparators(file));
-    if (!message.isEmpty() && HelpMessageSink())
-        HelpMessageSink()(message);
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        return file;
+    if (HelpMessageSink())
+        HelpMessageSink()(ShellText::HelpMissing.Text().arg(QDir::toNativeSeparators(file)));
+    return {};
+}
+} // namespace
+
+void OpenHelpFile()
+{
+    const QString file = ExistingHelpFile();
+    if (!file.isEmpty())
+        HelpWindow::ShowPage(file);
+}
+
+void OpenHelpFileInBrowser()
+{
+    const QString file = ExistingHelpFile();
+    if (file.isEmpty())
+        return;
+    const auto notOpened = [file] {
+        if (HelpMessageSink())
+            HelpMessageSink()(ShellText::HelpNotOpened.Text().arg(QDir::toNativeSeparators(file)));
+    };
+    if (!Dialogs::OpenUrl(QUrl::fromLocalFile(file), notOpened))
+        notOpened();
 }

@@ -47,7 +47,9 @@ QString WithoutTrailingSeparator(const QString &folder);
 inline constexpr const char *HelpFileRus = "ZARNEXrus.html";
 inline constexpr const char *HelpFileEng = "ZARNEXeng.html";
 
-// Opens the current help file in the desktop's web browser. When the file is missing or no
-// program takes it, the message goes to the sink set here (the main window's status line).
+// Opens the current help file in the program's help window, or in the desktop's web browser.
+// When the file is missing or no program takes it, the message goes to the sink set here (the
+// main window's status line).
 void OpenHelpFile();
+void OpenHelpFileInBrowser();
 void SetHelpMessageSink(std::function<void(const QString &)> sink);

@@ -64,13 +64,6 @@ inline constexpr const char *LanguageEng = "English";
 // About box.
 inline constexpr TextPair AboutCaptionPrefix{"О программе ", "About "};
 inline constexpr TextPair VersionPrefix{"Версия ", "Version "};
-inline constexpr TextPair LabelFax{"тел./факс.:", "Phone/Fax:"};
-inline constexpr TextPair LabelMulti{"(многоканальный)", "(multi-line)"};
-inline constexpr TextPair LabelSite{"Сайт:", "Site:"};
-inline constexpr TextPair LabelInfo{"Общие вопросы:", "General questions:"};
-inline constexpr TextPair LabelTech{"Техподдержка:", "Technical Support:"};
-inline constexpr TextPair LabelService{"Сервис:", "Service:"};
-inline constexpr const char *WriteMail = "Написать письмо";
 inline constexpr TextPair HelpMissing{"Файл справки \"%1\" не найден", "The help file \"%1\" was not found"};
 inline constexpr TextPair HelpNotOpened{"Не удалось открыть файл справки \"%1\": нет программы для просмотра",
                                         "The help file \"%1\" could not be opened: no program to show it"};
