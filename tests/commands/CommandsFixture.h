@@ -75,6 +75,7 @@ struct Program {
     std::unique_ptr<TForm1> form;
     QStringList summaries; // InfoCounts of every summary dialog shown
     QStringList notes;     // and the line under its counts
+    QStringList titles;    // and its title
     int endCalls = 0;
     FileIo *io = nullptr; // the project store's file operations; nullptr: the disk
 
@@ -131,6 +132,7 @@ struct Program {
             if (auto *info = qobject_cast<TfrmInfo *>(&d)) {
                 summaries << InfoCounts(*info);
                 notes << info->Note();
+                titles << info->windowTitle();
             } else
                 summaries << QStringLiteral("not a summary: ") + d.objectName();
             return int(QDialog::Accepted);

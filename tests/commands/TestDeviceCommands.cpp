@@ -128,6 +128,7 @@ void TestDeviceCommands::readNewProjectTwice()
     f.ActionGaugeRead->trigger();
     QCOMPARE(p.summaries, QStringList{QStringLiteral("3 3 0 / 2 2 0 / 3 3 0")});
     QCOMPARE(p.notes, QStringList{QString()}); // a whole read: no note
+    QCOMPARE(p.titles, QStringList{QStringLiteral("Info")});
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - read *"));
     QVERIFY(!f.CommandWaiting());
     QVERIFY(f.ActionSave->isEnabled());
@@ -283,7 +284,7 @@ void TestDeviceCommands::readTellsWhyDataIsDroppedOrRefused_data()
         << QByteArray("generation = 0\nbad_crc = record:0\n")
         << QStringList{QStringLiteral("2 2 0 / 2 2 0 / 3 3 0")}
         << QStringList{QStringLiteral("Records dropped for a wrong checksum: 1")}
-        << QStringLiteral("Data Readed (14)");
+        << QStringLiteral("Data read (14)");
     // The fourth record fails the transfer's checksum: the read stops there and says why.
     QTest::newRow("generation 2, record CRC error")
         << QByteArray("generation = 2\nbad_crc = record:3\n")
@@ -346,7 +347,8 @@ void TestDeviceCommands::clockSetting_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("generation 0") << QByteArray("generation = 0\n")
                                   << QStringLiteral("Time is not set, not supported by this device");
-    QTest::newRow("generation 2") << QByteArray("generation = 2\n") << QStringLiteral("Time is successful");
+    QTest::newRow("generation 2") << QByteArray("generation = 2\n")
+                                  << QStringLiteral("Time set successfully");
     QTest::newRow("refused") << QByteArray("generation = 2\nclock = refuse\n")
                              << QStringLiteral("Time not set, error");
 }

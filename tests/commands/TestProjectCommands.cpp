@@ -148,15 +148,14 @@ void TestProjectCommands::newProjectAsksForTheExtensionAndBeforeOverwriting()
 
     const QString startFolder = f.LastProjectDir();
     QVERIFY(!startFolder.isEmpty());
-    // The name typed without its extension comes back with it.
-    p.dialogs.files = {p.ProjectPath(QStringLiteral("site7")), site7};
+    // The name typed without its extension is taken with it at once.
+    p.dialogs.files = {p.ProjectPath(QStringLiteral("site7"))};
     f.ActionNewFile->trigger();
-    QCOMPARE(p.dialogs.fileRequests.size(), 2);
+    QCOMPARE(p.dialogs.fileRequests.size(), 1);
     const FileRequest &first = p.dialogs.fileRequests[0];
     QCOMPARE(first.folder, startFolder);
     QCOMPARE(first.fileName, startFolder + QStringLiteral("*.expl"));
-    QCOMPARE(first.filter, QStringLiteral("Projects files (*.expl)|*.expl|All files (*.*)|*.*"));
-    QCOMPARE(p.dialogs.fileRequests[1].fileName, site7);
+    QCOMPARE(first.filter, QStringLiteral("Project files (*.expl)|*.expl|All files (*.*)|*.*"));
     QCOMPARE(ReadAll(site7), EmptyProject);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - site7"));
     QCOMPARE(Dialogs::ApplicationTitle(), QStringLiteral("ZARNEX - site7"));
@@ -168,41 +167,49 @@ void TestProjectCommands::newProjectAsksForTheExtensionAndBeforeOverwriting()
     QVERIFY(p.dialogs.messages.isEmpty());
     QVERIFY(f.StringGridH->IsEmpty());
 
-    // Onto a file that holds something: the save question for the open project, then the
-    // overwrite question; No leaves the file alone and the open project open.
+    // The open project is unchanged: no save question. Onto a file that exists, typed without
+    // its extension: the replace question; No brings the dialog back with the name, and a
+    // cancelled dialog leaves the file alone and the open project open.
     const QString other = p.ProjectPath(QStringLiteral("other.expl"));
     const QByteArray otherBytes = ProjectBytes("note", {H(1)}, {}, {});
     QVERIFY(p.WriteFile(other, otherBytes));
-    p.dialogs.answers = {DialogButton::Yes, DialogButton::No};
-    p.dialogs.files = {other};
+    p.dialogs.answers = {DialogButton::No};
+    p.dialogs.files = {p.ProjectPath(QStringLiteral("other")), QString()};
     f.ActionNewFile->trigger();
-    QCOMPARE(p.dialogs.messages.size(), 2);
-    const MessageRequest &save = p.dialogs.messages[0];
-    QCOMPARE(save.text, QStringLiteral("Data has changed.\nDo you want to save changes?"));
-    QCOMPARE(save.icon, DialogIcon::Question);
-    QCOMPARE(save.buttons, (QList<DialogButton>{DialogButton::Yes, DialogButton::No, DialogButton::Cancel}));
-    QCOMPARE(save.caption, QStringLiteral("ZARNEX - site7"));
-    const MessageRequest &overwrite = p.dialogs.messages[1];
-    QCOMPARE(overwrite.text, QStringLiteral("File exists. Overwrite?"));
+    QCOMPARE(p.dialogs.messages.size(), 1);
+    const MessageRequest &overwrite = p.dialogs.messages[0];
+    QCOMPARE(overwrite.text, QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?")
+                                 .arg(QDir::toNativeSeparators(other)));
     QCOMPARE(overwrite.defaultButton, DialogButton::No);
+    QCOMPARE(p.dialogs.fileRequests.last().fileName, other);
     QCOMPARE(ReadAll(other), otherBytes);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - site7"));
     QCOMPARE(f.Store().ProjectFileName(), site7);
 
-    // Yes overwrites.
-    p.dialogs.answers = {DialogButton::Yes, DialogButton::Yes};
+    // Yes replaces it, with no second question.
+    p.dialogs.answers = {DialogButton::Yes};
     p.dialogs.files = {other};
     f.ActionNewFile->trigger();
+    QCOMPARE(p.dialogs.messages.size(), 2);
     QCOMPARE(ReadAll(other), EmptyProject);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - other"));
     QCOMPARE(f.RecentProject(1), other);
     QCOMPARE(f.RecentProject(2), site7);
 
-    // Cancel at the question ends the command with nothing asked further.
+    // A changed project: the save question of Open and Close; Cancel ends the command with
+    // nothing asked further.
+    f.Store().RecordHandOver(H(2));
     p.dialogs.answers = {DialogButton::Cancel};
     const qsizetype asked = p.dialogs.fileRequests.size();
     f.ActionNewFile->trigger();
+    QCOMPARE(p.dialogs.messages.size(), 3);
+    const MessageRequest &save = p.dialogs.messages[2];
+    QCOMPARE(save.text, QStringLiteral("Data has changed. Do you want to save changes?"));
+    QCOMPARE(save.icon, DialogIcon::Question);
+    QCOMPARE(save.buttons, (QList<DialogButton>{DialogButton::Yes, DialogButton::No, DialogButton::Cancel}));
+    QCOMPARE(save.caption, QStringLiteral("ZARNEX - other *"));
     QCOMPARE(p.dialogs.fileRequests.size(), asked);
+    QCOMPARE(f.Store().ProjectFileName(), other);
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 
@@ -216,7 +223,8 @@ void TestProjectCommands::noInNewNeverSavesTheEmptiedFolder()
     p.Open(path);
     QCOMPARE(f.StringGridH->RowCount(), 3);
 
-    // No discards the working data; the new project is then not made (dialog cancelled).
+    // No discards the changed working data; the new project is then not made (dialog cancelled).
+    f.Store().RecordHandOver(H(5));
     p.dialogs.answers = {DialogButton::No};
     p.dialogs.files = {QString()};
     f.ActionNewFile->trigger();
@@ -228,40 +236,50 @@ void TestProjectCommands::noInNewNeverSavesTheEmptiedFolder()
     f.ActionSaveAs->trigger();
     QCOMPARE(ReadAll(path), bytes);
 
-    // The same with the overwrite question declined.
+    // The same with the replace question declined and the dialog then cancelled.
     p.Open(path);
+    f.Store().RecordHandOver(H(5));
     const QString other = p.ProjectPath(QStringLiteral("busy.expl"));
     QVERIFY(p.WriteFile(other, "x"));
     p.dialogs.answers = {DialogButton::No, DialogButton::No};
-    p.dialogs.files = {other};
+    p.dialogs.files = {other, QString()};
     f.ActionNewFile->trigger();
     QVERIFY(!f.Store().IsOpen());
     f.ActionSave->trigger();
     QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(ReadAll(other), QByteArray("x"));
 
-    // Yes saves first; a cancelled dialog then leaves that project open with its rows.
+    // Unchanged, nothing is asked; Yes to a changed one saves first. Either way a cancelled
+    // dialog then leaves that project open with its rows.
     p.Open(path);
+    p.dialogs.files = {QString()};
+    f.ActionNewFile->trigger();
+    QVERIFY(p.dialogs.answers.empty());
+    QCOMPARE(f.Store().ProjectFileName(), path);
+    QCOMPARE(f.StringGridH->RowCount(), 3);
+    f.Store().RecordHandOver(H(5));
     p.dialogs.answers = {DialogButton::Yes};
     p.dialogs.files = {QString()};
     f.ActionNewFile->trigger();
     QCOMPARE(f.Store().ProjectFileName(), path);
-    QCOMPARE(f.StringGridH->RowCount(), 3);
+    QCOMPARE(f.StringGridH->RowCount(), 4);
     QCOMPARE(f.StringGridD->RowCount(), 2);
+    const QByteArray saved = ReadAll(path);
+    QVERIFY(saved != bytes);
 
     // Yes, but the save fails (the file is write-protected): New stops there, before it asks for
     // a name, and the working data, the only copy of the changes, is kept.
     f.Store().RecordHandOver(H(7));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    p.dialogs.answers = {DialogButton::No, DialogButton::Yes, DialogButton::Cancel};
+    p.dialogs.answers = {DialogButton::Yes, DialogButton::Cancel};
     const qsizetype asked = p.dialogs.fileRequests.size();
     f.ActionNewFile->trigger();
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(p.dialogs.fileRequests.size(), asked);
     QCOMPARE(f.Store().ProjectFileName(), path);
-    QCOMPARE(f.StringGridH->RowCount(), 4);
+    QCOMPARE(f.StringGridH->RowCount(), 5);
     QVERIFY(f.Store().Modified());
-    QCOMPARE(ReadAll(path), bytes);
+    QCOMPARE(ReadAll(path), saved);
     QVERIFY(p.dialogs.answers.empty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
@@ -291,6 +309,7 @@ void TestProjectCommands::openGoodDamagedAndMissing()
     f.itmProject[2]->trigger();
     QCOMPARE(f.Store().ProjectFileName(), good);
     QCOMPARE(p.summaries, QStringList{QStringLiteral("2 0 0 / 2 0 0 / 2 0 0")});
+    QCOMPARE(p.titles, QStringList{QStringLiteral("Project opened")});
     QCOMPARE(p.Status(), QStringLiteral("Opened project \"good\" (13 records)"));
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - good"));
     // It moves to slot 1; slots 1 and 2 move down; 4 to 8 stay.
@@ -356,7 +375,7 @@ void TestProjectCommands::openGoodDamagedAndMissing()
     f.itmProject[1]->trigger();
     QCOMPARE(p.dialogs.fileRequests.last().fileName, gone);
     QCOMPARE(p.dialogs.fileRequests.last().filter,
-             QStringLiteral("Projects files (*.expl)|*.expl|All files (*.*)|*.*"));
+             QStringLiteral("Project files (*.expl)|*.expl|All files (*.*)|*.*"));
     QVERIFY(!f.Store().IsOpen());
     QCOMPARE(f.RecentProject(2), gone);
     // Choosing a file there opens it.
@@ -394,17 +413,30 @@ void TestProjectCommands::saveAndSaveAs()
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - a"));
     QCOMPARE(p.Status(), QStringLiteral("Project saved"));
 
-    // Save as: the extension is asked for again, the copy becomes the project's file.
-    p.dialogs.files = {p.ProjectPath(QStringLiteral("b")), p.ProjectPath(QStringLiteral("b.expl"))};
+    // Save as: a name typed without the extension is taken with it; the copy becomes the
+    // project's file.
+    p.dialogs.files = {p.ProjectPath(QStringLiteral("b"))};
     f.ActionSaveAs->trigger();
-    QCOMPARE(p.dialogs.fileRequests.size(), 3);
+    QCOMPARE(p.dialogs.fileRequests.size(), 2);
     QCOMPARE(p.dialogs.fileRequests[1].fileName, a);
-    QCOMPARE(p.dialogs.fileRequests[2].fileName, p.ProjectPath(QStringLiteral("b.expl")));
+    QVERIFY(p.dialogs.messages.isEmpty());
     QCOMPARE(p.Status(), QStringLiteral("Project \"a\" saved as \"b\""));
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - b"));
     QCOMPARE(ReadAll(p.ProjectPath(QStringLiteral("b.expl"))), ReadAll(a));
     QCOMPARE(f.RecentProject(1), p.ProjectPath(QStringLiteral("b.expl")));
     QCOMPARE(f.RecentProject(2), a);
+
+    // Onto a file that exists only after the replace question; No brings the dialog back.
+    f.Store().RecordHandOver(H(10));
+    p.dialogs.answers = {DialogButton::No, DialogButton::Yes};
+    p.dialogs.files = {p.ProjectPath(QStringLiteral("a")), p.ProjectPath(QStringLiteral("a"))};
+    f.ActionSaveAs->trigger();
+    QCOMPARE(p.dialogs.messages.size(), 2);
+    QCOMPARE(p.dialogs.messages[1].text, p.dialogs.messages[0].text);
+    QVERIFY(p.dialogs.messages[0].text.contains(QDir::toNativeSeparators(a)));
+    QCOMPARE(p.dialogs.fileRequests.last().fileName, a);
+    QCOMPARE(ReadAll(a), ProjectBytes("", {H(9), H(10)}, {}, {}));
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - a"));
 
     // Saving with no project open does nothing.
     f.ActionClose->trigger();
@@ -429,8 +461,8 @@ void TestProjectCommands::closeAndDelete()
     const QString a = p.ProjectPath(QStringLiteral("a.expl"));
     const QString b = p.ProjectPath(QStringLiteral("b.expl"));
     p.NewProject(QStringLiteral("a.expl"));
-    p.dialogs.answers = {DialogButton::No}; // the question about a
-    p.NewProject(QStringLiteral("b.expl"));
+    p.NewProject(QStringLiteral("b.expl")); // a is unchanged: nothing asked
+    QVERIFY(p.dialogs.messages.isEmpty());
     QCOMPARE(f.Store().ProjectFileName(), b);
 
     // A changed project: the save question; Cancel keeps it open.
@@ -667,6 +699,21 @@ void TestProjectCommands::summaryDialogLayout()
                  CommandText::InfoInterrupted.Text(lang) + QLatin1Char('\n') + droppedLine);
         QVERIFY(withDropped.LabelNote->heightForWidth(withDropped.LabelNote->width()) <=
                 withDropped.LabelNote->height());
+
+        // After an open: its own title, the results the project holds, and no columns of a read.
+        TfrmInfo opened(c, nullptr, TfrmInfo::Kind::Opened);
+        QCOMPARE(opened.windowTitle(),
+                 lang == LangRus ? QStringLiteral("Проект открыт") : QStringLiteral("Project opened"));
+        QCOMPARE(opened.ColumnHeads[0]->text(),
+                 lang == LangRus ? QStringLiteral("Результатов") : QStringLiteral("Results"));
+        opened.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opened));
+        for (std::size_t k = 0; k < 3; ++k) {
+            QCOMPARE(opened.ColumnHeads[k]->isVisible(), k == 0);
+            for (std::size_t r = 0; r < 3; ++r)
+                QCOMPARE(opened.Cells[r][k]->isVisible(), k == 0);
+        }
+        QCOMPARE(InfoCounts(opened).left(1), QStringLiteral("3"));
     }
     LangIndex.store(LangEng);
 }
@@ -718,9 +765,9 @@ void TestProjectCommands::secondCopyOnALockedProject()
     QCOMPARE(ReadAll(shared), saved);
     QCOMPARE(ProjectLock::ReadOwner(shared + QStringLiteral(".lock")), ProjectLock::Me());
 
-    // A new project over the file is refused with the same news.
+    // A new project over the file, its replacement agreed to, is refused with the same news.
     second.dialogs.files.push_back(shared);
-    second.dialogs.answers = {DialogButton::Ok};
+    second.dialogs.answers = {DialogButton::Yes, DialogButton::Ok};
     f.ActionNewFile->trigger();
     QCOMPARE(second.dialogs.messages.last().text,
              QStringLiteral(
@@ -940,16 +987,19 @@ void TestProjectCommands::projectNameCheck()
     f.ActionNewFile->trigger();
 
     if (refusal.isEmpty()) {
-        // A name without the extension is asked again with it (the next answer of the queue).
+        // A name without the extension is taken with it at once.
         QVERIFY(p.dialogs.messages.isEmpty());
+        QCOMPARE(p.dialogs.fileRequests.size(), 1);
         p.dialogs.files.clear();
     } else {
-        // Refused with a message, and the dialog comes back holding what was typed.
+        // Refused with a message, and the dialog comes back holding what was typed, with the
+        // extension.
         QCOMPARE(p.dialogs.messages.size(), 1);
         QVERIFY2(p.dialogs.messages[0].text.contains(refusal), qPrintable(p.dialogs.messages[0].text));
         QCOMPARE(p.dialogs.messages[0].icon, DialogIcon::Warning);
         QCOMPARE(p.dialogs.fileRequests.size(), 2);
-        QCOMPARE(p.dialogs.fileRequests[1].fileName, chosen);
+        QCOMPARE(p.dialogs.fileRequests[1].fileName,
+                 typed.endsWith(QStringLiteral(".expl")) ? chosen : chosen + QStringLiteral(".expl"));
     }
     QCOMPARE(f.Store().ProjectFileName(), good);
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - Bridge 4"));

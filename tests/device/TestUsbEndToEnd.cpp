@@ -108,7 +108,7 @@ TEST_F(EndToEnd, Generation2ReadThroughTheSystemLibrary)
         {0x01, 0xFE}, {0x0A, 0xF5}, {0x0B, 0xF4, 0, 0}, {0x0B, 0xF4, 1, 0}, {0x0B, 0xF4, 2, 0}};
     EXPECT_EQ(device.Commands(), expected);
     EXPECT_TRUE(ui.Calls(QStringLiteral("status:")).contains(QStringLiteral("ZARNEX v2.1M test unit")));
-    EXPECT_TRUE(ui.Calls(QStringLiteral("status:")).contains(QStringLiteral("Data Readed (3)")));
+    EXPECT_TRUE(ui.Calls(QStringLiteral("status:")).contains(QStringLiteral("Data read (3)")));
     EXPECT_TRUE(LogLines().contains(QStringLiteral("Device found!")));
     EXPECT_TRUE(LogLines().contains(QStringLiteral("LibUsb WriteData(), 2 byte(s), OK (0A F5)")));
 

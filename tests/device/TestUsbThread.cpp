@@ -23,8 +23,8 @@ QString NotConnectedCall()
                : QStringLiteral("error:The instrument is not connected to USB or is switched off.");
 }
 
-const QString M1 =
-    QStringLiteral("status:Wrong version of the protocol, possibly an older version of programm");
+const QString M1 = QStringLiteral(
+    "status:Reading from the instrument is not possible (possibly an outdated version of the link program)");
 
 // True when every entry of seq occurs in calls, in this order (others may come between).
 ::testing::AssertionResult InOrder(const QStringList &calls, const QStringList &seq)
@@ -134,7 +134,7 @@ TEST_P(NewProtocolRead, HandsOverTheMarkedRecordsInOrder)
                                      QStringLiteral("clearsummary"), QStringLiteral("status:Data Read"),
                                      QStringLiteral("lime"), QStringLiteral("start"),
                                      QStringLiteral("progress:5"), QStringLiteral("record"),
-                                     QStringLiteral("autoclock"), QStringLiteral("status:Data Readed (6)"),
+                                     QStringLiteral("autoclock"), QStringLiteral("status:Data read (6)"),
                                      QStringLiteral("gray"), QStringLiteral("hide")}));
     EXPECT_FALSE(ui.Calls().contains(QStringLiteral("red")));
     EXPECT_FALSE(events.Failed(RequestRead).Wait(0));
@@ -285,7 +285,7 @@ TEST_F(UsbThreadSim, OldProtocolReadsTheWholeArchiveFirst)
     EXPECT_TRUE(InOrder(
         calls, {QStringLiteral("start"), QStringLiteral("status:Data Read"), QStringLiteral("lime"),
                 QStringLiteral("clearsummary"), QStringLiteral("record"), QStringLiteral("autoclock"),
-                QStringLiteral("status:Data Readed (10)"), QStringLiteral("gray"), QStringLiteral("hide")}));
+                QStringLiteral("status:Data read (10)"), QStringLiteral("gray"), QStringLiteral("hide")}));
     EXPECT_EQ(Writes(),
               (QStringList{QStringLiteral("01FE"), QStringLiteral("02FD"), QStringLiteral("03FC")}));
 }
@@ -297,9 +297,9 @@ TEST_F(UsbThreadSim, OldProtocolAnswersThatAreRefused)
         const char *reason;
     } cases[] = {
         {"params_version = 2", "Wrong version of the protocol"},
-        {"params_record_size = 31", "It does not match the size of the result in the archive"},
+        {"params_record_size = 31", "The size of the result in the archive does not match"},
         {"params_count = 1501", "The number of entries exceeds the size of the archive"},
-        {"head_record_size = 30", "It does not match the size of the result in the archive"},
+        {"head_record_size = 30", "The size of the result in the archive does not match"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -337,7 +337,7 @@ TEST_F(UsbThreadSim, OldProtocolCounts)
     EXPECT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();
     EXPECT_TRUE(ui.Records().empty());
-    EXPECT_TRUE(ui.Calls().contains(QStringLiteral("status:Data Readed (0)")));
+    EXPECT_TRUE(ui.Calls().contains(QStringLiteral("status:Data read (0)")));
     Stop();
 
     // The largest archive is accepted.
@@ -347,7 +347,7 @@ TEST_F(UsbThreadSim, OldProtocolCounts)
     EXPECT_EQ(Request(DataRdEvent, DataReadedEvent, RequestRead), Outcome::Completed);
     Settle();
     EXPECT_EQ(ui.Records().size(), 1500u);
-    EXPECT_TRUE(ui.Calls().contains(QStringLiteral("status:Data Readed (1500)")));
+    EXPECT_TRUE(ui.Calls().contains(QStringLiteral("status:Data read (1500)")));
 }
 
 // ---- Requests in Idle, waiting, cancelling, exit ----
@@ -586,7 +586,7 @@ TEST_F(UsbThreadSim, ClockAnswers)
         const char *status;
         bool sent;
     } cases[] = {
-        {"generation = 2\nclock = ok", SyncDateTimeSuccess, "Time is successful", true},
+        {"generation = 2\nclock = ok", SyncDateTimeSuccess, "Time set successfully", true},
         {"generation = 1\nclock = refuse\nclock_refuse = 0x0E", SyncDateTimeError, "Time not set, error",
          true},
         {"generation = 0", SyncDateTimeNotSupp, "Time is not set, not supported by this device", false},
@@ -663,13 +663,12 @@ TEST_F(ScreenImage, RowsOfTheNewerGenerations)
         ASSERT_EQ(progress.size(), rows);
         EXPECT_EQ(progress.first(), QStringLiteral("0"));
         EXPECT_EQ(progress.last(), QStringLiteral("100"));
-        EXPECT_TRUE(InOrder(
-            ui.Calls(),
-            {QStringLiteral("start"), QStringLiteral("lime"),
-             QStringLiteral(
-                 "status:The image display device is read to file \"Screenshot.bmp\" and to clipboard"),
-             QStringLiteral("autoclock"), QStringLiteral("status:Screenshot readed"), QStringLiteral("hide"),
-             QStringLiteral("gray")}));
+        EXPECT_TRUE(
+            InOrder(ui.Calls(), {QStringLiteral("start"), QStringLiteral("lime"),
+                                 QStringLiteral("status:The image of the instrument's screen is read to the "
+                                                "file \"Screenshot.bmp\" and to the clipboard"),
+                                 QStringLiteral("autoclock"), QStringLiteral("status:Screenshot read"),
+                                 QStringLiteral("hide"), QStringLiteral("gray")}));
         EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 0); // left open
         Stop();
     }
@@ -726,11 +725,10 @@ TEST_F(ScreenImage, OldGenerationForms)
             EXPECT_EQ(Pixel(240 * 100 + 17), 240 * 100 + 17);
         }
         EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 1);
-        EXPECT_TRUE(
-            InOrder(ui.Calls(), {QStringLiteral("status:Reading the image of the display screen"),
-                                 QStringLiteral("status:Screenshot reading..."), QStringLiteral("lime"),
-                                 QStringLiteral("autoclock"), QStringLiteral("status:Screenshot readed"),
-                                 QStringLiteral("gray")}));
+        EXPECT_TRUE(InOrder(ui.Calls(), {QStringLiteral("status:Reading the image of the display screen"),
+                                         QStringLiteral("status:Screenshot reading..."),
+                                         QStringLiteral("lime"), QStringLiteral("autoclock"),
+                                         QStringLiteral("status:Screenshot read"), QStringLiteral("gray")}));
         EXPECT_FALSE(ui.Calls().contains(QStringLiteral("start")));
         Stop();
     }
@@ -825,10 +823,11 @@ TEST_F(MemoryDump, BlocksGoToTheFile)
         }
         EXPECT_EQ(Writes(), QStringList{QStringLiteral("04FB")}); // no version exchange
         EXPECT_TRUE(InOrder(
-            ui.Calls(), {QStringLiteral("status:Reading the EEPROM-memory of the device"),
-                         QStringLiteral("start"), QStringLiteral("lime"),
-                         QStringLiteral("status:EEPROM-memory of the device is read to file \"EEPROM.bin\""),
-                         QStringLiteral("autoclock"), QStringLiteral("gray"), QStringLiteral("hide")}));
+            ui.Calls(),
+            {QStringLiteral("status:Reading the EEPROM-memory of the device"), QStringLiteral("start"),
+             QStringLiteral("lime"),
+             QStringLiteral("status:The EEPROM memory of the instrument is read to the file \"EEPROM.bin\""),
+             QStringLiteral("autoclock"), QStringLiteral("gray"), QStringLiteral("hide")}));
         EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 1);
         Stop();
     }
@@ -867,7 +866,7 @@ TEST_F(MemoryDump, FileThatCannotBeWrittenFailsTheDump)
             InOrder(calls, {QStringLiteral("progress:88"), QStringLiteral("status:Can't save file ") + path,
                             QStringLiteral("gray"), QStringLiteral("hide")}));
         EXPECT_FALSE(calls.contains(
-            QStringLiteral("status:EEPROM-memory of the device is read to file \"EEPROM.bin\"")));
+            QStringLiteral("status:The EEPROM memory of the instrument is read to the file \"EEPROM.bin\"")));
         EXPECT_FALSE(calls.contains(QStringLiteral("autoclock")));
         EXPECT_FALSE(calls.contains(QStringLiteral("red")));
         EXPECT_EQ(TraceCount(QStringLiteral("CLOSE")), 1);

@@ -58,11 +58,13 @@ TEST_F(ProjectFile, CreateOverExistingFile)
         MessageAnswer answer;
         bool asked;
         bool created;
+        bool agreed = false; // the caller has asked already
     } cases[] = {
         {"no file", false, {}, MessageAnswer::No, false, true},
         {"empty file", true, {}, MessageAnswer::No, false, true},
         {"file, Yes", true, "previous", MessageAnswer::Yes, true, true},
         {"file, No", true, "previous", MessageAnswer::No, true, false},
+        {"file, agreed", true, "previous", MessageAnswer::No, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +73,7 @@ TEST_F(ProjectFile, CreateOverExistingFile)
             WriteAll(path, c.content);
         ui.Boxes.clear();
         ui.Answers = {c.answer};
-        EXPECT_EQ(store->CreateProject(path), c.created);
+        EXPECT_EQ(store->CreateProject(path, c.agreed), c.created);
         EXPECT_EQ(ui.Showed(QStringLiteral("File exists. Overwrite?")), c.asked);
         if (c.asked) {
             EXPECT_EQ(ui.Boxes[0].Buttons, MessageButtons::YesNo);
@@ -467,7 +469,7 @@ TEST(ProjectTexts, RussianTexts)
 {
     LangIndex = LangRus;
     EXPECT_EQ(ProjectText::DataChanged.Text(), QStringLiteral("Данные были изменены. Сохранить изменения?"));
-    EXPECT_EQ(ProjectText::CantRenameFile.Text(), QStringLiteral("Не могу переименовть файл "));
+    EXPECT_EQ(ProjectText::CantRenameFile.Text(), QStringLiteral("Не могу переименовать файл "));
     EXPECT_EQ(UndoTextsRead.RedoHint.Text(), QStringLiteral("Восстановление чтения из прибора"));
 }
 

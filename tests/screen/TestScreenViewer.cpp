@@ -447,7 +447,7 @@ void TestScreenViewer::russianCaptions()
     QCOMPARE(w->CheckBoxDouble->text(), QStringLiteral("Double size"));
     // The viewer that was open already speaks the new language too, its controls placed anew.
     QCOMPARE(v->windowTitle(), QStringLiteral("Screenshot"));
-    QCOMPARE(v->BtnGetPicture->text(), QStringLiteral("Consider the image of the screen"));
+    QCOMPARE(v->BtnGetPicture->text(), QStringLiteral("Read the screen image"));
     QCOMPARE(v->BtnClose->text(), QStringLiteral("Close"));
     QCOMPARE(v->CheckBoxDouble->text(), QStringLiteral("Double size"));
     QCOMPARE(v->CheckBoxDouble->width(), v->CheckBoxDouble->sizeHint().width());

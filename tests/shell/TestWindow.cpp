@@ -131,7 +131,7 @@ private slots:
             {"TabSheetD", [&] { return f.PageControl1->tabText(2); }, "Неизвестный диаметр", "Diameter"},
             {"TabSheetScan", [&] { return f.PageControl1->tabText(3); }, "Сканирование", "Scanning"},
             {"frmStatus", [&] { return f.frmStatus()->windowTitle(); }, "История сообщений в статус-строке",
-             "History of posts in the status bar"},
+             "History of messages in the status bar"},
             {"H col 0", [&] { return Header(f.StringGridH, 0); }, "Дата", "Date"},
             {"H col 4", [&] { return Header(f.StringGridH, 4); }, "H, мм", "H, mm"},
             {"D col 3", [&] { return Header(f.StringGridD, 3); }, "D, мм", "D, mm"},

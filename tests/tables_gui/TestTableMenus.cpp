@@ -370,11 +370,11 @@ void TestTableMenus::deleteInEachTableWithUndo()
     QCOMPARE(o.p.Status(), QStringLiteral("The selected results deleted"));
     QVERIFY(store.Modified());
     f.ActionUndo->trigger();
-    QCOMPARE(o.p.Status(), QStringLiteral("Delete rows canceled"));
+    QCOMPARE(o.p.Status(), QStringLiteral("Deletion of rows undone"));
     QCOMPARE(ReadAll(store.ArchHPath()), h);
     QCOMPARE(Column(f.StringGridH, 2), (QStringList{"01", "02", "03", "04", "05"}));
     f.ActionRedo->trigger();
-    QCOMPARE(o.p.Status(), QStringLiteral("Delete lines restored"));
+    QCOMPARE(o.p.Status(), QStringLiteral("Deletion of rows restored"));
     QCOMPARE(Column(f.StringGridH, 2), (QStringList{"01", "04", "05"}));
 
     // Table D: the last two rows; the new last row is selected; the deletion can be undone too.

@@ -25,28 +25,29 @@ namespace
 const TextPair TextVersionRead{"Чтение версии", "Version Read"};
 const TextPair TextParametersRead{"Чтение параметров", "Parameters Read"};
 const TextPair TextLinkError{"Ошибка связи", "Link Error"};
-const TextPair TextOldProgram{"Чтение из прибора невозможно (возможно, устаревшая версия программы связи)",
-                              "Wrong version of the protocol, possibly an older version of programm"};
+const TextPair TextOldProgram{
+    "Чтение из прибора невозможно (возможно, устаревшая версия программы связи)",
+    "Reading from the instrument is not possible (possibly an outdated version of the link program)"};
 const TextPair TextWrongProtocol{"Неверная версия протокола", "Wrong version of the protocol"};
 const TextPair TextWrongRecordSize{"Не совпадает размер результата в архиве",
-                                   "It does not match the size of the result in the archive"};
+                                   "The size of the result in the archive does not match"};
 const TextPair TextTooManyRecords{"Количество записей превышает размер архива",
                                   "The number of entries exceeds the size of the archive"};
 const TextPair TextDataRead{"Чтение данных", "Data Read"};
-const TextPair TextDataReaded{"Данные считаны", "Data Readed"};
-const TextPair TextNoMemory{"Ошибка выделения памяти A memory", "A memory allocation error"};
+const TextPair TextDataReaded{"Данные считаны", "Data read"};
+const TextPair TextNoMemory{"Ошибка выделения памяти", "A memory allocation error"};
 const TextPair TextCrcError{"Ошибка контрольной суммы", "CRC Error"};
 const TextPair TextCrc16Error{"Ошибка контрольной суммы", "CRC16 Error"};
 const TextPair TextScreenReading{"Чтение образа экрана прибора", "Reading the image of the display screen"};
 const TextPair TextScreenshotReading{"Чтение образа экрана...", "Screenshot reading..."};
 const TextPair TextScreenSaved{
     "Образ экрана прибора считан в файл \"Screenshot.bmp\" и буфер обмена",
-    "The image display device is read to file \"Screenshot.bmp\" and to clipboard"};
-const TextPair TextScreenReaded{"Образ экрана считан", "Screenshot readed"};
+    "The image of the instrument's screen is read to the file \"Screenshot.bmp\" and to the clipboard"};
+const TextPair TextScreenReaded{"Образ экрана считан", "Screenshot read"};
 const TextPair TextDumpReading{"Чтение EEPROM-памяти прибора", "Reading the EEPROM-memory of the device"};
 const TextPair TextCheckConnection{"Проверьте подключение", "Check Connection"};
 const TextPair TextDumpSaved{"EEPROM-память прибора считана в файл \"EEPROM.bin\"",
-                             "EEPROM-memory of the device is read to file \"EEPROM.bin\""};
+                             "The EEPROM memory of the instrument is read to the file \"EEPROM.bin\""};
 
 constexpr std::uint32_t NewDataMapSize = 15848;
 constexpr std::size_t NewDataMapWords = 120;

@@ -323,14 +323,14 @@ ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bo
     return WriteResult::Written;
 }
 
-bool ProjectStore::CreateProject(const QString &path)
+bool ProjectStore::CreateProject(const QString &path, bool replaceAgreed)
 {
     EnsureWorkFolder();
     if (workFolder_.isEmpty()) {
         Tell(ProjectText::NoWorkFolder.Text(), MessageIcon::None, true);
         return false;
     }
-    if (io_.Exists(path) && io_.FileSize(path) != 0) {
+    if (!replaceAgreed && io_.Exists(path) && io_.FileSize(path) != 0) {
         if (Ask(ProjectText::FileExistsOverwrite.Text(), MessageIcon::Question, MessageButtons::YesNo,
                 MessageAnswer::No) != MessageAnswer::Yes)
             return false;

@@ -83,7 +83,9 @@ public:
 
     // ---- Working folder and project file
     void EnsureWorkFolder();
-    bool CreateProject(const QString &path);
+    // Writes an empty project under path and opens it. A file that holds something is replaced
+    // only after the question, unless the user has agreed to replace it already (replaceAgreed).
+    bool CreateProject(const QString &path, bool replaceAgreed = false);
     bool OpenProject(const QString &path);
     // Packs the working files into the project file under path, which becomes the project's file.
     bool SaveProject(const QString &path);

@@ -35,7 +35,7 @@ inline constexpr TextPair SaveUnderNewName{
 
 inline constexpr TextPair CantOpenFile{"Не могу открыть файл ", "Can not open file "};
 inline constexpr TextPair CantDeleteFile{"Не могу удалить файл ", "Can not delete file "};
-inline constexpr TextPair CantRenameFile{"Не могу переименовть файл ", "Can not rename file "};
+inline constexpr TextPair CantRenameFile{"Не могу переименовать файл ", "Can not rename file "};
 inline constexpr TextPair RenameTo{"\" в \"", "\" to \""};
 
 inline constexpr TextPair DefaultUndoHint{"Отмена последнего действия", "Undo the last action"};
@@ -70,12 +70,12 @@ inline constexpr UndoTexts UndoTextsRead{
     {"Чтение из прибора отменено", "Reading from the instrument revoked"},
     {"Чтение из прибора восстановлено", "Reading from the instrument restored"},
     {"Отмена чтения из прибора", "Undo reading from the instrument"},
-    {"Восстановление чтения из прибора", "Redo read from the instrument"}};
+    {"Восстановление чтения из прибора", "Redo reading from the instrument"}};
 inline constexpr UndoTexts UndoTextsSort{{"Сортировка отменена", "Sorting canceled"},
                                          {"Сортировка восстановлена", "Sorting restored"},
                                          {"Отмена сортировки", "Cancel sorting"},
                                          {"Восстановление сортировки", "Restore sorting"}};
-inline constexpr UndoTexts UndoTextsDelete{{"Удаление строк отменено", "Delete rows canceled"},
-                                           {"Удаление строк восстановлено", "Delete lines restored"},
+inline constexpr UndoTexts UndoTextsDelete{{"Удаление строк отменено", "Deletion of rows undone"},
+                                           {"Удаление строк восстановлено", "Deletion of rows restored"},
                                            {"Отмена удаления строк", "Undo deleting rows"},
-                                           {"Восстановление удаления строк", "Redo delete rows"}};
+                                           {"Восстановление удаления строк", "Redo deleting rows"}};

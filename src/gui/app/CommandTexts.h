@@ -12,9 +12,7 @@ namespace CommandText
 {
 
 inline constexpr TextPair ProjectFilter{"Файлы проекта (*.expl)|*.expl|Все файлы (*.*)|*.*",
-                                        "Projects files (*.expl)|*.expl|All files (*.*)|*.*"};
-inline constexpr TextPair SaveBeforeNew{"Данные были изменены\nСохранить изменения?",
-                                        "Data has changed.\nDo you want to save changes?"};
+                                        "Project files (*.expl)|*.expl|All files (*.*)|*.*"};
 inline constexpr TextPair NewCreated{"Создан новый проект \"", "New project created \""};
 inline constexpr TextPair Opened{"Открыт проект \"", "Opened project \""};
 inline constexpr TextPair Saved{"Проект сохранен", "Project saved"};
@@ -54,6 +52,9 @@ inline constexpr TextPair ReadOnlyProject{"Проект открыт тольк�
 
 // The summary dialog.
 inline constexpr TextPair InfoCaption{"Инфо", "Info"};
+// The summary after an open: the results the project holds, by kind.
+inline constexpr TextPair InfoOpenedCaption{"Проект открыт", "Project opened"};
+inline constexpr TextPair InfoInProject{"Результатов", "Results"};
 inline constexpr TextPair InfoInterrupted{
     "Чтение прервано (ошибка связи или прибор отключен). Показанные записи сохранены в проекте; "
     "следующее чтение возьмет остальные.",

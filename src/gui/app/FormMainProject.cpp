@@ -147,6 +147,14 @@ QString ProjectNameProblem(const QString &path)
     return {};
 }
 
+// Shows a summary dialog with the window's pending paints done before and after it.
+void ShowSummary(TfrmInfo &info)
+{
+    QCoreApplication::processEvents();
+    Dialogs::Exec(info);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -217,21 +225,18 @@ QString TForm1::AskProjectFileName(const QString &fileName)
     request.fileName = fileName;
     request.filter = CommandText::ProjectFilter.Text();
     for (;;) {
-        const QString chosen = Dialogs::GetSaveFileName(request);
+        // A name typed without the extension gets it; a file under the name is replaced only
+        // after the question.
+        const QString chosen = Dialogs::GetExportFileName(request, {ProjectExtension.mid(1)});
         if (chosen.isEmpty())
             return {};
         // A name the file system would refuse, or the dialog's own "*" taken as it stands, is
         // turned down and the dialog comes back with it for the user to correct.
         const QString problem = ProjectNameProblem(chosen);
-        if (!problem.isEmpty()) {
-            Dialogs::Warning(this, problem);
-            request.fileName = chosen;
-            continue;
-        }
-        const QString suffix = QFileInfo(chosen).suffix();
-        if (!suffix.isEmpty() && QLatin1Char('.') + suffix.toLower() == ProjectExtension)
+        if (problem.isEmpty())
             return chosen;
-        request.fileName = chosen + ProjectExtension;
+        Dialogs::Warning(this, problem);
+        request.fileName = chosen;
     }
 }
 
@@ -279,27 +284,20 @@ void TForm1::ActionNewFileExecute()
     if (commandWaiting_)
         return;
     ProjectStore &store = Store();
-    if (store.AskSaveProject() == MessageAnswer::Cancel)
+    // The question comes only for changes, as before Open and Close; a failed save has been
+    // reported and stops here, since the working files still hold the only copy of the changes.
+    const bool changed = store.IsOpen() && store.Modified();
+    const MessageAnswer answer = store.AskSaveProject();
+    if (answer == MessageAnswer::Cancel)
         return;
     store.EnsureWorkFolder();
 
+    // Changes not to be saved go now. A project without changes, or one open read-only, stays as
+    // it is until the new one replaces it.
     bool discarded = false;
-    // A project open read-only has no changes of its own to save or discard.
-    if (store.IsOpen() && !store.ReadOnly()) {
-        const DialogButton answer = Dialogs::Question(this, CommandText::SaveBeforeNew.Text());
-        if (answer == DialogButton::Cancel)
-            return;
-        if (answer == DialogButton::Yes) {
-            // A failed save has been reported; the working files still hold the only copy of the
-            // changes, so nothing may empty them.
-            if (!store.SaveProject(store.ProjectFileName())) {
-                NewApplicationTitle();
-                return;
-            }
-        } else {
-            store.ClearWorkFolder();
-            discarded = true;
-        }
+    if (changed && answer == MessageAnswer::No && !store.ReadOnly()) {
+        store.ClearWorkFolder();
+        discarded = true;
     }
 
     const QString name = AskProjectFileName(lastProjectDir_ + QStringLiteral("*") + ProjectExtension);
@@ -307,7 +305,7 @@ void TForm1::ActionNewFileExecute()
     ProjectLock lock;
     bool readOnly = false;
     if (!name.isEmpty() && LockProjectFile(name, lock, false, &readOnly)) {
-        created = store.CreateProject(name);
+        created = store.CreateProject(name, true);
         AdoptProjectLock(name, created, lock, false);
         if (created) {
             NewLastOpened(name);
@@ -420,7 +418,8 @@ void TForm1::OpenSucceeded(bool refreshDetail)
                         RecordCountText(records, LangIndex.load()) + QLatin1Char(')'));
     if (refreshDetail)
         StringGridScanClick();
-    ShowReadSummary();
+    TfrmInfo info(store.ReadSummary(), this, TfrmInfo::Kind::Opened);
+    ShowSummary(info);
 }
 
 void TForm1::ActionSaveExecute()
@@ -534,9 +533,7 @@ void TForm1::ShowReadSummary(bool interrupted)
     TfrmInfo info(Store().ReadSummary(), this);
     if (interrupted)
         info.SetNote(CommandText::InfoInterrupted.Text());
-    QCoreApplication::processEvents();
-    Dialogs::Exec(info);
-    QCoreApplication::processEvents();
+    ShowSummary(info);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -46,7 +46,7 @@ inline constexpr TextPair TabH{"Толщина защитного слоя", "Th
 inline constexpr TextPair TabD{"Неизвестный диаметр", "Diameter"};
 inline constexpr TextPair TabScan{"Сканирование", "Scanning"};
 inline constexpr TextPair StatusCaption{"История сообщений в статус-строке",
-                                        "History of posts in the status bar"};
+                                        "History of messages in the status bar"};
 
 // The language commands speak one language each.
 inline constexpr const char *RusSelected = "Выбран русский язык. Перезапустите программу";

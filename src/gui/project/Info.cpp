@@ -35,20 +35,21 @@ QLabel *Panel(QWidget *parent, const QString &name, const QString &text, QRect g
 
 } // namespace
 
-TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
+TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent, Kind kind)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     using namespace CommandText;
     setObjectName(QStringLiteral("frmInfo"));
-    setWindowTitle(InfoCaption.Text());
+    const bool opened = kind == Kind::Opened;
+    setWindowTitle((opened ? InfoOpenedCaption : InfoCaption).Text());
     setFixedSize(412, 153);
 
     QFont bold = font();
     bold.setFamily(QStringLiteral("MS Sans Serif"));
     bold.setBold(true);
 
-    const TextPair *columns[3] = {&InfoRead, &InfoAdded, &InfoMatched};
+    const TextPair *columns[3] = {opened ? &InfoInProject : &InfoRead, &InfoAdded, &InfoMatched};
     const char *columnNames[3] = {"Read", "Added", "Matched"};
     for (int c = 0; c < 3; ++c)
         ColumnHeads[std::size_t(c)] =
@@ -85,6 +86,12 @@ TfrmInfo::TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent)
     for (const auto &row : Cells)
         for (QLabel *l : row)
             fit(l);
+    // An open adds and matches nothing: those columns would only show noughts.
+    for (std::size_t c = 1; opened && c < 3; ++c) {
+        ColumnHeads[c]->hide();
+        for (const auto &row : Cells)
+            row[c]->hide();
+    }
 
     PanelBottom = Panel(this, QStringLiteral("PanelBottom"), QString(), QRect(0, 96, 412, 57), false);
     ButtonClose = new QPushButton(InfoClose.Text(), PanelBottom);

@@ -9,14 +9,16 @@
 class QLabel;
 class QPushButton;
 
-// What the last read from the instrument, or the last open, brought: read, added and matched
-// results of the three kinds, in a small fixed dialog, and under them how many records were
-// dropped for a wrong checksum, if any. The counts are taken when it is made.
+// What the last read from the instrument brought: read, added and matched results of the three
+// kinds, in a small fixed dialog, and under them how many records were dropped for a wrong
+// checksum, if any. After an open it says so and shows only how many results the project holds,
+// since nothing was read, added or matched. The counts are taken when it is made.
 class TfrmInfo : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent = nullptr);
+    enum class Kind { Read, Opened };
+    explicit TfrmInfo(const ReadSummaryCounters &counts, QWidget *parent = nullptr, Kind kind = Kind::Read);
 
     // Column heads (read, added, matched), row heads (H, D, Scan), and the nine counts by row and
     // column.

@@ -30,7 +30,7 @@ namespace
 const QString SecScreenshot = QStringLiteral("Screenshot");
 
 const TextPair TextCaption{"Экран прибора", "Screenshot"};
-const TextPair TextGetPicture{"Считать образ экрана", "Consider the image of the screen"};
+const TextPair TextGetPicture{"Считать образ экрана", "Read the screen image"};
 const TextPair TextPenColor{"Цвет чернил", "Ink color"};
 const TextPair TextBackgroundColor{"Цвет фона", "Background"};
 const TextPair TextClose{"Закрыть", "Close"};
