@@ -86,15 +86,18 @@ void TForm1::SetupTableCommands()
     tableCommands_ = new TableCommands(w, a, this);
 
     // The Edit menu: the same commands on the open tab's table.
-    auto onActiveGrid = [this](void (TableCommands::*command)(StringGrid *)) {
-        return [this, command] {
-            if (StringGrid *grid = ActiveGrid())
-                (tableCommands_->*command)(grid);
-        };
-    };
-    connect(ActionEditCopySelect, &QAction::triggered, this, onActiveGrid(&TableCommands::CopySelect));
-    connect(ActionEditCopyAll, &QAction::triggered, this, onActiveGrid(&TableCommands::CopyAll));
-    connect(ActionEditDelete, &QAction::triggered, this, onActiveGrid(&TableCommands::DeleteSelect));
+    connect(ActionEditCopySelect, &QAction::triggered, this, [this] {
+        if (StringGrid *grid = ActiveGrid())
+            tableCommands_->CopySelect(grid);
+    });
+    connect(ActionEditCopyAll, &QAction::triggered, this, [this] {
+        if (StringGrid *grid = ActiveGrid())
+            tableCommands_->CopyAll(grid);
+    });
+    connect(ActionEditDelete, &QAction::triggered, this, [this] {
+        if (StringGrid *grid = ActiveGrid())
+            tableCommands_->DeleteSelect(grid);
+    });
     connect(ActionEditSelectAll, &QAction::triggered, this, [this] {
         if (StringGrid *grid = ActiveGrid())
             grid->SelectRows(1, grid->RowCount() - 1);
