@@ -606,6 +606,9 @@ void TestStatsPane::elementFilterAndSummary()
     QCOMPARE(pane->Summary()->item(0, 2)->text(), QStringLiteral("2"));
     QCOMPARE(pane->Summary()->item(1, 0)->text(), QStringLiteral("without element"));
     QCOMPARE(pane->Summary()->item(1, 2)->text(), QStringLiteral("3"));
+    // The verdicts in short beside the names; the project's requirement is not set.
+    QCOMPARE(pane->Summary()->item(0, 1)->text(), QStringLiteral("too few (+18)"));
+    QCOMPARE(pane->Summary()->item(1, 1)->text(), QStringLiteral("not set"));
     QCOMPARE(Value(pane, "Count"), QStringLiteral("5"));
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
