@@ -1,4 +1,5 @@
 #include "TablesTestData.h"
+#include "elements/Elements.h"
 #include "reports/ReportSource.h"
 #include "tables/GridModel.h"
 
@@ -142,4 +143,53 @@ TEST(ReportSource, CsvCommentsAreNeverRunAsFormulas)
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",'+1+1"))) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",\"'@SUM(1,2)\""))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral(",-2"))) << lines[4].toStdString();
+}
+
+// The printed table marks readings below c_min with a sign and a note, by the row's element's own
+// c_min where it has one; the CSV of the rows stays plain numbers.
+TEST(ReportSource, ReadingsBelowTheirLimitAreMarkedInPrintOnly)
+{
+    GridModel grid(TableKind::H);
+    grid.SetLanguage(LangEng);
+    grid.SetDecimalPoint(QStringLiteral("."));
+    const float covers[] = {20.0f, 30.0f, 18.0f, 12.0f};
+    std::vector<ArchiveRecord> records;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        RecordFields s;
+        s.Number = i + 1;
+        s.Cover = covers[i];
+        records.push_back(MakeRecord(s));
+        grid.AddLine(records.back(), i);
+    }
+    // Rows 3 and 4 lie on a wall with c_min 15 mm of its own; the project asks 25 mm.
+    auto elements = std::make_shared<ProjectElements>();
+    Element wall;
+    wall.Name = QStringLiteral("Wall");
+    wall.Requirement = ElementRequirement{};
+    wall.Requirement->CMin = 15.0;
+    int id = 0;
+    ASSERT_FALSE(AddElement(*elements, wall, &id));
+    const QString keys[] = {RecordCommentKeyOf(records[2]), RecordCommentKeyOf(records[3])};
+    ASSERT_TRUE(AssignRecords(*elements, CommentBox::H, keys, id));
+    grid.SetElements(elements, CommentBox::H);
+    grid.SetCoverLimit(25.0);
+
+    TableReportSource source(ReportKind::H, grid, {}, LangEng, [](std::uint32_t position) {
+        return position == 3 ? QStringLiteral("spall") : QString();
+    });
+    const ReportTemplate &tpl = TemplateOf(ReportKind::H);
+    const QString cover = tpl.columns[4].dataVariable,
+                  comment = tpl.columns[std::size_t(tpl.commentColumn)].dataVariable;
+    source.MarkBelowLimit(true);
+    const QString sign = QString::fromUtf16(ReportText::BelowMinSign);
+    const QStringList covered{"20.0" + sign, "30.0", "18.0", "12.0" + sign};
+    const QStringList noted{"[Below c_min 25 mm]", "", "", "[Below c_min 15 mm] spall"};
+    for (int record = 0; record < 4; ++record) {
+        EXPECT_EQ(source.Value(cover, record), covered[record]) << record;
+        EXPECT_EQ(source.Value(comment, record), noted[record]) << record;
+    }
+    source.MarkBelowLimit(false);
+    EXPECT_EQ(source.Value(cover, 0), QStringLiteral("20.0"));
+    const QString csv = QString::fromUtf8(ReportCsv(tpl, source, QStringLiteral(".")));
+    EXPECT_FALSE(csv.contains(sign) || csv.contains(QStringLiteral("c_min"))) << csv.toStdString();
 }

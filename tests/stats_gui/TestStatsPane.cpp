@@ -19,12 +19,14 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTableWidget>
+#include <QToolBar>
 
 using namespace commandstest;
 using tablestest::MakeRecord;
@@ -542,6 +544,10 @@ void TestStatsPane::reportStatisticsBlock()
     QVERIFY(after.contains(QStringLiteral("Below c_min")));
     QVERIFY(after.contains(QStringLiteral("2 (25.0 %)"))); // 20 and 10 of eight readings
     QVERIFY(after.contains(QStringLiteral("-2-")));        // "- 2 -" as pdftotext gives it
+    // Readings below c_min are marked in the printed table, for black-and-white print too.
+    QVERIFY2(before.contains(QStringLiteral("20.0 \u25BC")) &&
+                 before.contains(QStringLiteral("[Below c_min 22 mm]")),
+             qPrintable(before));
     // The charts are on the page: the c_min line's red shows in the rendered page.
     const QString png = o.p.folder.filePath("page");
     Run(QStringLiteral("pdftoppm"), {"-f", "2", "-l", "2", "-r", "60", "-png", withStats, png});
@@ -558,6 +564,33 @@ void TestStatsPane::reportStatisticsBlock()
             red += c.red() > 150 && c.red() - c.green() > 60 && c.red() - c.blue() > 60 ? 1 : 0;
         }
     QVERIFY2(red > 20, qPrintable(QString::number(red)));
+
+    // The next report starts as this one was left; its exports and the switch stay in sight on a
+    // narrow screen, in a row of their own.
+    QCOMPARE(f.Settings().ReadInteger(QStringLiteral("Report"), QStringLiteral("Statistics"), 0), 1);
+    bool keptOn = false, inSight = false;
+    o.p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        auto *check = d.findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName));
+        auto *bar = d.findChild<QToolBar *>(QString::fromLatin1(ExportBarName));
+        keptOn = check && check->isChecked();
+        d.setWindowState(Qt::WindowNoState);
+        d.resize(800, 600);
+        d.show();
+        QList<QWidget *> items{check};
+        for (const char *name : {ExportPdfActionName, ExportCsvActionName})
+            items << (bar ? bar->widgetForAction(d.findChild<QAction *>(QString::fromLatin1(name)))
+                          : nullptr);
+        inSight = QTest::qWaitFor([&] {
+            return std::all_of(items.begin(), items.end(), [&](QWidget *w) {
+                return w && w->isVisible() && d.rect().contains(QRect(w->mapTo(&d, QPoint(0, 0)), w->size()));
+            });
+        });
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    QVERIFY(keptOn);
+    QVERIFY(inSight);
 
     // The D report has no block to offer.
     f.PageControl1->setCurrentWidget(f.TabSheetD);
@@ -610,6 +643,15 @@ void TestStatsPane::elementFilterAndSummary()
     QCOMPARE(pane->Summary()->item(0, 1)->text(), QStringLiteral("too few (+18)"));
     QCOMPARE(pane->Summary()->item(1, 1)->text(), QStringLiteral("not set"));
     QCOMPARE(Value(pane, "Count"), QStringLiteral("5"));
+
+    // The verdict stands above the figures, which scroll rather than make the window taller than a
+    // small screen.
+    const auto *figures = pane->findChild<QTableWidget *>(QStringLiteral("StatsTable"));
+    QCOMPARE(pane->Evaluation()->text(), LastLine(pane));
+    QVERIFY(pane->Evaluation()->mapTo(pane, QPoint(0, pane->Evaluation()->height())).y() <=
+            figures->mapTo(pane, QPoint(0, 0)).y());
+    QVERIFY2(pane->minimumSizeHint().height() < 300,
+             qPrintable(QString::number(pane->minimumSizeHint().height())));
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

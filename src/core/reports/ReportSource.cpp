@@ -2,8 +2,11 @@
 
 #include "tables/GridModel.h"
 #include "tables/TableCsv.h"
+#include "tables/TableTexts.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 QString ReportTitle(ReportKind kind, std::uint8_t lang)
 {
@@ -44,6 +47,15 @@ TableReportSource::TableReportSource(ReportKind kind, const GridModel &table, QS
         variables_.insert(c.headerVariable, {comment ? What::CommentHeader : What::Header, i});
         variables_.insert(c.dataVariable, {comment ? What::Comment : What::Cell, i});
     }
+    const auto columns = TableColumns(table.Kind());
+    const auto cover = std::find(columns.begin(), columns.end(), ColumnField::Cover);
+    if (cover != columns.end())
+        coverColumn_ = int(cover - columns.begin());
+}
+
+bool TableReportSource::Marked(int row) const
+{
+    return markBelow_ && table_.BelowLimit(row);
 }
 
 int TableReportSource::RecordCount()
@@ -64,13 +76,22 @@ QString TableReportSource::Value(const QString &name, int record)
         return description_;
     case What::Header:
         return table_.Cell(it->column, 0);
-    case What::Cell:
-        return table_.Cell(it->column, row);
+    case What::Cell: {
+        const QString cell = table_.Cell(it->column, row);
+        return it->column == coverColumn_ && Marked(row) ? cell + QString::fromUtf16(ReportText::BelowMinSign)
+                                                         : cell;
+    }
     case What::CommentHeader:
         return ReportText::CommentHeader.Text(lang_);
     case What::Comment: {
         const std::optional<std::uint32_t> position = table_.RecordPosition(row);
-        return position && comment_ ? comment_(*position) : QString();
+        const QString comment = position && comment_ ? comment_(*position) : QString();
+        if (!Marked(row))
+            return comment;
+        const QString note = ReportText::BelowMinNote.Text(lang_).arg(
+            QString::number(table_.LimitOfRow(row).value_or(0), 'g', 6)
+                .replace(QLatin1Char('.'), table_.DecimalPoint()));
+        return comment.isEmpty() ? note : note + QLatin1Char(' ') + comment;
     }
     }
     return {};

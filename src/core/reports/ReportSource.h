@@ -32,6 +32,10 @@ inline constexpr TextPair CsvFilter{"Текст CSV (*.csv)|*.csv", "CSV text (*
 inline constexpr TextPair ExportFailed{"Не удалось записать файл \"%1\"",
                                        "The file \"%1\" could not be written"};
 inline constexpr TextPair Exported{"Отчет записан в файл \"%1\"", "The report was written to \"%1\""};
+// The printed mark of a reading below c_min: a sign beside the cover and a note before the comment,
+// so that it reads without colour.
+inline constexpr const char16_t *BelowMinSign = u" \u25BC";
+inline constexpr TextPair BelowMinNote{"[Ниже c_min %1 мм]", "[Below c_min %1 mm]"};
 } // namespace ReportText
 
 // The title of a report in the language.
@@ -58,9 +62,12 @@ public:
     int RecordCount() override;
     // The value of a variable; an empty text for names the report does not know.
     QString Value(const QString &name, int record) override;
+    // Readings below the table's cover limit get the printed mark (not in the CSV of the rows).
+    void MarkBelowLimit(bool on) { markBelow_ = on; }
 
 private:
     enum class What { Title, Description, Header, Cell, CommentHeader, Comment };
+    bool Marked(int row) const;
     struct Variable {
         What what;
         int column;
@@ -72,6 +79,8 @@ private:
     std::uint8_t lang_;
     std::function<QString(std::uint32_t)> comment_;
     QHash<QString, Variable> variables_;
+    int coverColumn_ = -1;
+    bool markBelow_ = false;
 };
 
 // The report's rows as CSV text for spreadsheets: UTF-8 with a byte order mark, a header line,

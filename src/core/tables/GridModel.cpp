@@ -257,11 +257,21 @@ void GridModel::SetCoverLimit(std::optional<double> limit)
 bool GridModel::BelowLimit(int row) const
 {
     const auto columns = TableColumns(Kind());
-    if (!coverLimit_ || std::find(columns.begin(), columns.end(), ColumnField::Cover) == columns.end())
+    if (std::find(columns.begin(), columns.end(), ColumnField::Cover) == columns.end())
         return false;
-    const TableRow *r = RowAt(row);
+    const std::optional<double> limit = LimitOfRow(row);
+    const TableRow *r = limit ? RowAt(row) : nullptr;
     // A reading left out of the evaluation is not judged.
-    return r && CoverReading(r->Record) < *coverLimit_ && !(elements_ && ExclusionOfRow(row));
+    return r && CoverReading(r->Record) < *limit && !(elements_ && ExclusionOfRow(row));
+}
+
+std::optional<double> GridModel::LimitOfRow(int row) const
+{
+    // An element with a requirement of its own judges its rows by it.
+    if (elements_ && !elements_->List.empty())
+        if (const Element *e = elements_->Find(ElementIdOfRow(row)); e && e->Requirement)
+            return e->Requirement->CMin;
+    return coverLimit_;
 }
 
 // ---- Elements and the filter

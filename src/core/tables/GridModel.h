@@ -108,11 +108,14 @@ public:
     void SetDecimalPoint(const QString &decimalPoint);
     const QString &DecimalPoint() const { return decimalPoint_; }
 
-    // Rows whose cover reading lies below the limit are marked (BelowMinRole); none without one.
+    // Rows whose cover reading lies below the limit (the project's c_min) are marked (BelowMinRole).
     void SetCoverLimit(std::optional<double> limit);
     std::optional<double> CoverLimit() const { return coverLimit_; }
     // Whether the data row (grid rows, from 1) is marked.
     bool BelowLimit(int row) const;
+    // The limit of the data row: its element's c_min when the element has a requirement of its own,
+    // else the table's limit.
+    std::optional<double> LimitOfRow(int row) const;
 
     // The rows shown, and all rows of the table (the same without a filter).
     const TableRows &Rows() const { return rows_; }

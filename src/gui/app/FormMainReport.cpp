@@ -61,6 +61,7 @@ void TForm1::ActionReportExecute()
 
     const bool scanReport = request.kind == ReportKind::Scan;
     request.statistics = [this, scanReport] { return stats_->ReportBlock(scanReport); };
+    request.settings = &ini_;
     ShowReport(request);
     SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
 }

@@ -2,6 +2,7 @@
 
 #include "ReportPainter.h"
 #include "app/Dialogs.h"
+#include "app/Profile.h"
 #include "app/ReplacingFile.h"
 #include "reports/ReportSource.h"
 #include "stats/StatsReport.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMainWindow>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -27,6 +29,9 @@
 
 namespace
 {
+const QString SettingsSection = QStringLiteral("Report");
+const QString StatisticsKey = QStringLiteral("Statistics");
+
 TableReportSource SourceOf(const ReportRequest &r)
 {
     return TableReportSource(r.kind, *r.table, r.description, r.lang, r.comment);
@@ -60,6 +65,7 @@ void Report(const ReportRequest &r, bool ok, const QString &file, QWidget *paren
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics)
 {
     TableReportSource source = SourceOf(request);
+    source.MarkBelowLimit(true);
     FontMeasure measure;
     const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     ReportLayout layout = LayOutReport(TemplateOf(request.kind), source, measure, date);
@@ -82,7 +88,10 @@ void ShowReport(const ReportRequest &request)
 {
     if (!request.table)
         return;
-    ReportLayout layout = BuildReport(request);
+    // "Statistics and charts" as it was left in the last report.
+    bool withStatistics = request.statistics && request.kind != ReportKind::D && request.settings &&
+                          request.settings->ReadInteger(SettingsSection, StatisticsKey, 0) != 0;
+    ReportLayout layout = BuildReport(request, withStatistics);
     const QString title = ReportTitle(request.kind, request.lang).trimmed();
 
     QPrinter printer(QPrinter::HighResolution);
@@ -139,8 +148,20 @@ void ShowReport(const ReportRequest &request)
                 dialog.accept();
             });
         }
-        toolBar->addSeparator();
-        QAction *pdf = toolBar->addAction(ReportText::ExportPdf.Text(request.lang));
+        // The exports and the statistics switch in a row of their own, so that a narrow screen
+        // does not push them behind the tool bar's overflow button.
+        QToolBar *exports = toolBar;
+        if (auto *window = qobject_cast<QMainWindow *>(toolBar->parentWidget())) {
+            exports = new QToolBar(window);
+            exports->setObjectName(QString::fromLatin1(ExportBarName));
+            exports->setMovable(false);
+            exports->setFloatable(false);
+            window->addToolBarBreak();
+            window->addToolBar(exports);
+        } else {
+            toolBar->addSeparator();
+        }
+        QAction *pdf = exports->addAction(ReportText::ExportPdf.Text(request.lang));
         pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
             const QString file =
@@ -149,17 +170,7 @@ void ShowReport(const ReportRequest &request)
             if (!file.isEmpty())
                 Report(request, WriteReportPdf(layout, file, title), file, &dialog);
         });
-        if (request.statistics && request.kind != ReportKind::D) {
-            auto *check = new QCheckBox(ReportStatisticsCheck.Text(request.lang), toolBar);
-            check->setObjectName(QString::fromLatin1(StatisticsCheckName));
-            toolBar->addWidget(check);
-            QObject::connect(check, &QCheckBox::toggled, &dialog, [&](bool on) {
-                layout = BuildReport(request, on);
-                if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
-                    preview->updatePreview();
-            });
-        }
-        QAction *csv = toolBar->addAction(ReportText::ExportCsv.Text(request.lang));
+        QAction *csv = exports->addAction(ReportText::ExportCsv.Text(request.lang));
         csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
         QObject::connect(csv, &QAction::triggered, &dialog, [&] {
             const QString file =
@@ -173,6 +184,21 @@ void ShowReport(const ReportRequest &request)
                 ReplaceFile(file, ReportCsv(TemplateOf(request.kind), source, request.table->DecimalPoint())),
                 file, &dialog);
         });
+        if (request.statistics && request.kind != ReportKind::D) {
+            exports->addSeparator();
+            auto *check = new QCheckBox(ReportStatisticsCheck.Text(request.lang), exports);
+            check->setObjectName(QString::fromLatin1(StatisticsCheckName));
+            check->setChecked(withStatistics);
+            exports->addWidget(check);
+            QObject::connect(check, &QCheckBox::toggled, &dialog, [&](bool on) {
+                layout = BuildReport(request, on);
+                if (request.settings)
+                    request.settings->Write(SettingsSection, StatisticsKey,
+                                            on ? QStringLiteral("1") : QStringLiteral("0"));
+                if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
+                    preview->updatePreview();
+            });
+        }
     }
 
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class GridModel;
+class ProfileFile;
 class QPrintPreviewDialog;
 class QWidget;
 
@@ -35,17 +36,21 @@ struct ReportRequest {
     std::function<QString(std::uint32_t position)> comment; // stored comment of a record (scan)
     std::function<void(const QString &)> status;            // status line and history
     // The statistics of the report's table; when given, the preview offers to add them at the end
-    // (off at first).
+    // (off at first, then as left last time).
     std::function<ReportStatistics()> statistics;
+    // Program settings: the preview keeps the choice of "Statistics and charts" there.
+    ProfileFile *settings = nullptr;
 };
 
 // The report of a table laid out afresh: the variables asked from the table, the description and
 // the comment reader; the title date in the system's short date format.
-// withStatistics: the statistics block follows the table.
+// withStatistics: the statistics block follows the table. Readings below the table's cover limit are
+// marked.
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = false);
 
 // Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,
-// page navigation, zoom, page setup, and the buttons "Export PDF..." and "Export CSV...". The
+// page navigation, zoom, page setup, and a row of "Export PDF...", "Export CSV..." and (where the
+// report has statistics) "Statistics and charts", as it was left last time. The
 // exports are asked for beside the project; a print that cannot start and a file that cannot be
 // written whole are told in a message box.
 void ShowReport(const ReportRequest &request);
@@ -57,3 +62,4 @@ inline constexpr const char *ExportCsvActionName = "ActionExportCsv";
 inline constexpr const char *PrintActionName = "ActionPrint";
 inline constexpr const char *PrintDialogName = "PrintDialog";
 inline constexpr const char *StatisticsCheckName = "CheckReportStatistics";
+inline constexpr const char *ExportBarName = "ReportExportBar";

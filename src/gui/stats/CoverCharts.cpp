@@ -225,10 +225,18 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
     }
 
     // The marks: c_min (solid), c_nom (dashed) and the 5 % quantile of the fit (dotted).
+    // A label that would run into one drawn before goes a line lower.
+    std::vector<QRectF> labels;
     auto vertical = [&](double x, const QColor &c, Qt::PenStyle style, const QString &label) {
         p.setPen(QPen(c, 2, style));
         p.drawLine(QPointF(f.X(x), f.Plot.top()), QPointF(f.X(x), f.Plot.bottom()));
-        p.drawText(QPointF(f.X(x) + 3, f.Plot.top() + fm.ascent()), label);
+        if (label.isEmpty())
+            return;
+        QRectF box(f.X(x) + 3, f.Plot.top(), fm.horizontalAdvance(label) + 3, fm.height());
+        while (std::any_of(labels.begin(), labels.end(), [&](const QRectF &r) { return r.intersects(box); }))
+            box.translate(0, fm.height());
+        labels.push_back(box);
+        p.drawText(QPointF(box.left(), box.top() + fm.ascent()), label);
     };
     const AcceptanceSettings &s = in.Settings;
     if (coverOnX) {

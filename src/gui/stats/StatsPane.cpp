@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -67,8 +68,28 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     scope_ = new QLabel(this);
     scope_->setObjectName(QStringLiteral("StatsScope"));
     layout->addWidget(scope_);
+    // The verdict comes first and stays in sight; the figures below it scroll on a small screen.
+    evaluation_ = new QLabel(this);
+    evaluation_->setObjectName(QStringLiteral("StatsEvaluation"));
+    evaluation_->setWordWrap(true);
+    evaluation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = evaluation_->font();
+    bold.setBold(true);
+    evaluation_->setFont(bold);
+    layout->addWidget(evaluation_);
 
-    table_ = new QTableWidget(0, 2, this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("StatsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget(scroll);
+    auto *figures = new QVBoxLayout(body);
+    figures->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    table_ = new QTableWidget(0, 2, body);
     table_->setObjectName(QStringLiteral("StatsTable"));
     table_->horizontalHeader()->hide();
     table_->verticalHeader()->hide();
@@ -78,11 +99,11 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setWordWrap(true);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    layout->addWidget(table_);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    figures->addWidget(table_);
 
     // The verdict of every element, when the project has elements and the table shows all rows.
-    summary_ = new QTableWidget(0, 0, this);
+    summary_ = new QTableWidget(0, 0, body);
     summary_->setObjectName(QStringLiteral("StatsElements"));
     summary_->verticalHeader()->hide();
     summary_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
@@ -90,36 +111,36 @@ StatsPane::StatsPane(bool scan, QWidget *parent)
     summary_->setSelectionMode(QAbstractItemView::NoSelection);
     summary_->setWordWrap(false);
     summary_->hide();
-    layout->addWidget(summary_);
+    figures->addWidget(summary_);
 
-    required_ = new QPushButton(this);
+    required_ = new QPushButton(body);
     required_->setObjectName(QStringLiteral("StatsRequired"));
-    layout->addWidget(required_);
+    figures->addWidget(required_);
     connect(required_, &QPushButton::clicked, this, &StatsPane::RequiredAsked);
-    elements_ = new QPushButton(this);
+    elements_ = new QPushButton(body);
     elements_->setObjectName(QStringLiteral("StatsElementsButton"));
-    layout->addWidget(elements_);
+    figures->addWidget(elements_);
     connect(elements_, &QPushButton::clicked, this, &StatsPane::ElementsAsked);
 
-    chartKind_ = new QComboBox(this);
+    chartKind_ = new QComboBox(body);
     chartKind_->setObjectName(QStringLiteral("StatsChartKind"));
     chartKind_->addItems({QString(), QString()});
     if (scan_)
         chartKind_->addItem(QString());
-    layout->addWidget(chartKind_);
+    figures->addWidget(chartKind_);
     connect(chartKind_, &QComboBox::currentIndexChanged, this, &StatsPane::UpdateChart);
 
-    chart_ = new ChartWidget(this);
-    layout->addWidget(chart_, 1);
+    chart_ = new ChartWidget(body);
+    figures->addWidget(chart_, 1);
 
     auto *buttons = new QHBoxLayout;
-    copy_ = new QPushButton(this);
+    copy_ = new QPushButton(body);
     copy_->setObjectName(QStringLiteral("StatsCopyChart"));
-    save_ = new QPushButton(this);
+    save_ = new QPushButton(body);
     save_->setObjectName(QStringLiteral("StatsSaveChart"));
     buttons->addWidget(copy_);
     buttons->addWidget(save_);
-    layout->addLayout(buttons);
+    figures->addLayout(buttons);
     connect(copy_, &QPushButton::clicked, this, &StatsPane::CopyChart);
     connect(save_, &QPushButton::clicked, this, &StatsPane::SaveChart);
 
@@ -192,29 +213,29 @@ void StatsPane::ShowLines(const QString &scope, const std::vector<StatsLine> &li
     readings_ = readings;
     alongScan_ = alongScan;
     settings_ = settings;
+    lines_ = lines;
     scope_->setText(scope);
-    table_->setRowCount(int(lines.size()));
-    for (int i = 0; i < int(lines.size()); ++i) {
+    // The evaluation is a sentence: it stands above the figures, in bold, red when not met.
+    if (!lines_.empty())
+        lines_.back() = {lines.back().Label + QStringLiteral(": ") + lines.back().Value, QString()};
+    evaluation_->setText(lines_.empty() ? QString() : lines_.back().Label);
+    QPalette palette = evaluation_->palette();
+    palette.setColor(QPalette::WindowText,
+                     bad ? ChartCMinColor : QApplication::palette(evaluation_).color(QPalette::WindowText));
+    evaluation_->setPalette(palette);
+    const int figures = std::max(0, int(lines.size()) - 1);
+    table_->setRowCount(figures);
+    for (int i = 0; i < figures; ++i) {
         auto *label = new QTableWidgetItem(lines[std::size_t(i)].Label);
         auto *value = new QTableWidgetItem(lines[std::size_t(i)].Value);
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setToolTip(lines[std::size_t(i)].Value);
+        // A long label is cut in the narrow pane: the tool tip gives it whole.
+        label->setToolTip(lines[std::size_t(i)].Label);
         table_->setItem(i, 0, label);
         table_->setItem(i, 1, value);
     }
-    // The evaluation is a sentence: it takes a row of its own, across both columns.
-    const int last = int(lines.size()) - 1;
-    auto *evaluation = new QTableWidgetItem(lines.back().Label + QStringLiteral(": ") + lines.back().Value);
-    QFont bold = table_->font();
-    bold.setBold(true);
-    evaluation->setFont(bold);
-    evaluation->setForeground(bad ? ChartCMinColor : QColor(Qt::black));
-    evaluation->setToolTip(lines.back().Value);
-    table_->setItem(last, 0, evaluation);
-    table_->setItem(last, 1, new QTableWidgetItem(QString()));
-    table_->setSpan(last, 0, 1, 2);
-    table_->resizeRowToContents(last);
-    // The table as high as its lines; the chart takes the rest.
+    // The table as high as its lines; the scroll area scrolls them with the chart below.
     int height = 2 * table_->frameWidth();
     for (int i = 0; i < table_->rowCount(); ++i)
         height += table_->rowHeight(i);
@@ -293,13 +314,7 @@ void StatsPane::UpdateChart()
 
 std::vector<StatsLine> StatsPane::Lines() const
 {
-    std::vector<StatsLine> lines;
-    for (int i = 0; i < table_->rowCount(); ++i) {
-        const QTableWidgetItem *a = table_->item(i, 0);
-        const QTableWidgetItem *b = table_->item(i, 1);
-        lines.push_back({a ? a->text() : QString(), b ? b->text() : QString()});
-    }
-    return lines;
+    return lines_;
 }
 
 QString StatsPane::Scope() const

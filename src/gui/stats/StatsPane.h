@@ -84,7 +84,7 @@ public:
     void SetLanguage(std::uint8_t lang);
     void SetDecimalPoint(const QString &decimalPoint);
 
-    // Statistics lines as shown, label and value.
+    // Statistics lines as shown, label and value; the last is the evaluation, a sentence in its label.
     std::vector<StatsLine> Lines() const;
     QString Scope() const;
     bool AllScans() const;
@@ -92,6 +92,7 @@ public:
     QComboBox *ChartChoice() const { return chartKind_; }
     QComboBox *ScanChoice() const { return scanScope_; }
     QPushButton *RequiredButton() const { return required_; }
+    QLabel *Evaluation() const { return evaluation_; }
 
     void CopyChart();
     // Saves the chart as PNG or SVG, asked beside the open project under its name and the chart's.
@@ -119,7 +120,8 @@ private:
     AcceptanceSettings settings_;
     std::optional<ElementVerdict> verdict_;
     std::vector<ElementSummaryRow> summaryRows_;
-    QLabel *scope_;
+    std::vector<StatsLine> lines_;
+    QLabel *scope_, *evaluation_;
     QComboBox *scanScope_ = nullptr;
     QTableWidget *table_, *summary_;
     QComboBox *chartKind_;
