@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/Profile.h"
+#include "project/CommentSections.h"
 #include "project/Project.h"
 #include "stats/StatsTexts.h"
 
@@ -24,16 +25,6 @@ QString ElementKey(int id, const char *field)
     return QString::number(id) + QLatin1Char('.') + QLatin1String(field);
 }
 
-// The value as written so that a read gives it back exactly: the reader drops blanks around a
-// value and one pair of enclosing quotes (double or single), so such a value is put in quotes.
-QString StoredValue(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    const auto kept = [](QChar c) { return !c.isSpace() && c != QLatin1Char('"') && c != QLatin1Char('\''); };
-    return kept(text.front()) && kept(text.back()) ? text : QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 std::optional<double> NumberOf(const QString &text)
 {
     bool ok = false;
@@ -43,7 +34,7 @@ std::optional<double> NumberOf(const QString &text)
     return v;
 }
 
-using Entries = QList<QPair<QString, QString>>;
+using Entries = SectionEntries;
 
 // The keys and values of the Elements section that stand for the list, element by element.
 Entries ListValues(const std::vector<Element> &list)
@@ -81,44 +72,6 @@ template <class V, class F> Entries SortedEntries(const QHash<QString, V> &map, 
         v.append({it.key(), text(it.value())});
     std::sort(v.begin(), v.end());
     return v;
-}
-
-// The changes that make the section hold what it should (wanted: the texts as a read gives them
-// back) instead of what it holds; keys compare without regard to case, as the file's do. New keys
-// follow in the order given.
-void SectionChanges(const ProfileFile &file, const QString &section, const Entries &wanted,
-                    QList<ProfileChange> &changes)
-{
-    QHash<QString, QString> present;
-    QSet<QString> kept;
-    for (const auto &[key, value] : wanted)
-        kept.insert(key.toUpper());
-    for (const auto &[key, value] : file.ReadSection(section)) {
-        if (kept.contains(key.toUpper()))
-            present.insert(key.toUpper(), value);
-        else
-            changes.append({section, key, std::nullopt});
-    }
-    for (const auto &[key, value] : wanted) {
-        const auto old = present.constFind(key.toUpper());
-        if (old == present.cend() || *old != value)
-            changes.append({section, key, StoredValue(value)});
-    }
-}
-
-// The characters of the text, each once, that the comment file cannot keep: those Windows-1251
-// does not hold and control characters.
-QString UnstorableCharacters(const QString &text)
-{
-    QString refused;
-    for (const char32_t c : text.toUcs4()) {
-        const QString ch = QString::fromUcs4(&c, 1);
-        bool lossy = false;
-        EncodeWindows1251(ch, &lossy);
-        if ((lossy || c < 0x20 || c == 0x7f) && !refused.contains(ch))
-            refused += ch;
-    }
-    return refused;
 }
 
 // A value as the user gave it: no more digits than needed.

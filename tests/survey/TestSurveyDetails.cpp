@@ -1,0 +1,148 @@
+// Survey details and the instrument's identity live in sections of their own of the comment file:
+// they come back as written (Cyrillic, quotes, line breaks), leave the older sections as they were,
+// are refused when the file cannot keep them, and change as one undoable step.
+
+#include "ProjectTestKit.h"
+
+#include "app/CodePage.h"
+#include "app/Profile.h"
+#include "survey/SurveyDetails.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kit;
+
+namespace
+{
+SurveyDetails Sample()
+{
+    SurveyDetails d;
+    d.Client = QStringLiteral("ООО «Мостострой»");
+    d.Object = QStringLiteral(" \"Bridge\" over the river ");
+    d.Location = QStringLiteral("Тверь, ул. Речная, 1");
+    d.Order = QStringLiteral("2026/114-Б");
+    d.From = QDate(2026, 3, 15);
+    d.To = QDate(2026, 3, 21);
+    d.Operator = QStringLiteral("Иванов И. И.");
+    d.CheckedBy = QStringLiteral("Petrov P.");
+    d.Requirement = QStringLiteral("СП 63.13330, XC3:\nc_min 25 mm");
+    d.Remarks = QStringLiteral("Line one\r\n\r\nline three");
+    return d;
+}
+} // namespace
+
+class SurveyStore : public StoreFixture
+{
+protected:
+    const QByteArray OldComment = "[Note]\r\nComment=Bridge\r\n[CommentH]\r\nN240601100000000001=first\r\n";
+    QString path;
+
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        path = Project(QStringLiteral("bridge.expl"));
+        OpenWith(path, OldComment, Bytes(Records(RecordKind::H, 1, 3)), {}, {});
+    }
+};
+
+TEST_F(SurveyStore, DetailsAndInstrumentRoundTripBesideTheOlderSections)
+{
+    const QString comments = store->CommentPath();
+    EXPECT_TRUE(ReadSurveyDetails(comments).IsEmpty());
+    EXPECT_TRUE(ReadInstrumentIdentity(comments).IsEmpty());
+
+    const SurveyDetails wanted = Sample();
+    ASSERT_TRUE(WriteSurveyDetails(comments, wanted));
+    SurveyDetails expected = wanted;
+    expected.Remarks = QStringLiteral("Line one\n\nline three"); // line breaks come back as LF
+    EXPECT_EQ(ReadSurveyDetails(comments), expected);
+    const InstrumentIdentity instrument{QStringLiteral("ZARNEX v2.14 \u2116 0042"),
+                                        QDateTime(QDate(2026, 3, 21), QTime(17, 5, 9))};
+    ASSERT_TRUE(WriteInstrumentIdentity(comments, instrument));
+    InstrumentIdentity kept = instrument;
+    kept.Version = QStringLiteral("ZARNEX v2.14 \u2116 0042"); // № is in Windows-1251
+    EXPECT_EQ(ReadInstrumentIdentity(comments), kept);
+
+    const QByteArray written = ReadAll(comments);
+    EXPECT_TRUE(written.startsWith(OldComment)) << written.toStdString();
+    EXPECT_TRUE(written.contains(EncodeWindows1251(QStringLiteral("Client=ООО «Мостострой»\r\n"))));
+    // Writing the same again changes nothing; a cleared field goes from the file.
+    ASSERT_TRUE(WriteSurveyDetails(comments, expected));
+    EXPECT_EQ(ReadAll(comments), written);
+    expected.Order.clear();
+    ASSERT_TRUE(WriteSurveyDetails(comments, expected));
+    EXPECT_FALSE(ReadAll(comments).contains("Order="));
+    EXPECT_EQ(ReadSurveyDetails(comments), expected);
+
+    // An instrument's text the file cannot hold loses those characters only.
+    ASSERT_TRUE(WriteInstrumentIdentity(comments, {QStringLiteral("v3 \u4E2D\u0001ok"), {}}));
+    EXPECT_EQ(ReadInstrumentIdentity(comments).Version, QStringLiteral("v3 ok"));
+}
+
+TEST_F(SurveyStore, ChangeIsOneUndoableStep)
+{
+    const SurveyDetails wanted = Sample();
+    ASSERT_EQ(ChangeSurveyDetails(*store, wanted), CommentPartChange::Changed);
+    EXPECT_EQ(ReadSurveyDetails(store->CommentPath()).Client, wanted.Client);
+    EXPECT_EQ(ChangeSurveyDetails(*store, ReadSurveyDetails(store->CommentPath())),
+              CommentPartChange::Unchanged);
+    EXPECT_TRUE(store->Modified());
+    EXPECT_EQ(ui.UndoHint, UndoTextsSurveyDetails.UndoHint.Text());
+    store->UndoStep();
+    EXPECT_TRUE(ReadSurveyDetails(store->CommentPath()).IsEmpty());
+    EXPECT_EQ(ReadAll(store->CommentPath()), OldComment);
+}
+
+TEST(SurveyDetails, FaultsAreToldByField)
+{
+    struct Case {
+        const char *what;
+        SurveyDetails details;
+        const char *fault; // part of the English message; nullptr: accepted
+    };
+    SurveyDetails tooLong, unstorable, controls, reversed, remarks;
+    tooLong.Client = QString(ShortFieldLength + 1, QLatin1Char('x'));
+    unstorable.Object = QStringLiteral("Bridge \u4E2D");
+    controls.Operator = QStringLiteral("Ivanov\nIvan");
+    reversed.From = QDate(2026, 3, 2);
+    reversed.To = QDate(2026, 3, 1);
+    remarks.Remarks = QStringLiteral("two\r\nlines");
+    const Case cases[] = {
+        {"sample", Sample(), nullptr},
+        {"too long", tooLong, "The field \"Client\" is longer than 200"},
+        {"not in the code page", unstorable, "The field \"Object\" holds characters"},
+        {"line break in a short field", controls, "The field \"Operator\" holds characters"},
+        {"dates reversed", reversed, "first date is later"},
+        {"line breaks in remarks", remarks, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString fault = CheckSurveyDetails(c.details, LangEng);
+        if (!c.fault)
+            EXPECT_TRUE(fault.isEmpty()) << c.what << ": " << fault.toStdString();
+        else
+            EXPECT_TRUE(fault.contains(QString::fromUtf8(c.fault))) << c.what << ": " << fault.toStdString();
+    }
+    EXPECT_TRUE(CheckSurveyDetails(tooLong, LangRus).startsWith(QStringLiteral("Поле \"Заказчик\"")));
+}
+
+TEST(SurveyDetails, DatesDefaultToTheRangeOfTheReadings)
+{
+    SurveyDetails d;
+    const std::vector<QDate> readings{QDate(2026, 3, 18), QDate(), QDate(2026, 3, 15), QDate(2026, 3, 21)};
+    EXPECT_EQ(SurveyDates(d, readings), std::pair(QDate(2026, 3, 15), QDate(2026, 3, 21)));
+    d.To = QDate(2026, 3, 30);
+    EXPECT_EQ(SurveyDates(d, readings), std::pair(QDate(2026, 3, 15), QDate(2026, 3, 30)));
+    EXPECT_EQ(SurveyDates(SurveyDetails{}, {}), std::pair(QDate(), QDate()));
+}
+
+TEST(SurveyDetails, CompanyBlockInTheSettings)
+{
+    QTemporaryDir dir;
+    ProfileFile settings(dir.filePath(QStringLiteral("ZARNEX.ini")));
+    const CompanyBlock company{QStringLiteral("Lab \"Beton\""), QStringLiteral("1 Main St\nTver"),
+                               dir.filePath(QStringLiteral("logo.png"))};
+    ASSERT_TRUE(WriteCompanyBlock(settings, company));
+    EXPECT_EQ(ReadCompanyBlock(ProfileFile(dir.filePath(QStringLiteral("ZARNEX.ini")))), company);
+}
