@@ -513,8 +513,10 @@ void TestScreenViewer::ownHostServesTheViewer()
     // The USB side: takes the posted request, writes a monochrome image (only byte 1, bit 0 set)
     // into the viewer's buffer and says it is there.
     std::thread usb([&host] {
-        if (!host.events[ScreenRdEvent].Wait(120000))
+        if (!host.events[ScreenRdEvent].Wait(120000)) {
+            host.events.Failed(RequestScreen).Set(); // ends the viewer's wait: the test fails, not hangs
             return;
+        }
         std::fill(ScreenBuffer, ScreenBuffer + 1024, std::uint8_t(0));
         ScreenBuffer[1] = 1;
         DeviceGeneration.store(0);
@@ -568,6 +570,8 @@ void TestScreenViewer::ownHostClosedWhileNobodyServes()
     // taken back (nothing may write into the buffer later), the wait ends and the window goes.
     bool closedAtOnce = true;
     bool waiting = false;
+    // Should the request stay posted, its failure ends the wait after a while (and the test fails).
+    QTimer::singleShot(120000, v, [&host] { host.events.Failed(RequestScreen).Set(); });
     QTimer::singleShot(0, v, [&] {
         waiting = v->Waiting();
         closedAtOnce = v->close();
