@@ -2,6 +2,7 @@
 
 #include "app/HelpWindow.h"
 #include "screen/ScreenImage.h"
+#include "screen/ScreenViewerHost.h"
 #include "screen/Screenshots.h"
 
 #include <QAction>
@@ -15,6 +16,9 @@
 #include <QScopeGuard>
 #include <QTextBrowser>
 #include <QTimer>
+
+#include <algorithm>
+#include <thread>
 
 using namespace commandstest;
 
@@ -86,6 +90,36 @@ void Look(TfrmScreenshot *v, const QString &name)
     QImage(v->ImageFile()).save(QDir(dir).filePath(name + QStringLiteral("-Screenshot.png")));
 }
 
+// The viewer's host without the main window: settings and the saved image in a folder of its own,
+// no USB thread (the test serves the screen requests itself), and what the viewer asks recorded.
+struct FakeHost : ScreenViewerHost {
+    QTemporaryDir folder;
+    ProfileFile ini{folder.filePath(QStringLiteral("viewer.ini"))};
+    UsbEvents events;
+    ScreenExchange exchange{events};
+    QStringList statuses;
+    int helpShown = 0;
+    QStringList files; // answers of the save dialog, in turn
+    QString startPath; // of the last save dialog
+    QStringList suffixes;
+
+    QSize ScreenSize() const override { return {800, 600}; }
+    ProfileFile &Settings() override { return ini; }
+    QString ProgramFolder() const override { return folder.path(); }
+    ScreenExchange &Screens() override { return exchange; }
+    USBThread *UsbThread() const override { return nullptr; }
+    void StatusMessage(const QString &text) override { statuses << text; }
+    void ShowHelp() override { ++helpShown; }
+    QColor ChooseColour(QWidget *, const QColor &) override { return {}; }
+    QString ChooseFileToWrite(QWidget *, const QString &, const QString &start, const QString &,
+                              const QStringList &s) override
+    {
+        startPath = start;
+        suffixes = s;
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+};
+
 } // namespace
 
 class TestScreenViewer : public QObject
@@ -101,6 +135,8 @@ private slots:
     void twoViewersTakeTurns();
     void programExitsWhileAViewerWaits();
     void russianCaptions();
+    void ownHostServesTheViewer();
+    void ownHostClosedWhileNobodyServes();
 };
 
 void TestScreenViewer::picturesOfEachGeneration_data()
@@ -468,6 +504,88 @@ void TestScreenViewer::russianCaptions()
     QCOMPARE(HelpWindow::Instance()->Browser->source().fileName(), QStringLiteral("ZARNEXeng.html"));
     QVERIFY(p.dialogs.urls.isEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestScreenViewer::ownHostServesTheViewer()
+{
+    FakeHost host;
+    QVERIFY(host.events.Create(host.folder.path()));
+    // The USB side: takes the posted request, writes a monochrome image (only byte 1, bit 0 set)
+    // into the viewer's buffer and says it is there.
+    std::thread usb([&host] {
+        if (!host.events[ScreenRdEvent].Wait(120000)) {
+            host.events.Failed(RequestScreen).Set(); // ends the viewer's wait: the test fails, not hangs
+            return;
+        }
+        std::fill(ScreenBuffer, ScreenBuffer + 1024, std::uint8_t(0));
+        ScreenBuffer[1] = 1;
+        DeviceGeneration.store(0);
+        ScreenSize = 1024;
+        host.events[ScrReadedEvent].Set();
+    });
+    auto *v = new TfrmScreenshot(host, nullptr);
+    QPointer<TfrmScreenshot> guard(v);
+    v->FormCreate();
+    usb.join();
+    QVERIFY(!v->Waiting());
+    // Without an owner or a stored position it is centred on the host's screen.
+    QCOMPARE(v->pos(), QPoint((800 - 190) / 2, (600 - 230) / 2));
+    QCOMPARE(v->Picture().size(), QSize(132, 68));
+    QCOMPARE(std::uint32_t(v->Picture().pixel(2, 2)), DefaultPaper);
+    QCOMPARE(std::uint32_t(v->Picture().pixel(3, 2)), DefaultInk);
+    QCOMPARE(
+        QImage(host.folder.filePath(QStringLiteral("Screenshot.bmp"))).convertToFormat(QImage::Format_RGB32),
+        v->Picture());
+    QVERIFY(!host.exchange.Busy());
+    QCOMPARE(ScreenBuffer, nullptr);
+
+    // Save as goes through the host's dialog and tells the host's status line.
+    const QString chosen = host.folder.filePath(QStringLiteral("mine.png"));
+    host.files << chosen;
+    QTest::mouseClick(v->BtnSaveAs, Qt::LeftButton);
+    QCOMPARE(host.startPath, host.folder.filePath(QStringLiteral("Screenshot.png")));
+    QCOMPARE(host.suffixes, QStringList({QStringLiteral("png"), QStringLiteral("bmp")}));
+    QCOMPARE(QImage(chosen).convertToFormat(QImage::Format_RGB32), v->Picture());
+    QCOMPARE(host.statuses, QStringList(QStringLiteral("The screen image is saved to file ") +
+                                        QDir::toNativeSeparators(chosen)));
+
+    QTest::keyClick(v, Qt::Key_F1);
+    QCOMPARE(host.helpShown, 1);
+
+    v->move(40, 50);
+    QVERIFY(v->close());
+    DeleteClosed();
+    QVERIFY(!guard);
+    QCOMPARE(host.ini.Read(QStringLiteral("Screenshot"), QStringLiteral("Left"), QString()),
+             QStringLiteral("40"));
+}
+
+void TestScreenViewer::ownHostClosedWhileNobodyServes()
+{
+    FakeHost host;
+    QVERIFY(host.events.Create(host.folder.path()));
+    auto *v = new TfrmScreenshot(host, nullptr);
+    QPointer<TfrmScreenshot> guard(v);
+    // Closed while its request waits for a USB thread the host does not have: the request is
+    // taken back (nothing may write into the buffer later), the wait ends and the window goes.
+    bool closedAtOnce = true;
+    bool waiting = false;
+    // Should the request stay posted, its failure ends the wait after a while (and the test fails).
+    QTimer::singleShot(120000, v, [&host] { host.events.Failed(RequestScreen).Set(); });
+    QTimer::singleShot(0, v, [&] {
+        waiting = v->Waiting();
+        closedAtOnce = v->close();
+    });
+    v->FormCreate();
+    QVERIFY(waiting);
+    QVERIFY(!closedAtOnce);
+    DeleteClosed();
+    QVERIFY(!guard);
+    QCOMPARE(host.statuses, QStringList(QStringLiteral("Waiting for the instrument stopped")));
+    QVERIFY(!host.exchange.Busy());
+    QCOMPARE(ScreenBuffer, nullptr);
+    QVERIFY(!host.events[ScreenRdEvent].Wait(0));
+    QVERIFY(!QFileInfo::exists(host.folder.filePath(QStringLiteral("Screenshot.bmp"))));
 }
 
 QTEST_MAIN(TestScreenViewer)

@@ -33,6 +33,9 @@ enum class LinkState : std::uint8_t {
 // The status of a read that found nothing new on the instrument (the request ends without its
 // completion event).
 inline constexpr TextPair TextNoNewData{"Нет новых данных для считывания", "No new data for reading"};
+// The status when the user gives up waiting for the instrument.
+inline constexpr TextPair TextWaitAbandoned{"Ожидание прибора прекращено",
+                                            "Waiting for the instrument stopped"};
 
 // The request served after connecting.
 enum class PendingCommand : std::uint8_t { ArchiveRead = 0, ScreenImage = 1, ClockSetting = 2 };

@@ -40,7 +40,6 @@ inline constexpr TextPair DumpDone{"Чтение содержимого EEPROM �
 inline constexpr TextPair CancelWait{"Прервать", "Stop"};
 inline constexpr TextPair CancelWaitHint{"Прекратить ожидание прибора (Esc)",
                                          "Stop waiting for the instrument (Esc)"};
-inline constexpr TextPair WaitAbandoned{"Ожидание прибора прекращено", "Waiting for the instrument stopped"};
 
 // A project file that another copy of the program has open.
 inline constexpr TextPair ProjectInUse{"Файл проекта \"%1\" уже открыт: %2.",

@@ -9,6 +9,7 @@
 #include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
 #include "screen/ScreenExchange.h"
+#include "screen/ScreenViewerHost.h"
 #include "tables/TableTabs.h"
 
 #include <QMainWindow>
@@ -69,7 +70,7 @@ struct ShellOptions {
 bool WaitForThreadEnd(QThread *thread, int timeoutMs);
 
 // The main window.
-class TForm1 : public QMainWindow, public UsbThreadUi
+class TForm1 : public QMainWindow, public UsbThreadUi, public ScreenViewerHost
 {
     Q_OBJECT
 public:
@@ -198,13 +199,13 @@ public:
     // reached the instrument yet is dropped by the USB thread, which ends the wait.
     void CancelWaitingCommand();
 
-    ProfileFile &Settings() { return ini_; }
+    ProfileFile &Settings() override { return ini_; }
     UsbEvents &Events() { return events_; }
     // The screen requests of the viewers.
-    ScreenExchange &Screens() { return *screenExchange_; }
-    USBThread *UsbThread() const { return usbThread_.get(); }
+    ScreenExchange &Screens() override { return *screenExchange_; }
+    USBThread *UsbThread() const override { return usbThread_.get(); }
     TfrmStatus *frmStatus() const { return frmStatus_; }
-    QSize ScreenSize() const;
+    QSize ScreenSize() const override;
     QString LastProjectDir() const { return lastProjectDir_; }
     bool StartMaximized() const { return startMaximized_; }
 
@@ -251,6 +252,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // ScreenViewerHost (FormMainDevice.cpp)
+    QString ProgramFolder() const override;
+    void StatusMessage(const QString &text) override;
+    void ShowHelp() override;
+    QColor ChooseColour(QWidget *parent, const QColor &initial) override;
+    QString ChooseFileToWrite(QWidget *parent, const QString &caption, const QString &startPath,
+                              const QString &filter, const QStringList &suffixes) override;
+
     void BuildMenus();
     void BuildToolBar();
     void BuildPages();

@@ -52,7 +52,7 @@ TForm1::WaitEnd TForm1::WaitForRequest(std::initializer_list<UsbEventId> complet
     }
     SetCommandsBusy(false);
     if (end == WaitEnd::Abandoned)
-        SetStatusBarGeneral(CommandText::WaitAbandoned.Text());
+        SetStatusBarGeneral(TextWaitAbandoned.Text());
     if (exitAfterWait_) {
         // The user closed the window meanwhile; the exit (and its save question) comes now.
         QTimer::singleShot(0, this, [this] {
@@ -163,8 +163,39 @@ void TForm1::ActionScreenshotExecute()
     if (commandWaiting_)
         return;
     // Every use opens another viewer; each frees itself when closed. It reads its first image now.
-    auto *viewer = new TfrmScreenshot(*this);
+    auto *viewer = new TfrmScreenshot(*this, this);
     viewer->FormCreate();
+}
+
+QString TForm1::ProgramFolder() const
+{
+    return Paths().programFolder;
+}
+
+void TForm1::StatusMessage(const QString &text)
+{
+    SetStatusBarGeneral(text);
+}
+
+void TForm1::ShowHelp()
+{
+    ActionHelpChmExecute();
+}
+
+QColor TForm1::ChooseColour(QWidget *parent, const QColor &initial)
+{
+    return Dialogs::GetColor(parent, initial);
+}
+
+QString TForm1::ChooseFileToWrite(QWidget *parent, const QString &caption, const QString &startPath,
+                                  const QString &filter, const QStringList &suffixes)
+{
+    FileRequest request;
+    request.parent = parent;
+    request.caption = caption;
+    request.fileName = startPath;
+    request.filter = filter;
+    return Dialogs::GetExportFileName(request, suffixes);
 }
 
 void TForm1::ActionSyncDateTimeExecute()

@@ -1,11 +1,9 @@
 #include "Screenshots.h"
 
-#include "app/AppPaths.h"
-#include "app/CommandTexts.h"
-#include "app/Dialogs.h"
-#include "app/FormMain.h"
+#include "app/Profile.h"
 #include "app/ReplacingFile.h"
 #include "app/TextPair.h"
+#include "device/UsbThread.h"
 #include "project/ProjectTexts.h"
 
 #include <QApplication>
@@ -102,10 +100,10 @@ QPushButton *NewButton(QWidget *parent, const char *name)
 
 } // namespace
 
-TfrmScreenshot::TfrmScreenshot(TForm1 &main)
-    : QWidget(&main, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+TfrmScreenshot::TfrmScreenshot(ScreenViewerHost &host, QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      main_(main), request_(std::make_shared<ScreenRequest>())
+      host_(host), request_(std::make_shared<ScreenRequest>())
 {
     setObjectName(QStringLiteral("frmScreenshot"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -144,7 +142,7 @@ TfrmScreenshot::~TfrmScreenshot() = default;
 
 QSize TfrmScreenshot::Screen() const
 {
-    return main_.ScreenSize();
+    return host_.ScreenSize();
 }
 
 void TfrmScreenshot::FormCreate()
@@ -154,9 +152,9 @@ void TfrmScreenshot::FormCreate()
     ApplyLayout(ScreenShape::Mono, false);
     CurrentImage->hide();
 
-    ProfileFile &ini = main_.Settings();
-    const QRect owner = main_.frameGeometry();
+    ProfileFile &ini = host_.Settings();
     const QSize screen = Screen();
+    const QRect owner = parentWidget() ? parentWidget()->frameGeometry() : QRect(QPoint(), screen);
     bool ok = false;
     int left = ini.Read(SecScreenshot, QStringLiteral("Left"), QString(), 10).toInt(&ok);
     if (!ok)
@@ -181,7 +179,7 @@ void TfrmScreenshot::FormCreate()
     backgroundColor_ = ColourSetting(
         ini.Read(SecScreenshot, QStringLiteral("BackgroundColor"), QString::number(DefaultBackground), 20),
         White);
-    imageFile_ = QDir(Paths().programFolder).filePath(QStringLiteral("Screenshot.bmp"));
+    imageFile_ = QDir(host_.ProgramFolder()).filePath(QStringLiteral("Screenshot.bmp"));
 
     // Shown while the first image comes, so that the wait can be seen, given up and closed.
     show();
@@ -214,8 +212,7 @@ void TfrmScreenshot::BtnGetPictureClick()
 
     QPointer<TfrmScreenshot> self(this);
     const std::shared_ptr<ScreenRequest> request = request_; // alive for the whole wait
-    ScreenExchange &exchange = main_.Screens();
-    QPointer<TForm1> main(&main_);
+    ScreenExchange &exchange = host_.Screens();
     bool posted = false;
     bool cancelSent = false;
     for (;;) {
@@ -227,7 +224,7 @@ void TfrmScreenshot::BtnGetPictureClick()
             break;
         if (!posted && abandon_)
             break;
-        USBThread *thread = main ? main->UsbThread() : nullptr;
+        USBThread *thread = host_.UsbThread();
         if (posted && thread && thread->isFinished())
             exchange.DropIfNobodyServes([] { return false; }); // the thread has ended: nobody serves it
         if (posted && abandon_ && !cancelSent) {
@@ -238,12 +235,13 @@ void TfrmScreenshot::BtnGetPictureClick()
                 exchange.DropIfNobodyServes([] { return false; });
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!self || !main)
-            return; // the window went meanwhile; the exchange keeps the buffer until the thread is done
+        if (!self)
+            return; // the window went meanwhile (with its owner, or alone); the exchange keeps the buffer
+                    // until the thread is done
     }
 
     if (abandon_ && request->state != ScreenRequest::State::Completed)
-        main_.SetStatusBarGeneral(CommandText::WaitAbandoned.Text());
+        host_.StatusMessage(TextWaitAbandoned());
     if (request->state == ScreenRequest::State::Completed) {
         if (request->size == ScreenBufferSize)
             ShowColourImage();
@@ -349,7 +347,7 @@ void TfrmScreenshot::ShowPicture(const ScreenPicture &picture)
 void TfrmScreenshot::SaveAndCopy()
 {
     if (!imageFile_.isEmpty() && !SaveImage(picture_, imageFile_, "BMP"))
-        main_.SetStatusBarGeneral(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(imageFile_));
+        host_.StatusMessage(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(imageFile_));
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setImage(picture_);
 }
@@ -358,7 +356,7 @@ void TfrmScreenshot::CheckBoxDoubleClick()
 {
     if (creating_)
         return;
-    main_.Settings().Write(SecScreenshot, QStringLiteral("Double"),
+    host_.Settings().Write(SecScreenshot, QStringLiteral("Double"),
                            CheckBoxDouble->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No"));
     // While an image is coming it is drawn at the size now chosen.
     if (!waiting_)
@@ -367,20 +365,20 @@ void TfrmScreenshot::CheckBoxDoubleClick()
 
 void TfrmScreenshot::BtnPenColorClick()
 {
-    const QColor chosen = Dialogs::GetColor(this, QColor(QRgb(PixelFromColourNumber(penColor_))));
+    const QColor chosen = host_.ChooseColour(this, QColor(QRgb(PixelFromColourNumber(penColor_))));
     if (chosen.isValid())
         penColor_ = ColourNumberFromPixel(chosen.rgb());
     RenderMono();
-    main_.Settings().Write(SecScreenshot, QStringLiteral("PenColor"), QString::number(penColor_));
+    host_.Settings().Write(SecScreenshot, QStringLiteral("PenColor"), QString::number(penColor_));
 }
 
 void TfrmScreenshot::BtnBackgroundColorClick()
 {
-    const QColor chosen = Dialogs::GetColor(this, QColor(QRgb(PixelFromColourNumber(backgroundColor_))));
+    const QColor chosen = host_.ChooseColour(this, QColor(QRgb(PixelFromColourNumber(backgroundColor_))));
     if (chosen.isValid())
         backgroundColor_ = ColourNumberFromPixel(chosen.rgb());
     RenderMono();
-    main_.Settings().Write(SecScreenshot, QStringLiteral("BackgroundColor"),
+    host_.Settings().Write(SecScreenshot, QStringLiteral("BackgroundColor"),
                            QString::number(backgroundColor_));
 }
 
@@ -388,20 +386,16 @@ void TfrmScreenshot::BtnSaveAsClick()
 {
     if (picture_.isNull())
         return;
-    FileRequest request;
-    request.parent = this;
-    request.caption = TextSaveAsCaption();
-    request.folder = Paths().programFolder;
-    request.fileName = QStringLiteral("Screenshot.png");
-    request.filter = TextSaveAsFilter();
-    const QString path = Dialogs::GetExportFileName(request, {QStringLiteral("png"), QStringLiteral("bmp")});
+    const QString path = host_.ChooseFileToWrite(
+        this, TextSaveAsCaption(), QDir(host_.ProgramFolder()).filePath(QStringLiteral("Screenshot.png")),
+        TextSaveAsFilter(), {QStringLiteral("png"), QStringLiteral("bmp")});
     if (path.isEmpty())
         return;
     const bool bmp = QFileInfo(path).suffix().toLower() == QLatin1String("bmp");
     if (SaveImage(picture_, path, bmp ? "BMP" : "PNG"))
-        main_.SetStatusBarGeneral(TextSavedAs() + QDir::toNativeSeparators(path));
+        host_.StatusMessage(TextSavedAs() + QDir::toNativeSeparators(path));
     else
-        main_.SetStatusBarGeneral(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(path));
+        host_.StatusMessage(ProjectText::CantSaveFile.Text() + QDir::toNativeSeparators(path));
 }
 
 void TfrmScreenshot::FormActivate()
@@ -422,8 +416,8 @@ void TfrmScreenshot::FormActivate()
 
 void TfrmScreenshot::FormClose()
 {
-    main_.Settings().Write(SecScreenshot, QStringLiteral("Left"), QString::number(x()));
-    main_.Settings().Write(SecScreenshot, QStringLiteral("Top"), QString::number(y()));
+    host_.Settings().Write(SecScreenshot, QStringLiteral("Left"), QString::number(x()));
+    host_.Settings().Write(SecScreenshot, QStringLiteral("Top"), QString::number(y()));
     BtnGetPicture->setEnabled(false);
     BtnPenColor->setEnabled(false);
     BtnBackgroundColor->setEnabled(false);
@@ -445,7 +439,7 @@ void TfrmScreenshot::closeEvent(QCloseEvent *event)
 void TfrmScreenshot::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1) {
-        main_.ActionHelpChmExecute();
+        host_.ShowHelp();
         return;
     }
     if (event->key() == Qt::Key_Escape && waiting_) {

@@ -2,6 +2,7 @@
 
 #include "screen/ScreenExchange.h"
 #include "screen/ScreenImage.h"
+#include "screen/ScreenViewerHost.h"
 
 #include <QImage>
 #include <QWidget>
@@ -12,16 +13,17 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class TForm1;
 
 // The screen viewer: asks the USB thread for the instrument's display, draws it in its frame,
 // single or double size, saves it as Screenshot.bmp in the program folder and puts it on the
-// clipboard. It frees itself when closed.
+// clipboard. Everything else of the program it reaches through its host. It frees itself when
+// closed.
 class TfrmScreenshot : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmScreenshot(TForm1 &main);
+    // A window of its own over owner (centred over it at first; nullptr: over the screen).
+    TfrmScreenshot(ScreenViewerHost &host, QWidget *owner);
     ~TfrmScreenshot() override;
 
     // Captions, position and options from the settings; shows the window and reads the first
@@ -77,7 +79,7 @@ private:
     void FormClose();
     QSize Screen() const;
 
-    TForm1 &main_;
+    ScreenViewerHost &host_;
     std::shared_ptr<ScreenRequest> request_;
     ScreenShape shape_ = ScreenShape::Mono; // of the layout in use
     bool doubled_ = false;
