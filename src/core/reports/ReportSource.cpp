@@ -1,5 +1,6 @@
 #include "ReportSource.h"
 
+#include "tables/Comments.h"
 #include "tables/GridModel.h"
 #include "tables/TableCsv.h"
 
@@ -67,7 +68,7 @@ QString TableReportSource::Value(const QString &name, int record)
     case What::Cell:
         return table_.Cell(it->column, row);
     case What::CommentHeader:
-        return ReportText::CommentHeader.Text(lang_);
+        return CommentText::ColumnHeader.Text(lang_);
     case What::Comment: {
         const std::optional<std::uint32_t> position = table_.RecordPosition(row);
         return position && comment_ ? comment_(*position) : QString();

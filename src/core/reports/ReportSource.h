@@ -21,7 +21,6 @@ inline constexpr TextPair TitleD{
     "ZARNEX. Report on recorded measurements of the diameter of the reinforcement. "};
 inline constexpr TextPair TitleScan{"ZARNEX. Отчет о записанных измерениях в режиме сканирования. ",
                                     "ZARNEX. Report on recorded measurements in scan mode. "};
-inline constexpr TextPair CommentHeader{"Комментарий", "Comment"};
 inline constexpr TextPair Generated{"Сформирован отчет по проекту \"",
                                     "Generated a report on the project \""};
 inline constexpr TextPair GeneratedTab{"\". Вкладка \"", "\". Tab \""};

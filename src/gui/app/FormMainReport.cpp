@@ -80,6 +80,11 @@ void TForm1::ActionExportExecute()
     request.h = StringGridH;
     request.d = StringGridD;
     request.scan = StringGridScan;
+    // The comments are those of the boxes.
+    TimerWriteCommentTimer();
+    request.commentPath = Store().CommentPath();
+    request.scanArchivePath = Store().ArchScanPath();
+    request.scanIndexPath = Store().ArchScanIndPath();
     request.elements = Elements().Elements();
     request.acceptance = Elements().ProjectRequirement();
     QWidget *page = PageControl1->currentWidget();
