@@ -121,6 +121,7 @@ private slots:
     void chartIsCopiedAndSaved();
     void exportCommand();
     void reportStatisticsBlock();
+    void scanReportPointsAndProfiles();
     void elementFilterAndSummary();
 };
 
@@ -583,6 +584,39 @@ void TestStatsPane::reportStatisticsBlock()
     });
     f.ActionReport->trigger();
     QVERIFY(!offered);
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+// The Scan report lists each scan's points; with the statistics each scan's cover profile follows
+// them, drawn as vectors (its texts are in the PDF).
+void TestStatsPane::scanReportPointsAndProfiles()
+{
+    std::vector<ArchiveRecord> scans = MakeScan(1, 3, 10);
+    const std::vector<ArchiveRecord> second = MakeScan(2, 2, 11);
+    scans.insert(scans.end(), second.begin(), second.end());
+    Opened o(Covers({30}), scans);
+    TForm1 &f = *o.f;
+    f.PageControl1->setCurrentWidget(f.TabSheetScan);
+    const QString plain = o.p.folder.filePath("scan.pdf");
+    const QString withStats = o.p.folder.filePath("scan-stats.pdf");
+    o.p.dialogs.files = {plain, withStats};
+    o.p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        auto *check = d.findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName));
+        auto *pdf = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName));
+        if (!check || !pdf)
+            return int(QDialog::Rejected);
+        pdf->trigger();
+        check->setChecked(true);
+        pdf->trigger();
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    const QString before = Run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", plain, "-"});
+    const QString after = Run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", withStats, "-"});
+    for (const char *t : {"Point", "H, mm", "10.0", "11.0", "12.0"})
+        QVERIFY2(before.contains(QString::fromUtf8(t)), qPrintable(before));
+    QVERIFY(!before.contains(QStringLiteral("Cover along the scan")));
+    QCOMPARE(after.count(QStringLiteral("Cover along the scan")), 2);
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

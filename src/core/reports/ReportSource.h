@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TextPair.h"
+#include "project/ArchiveRecord.h"
 #include "reports/ReportLayout.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class GridModel;
 
@@ -50,13 +52,17 @@ QString ReportStatusText(const QString &projectName, const QString &tabCaption, 
 class TableReportSource : public ReportSource
 {
 public:
-    // comment: the stored comment of the record (scan) at a position.
+    // comment: the stored comment of the record (scan) at a position. points: the points of the scan
+    // at a position (Scan report), as the scan detail shows them.
     TableReportSource(ReportKind kind, const GridModel &table, QString description, std::uint8_t lang,
-                      std::function<QString(std::uint32_t position)> comment);
+                      std::function<QString(std::uint32_t position)> comment,
+                      std::function<std::vector<ArchiveRecord>(std::uint32_t position)> points = {});
 
     int RecordCount() override;
     // The value of a variable; an empty text for names the report does not know.
     QString Value(const QString &name, int record) override;
+    // The points of a scan: their numbers and their covers with the table's decimal point.
+    ReportPoints Points(int record) override;
 
 private:
     enum class What { Title, Description, Header, Cell, CommentHeader, Comment };
@@ -70,6 +76,7 @@ private:
     QString description_;
     std::uint8_t lang_;
     std::function<QString(std::uint32_t)> comment_;
+    std::function<std::vector<ArchiveRecord>(std::uint32_t)> points_;
     QHash<QString, Variable> variables_;
 };
 

@@ -9,6 +9,7 @@
 #include "reports/ReportSource.h"
 #include "stats/StatsSide.h"
 #include "tables/CommentBoxes.h"
+#include "tables/TableFill.h"
 #include "tables/TableExport.h"
 #include "tables/TableTabs.h"
 
@@ -60,6 +61,14 @@ void TForm1::ActionReportExecute()
     };
 
     const bool scanReport = request.kind == ReportKind::Scan;
+    if (scanReport)
+        request.points = [this, lang = request.lang](std::uint32_t position) {
+            std::vector<ArchiveRecord> points;
+            for (const TableRow &p :
+                 ReadScanDetail(Store().ArchScanPath(), Store().ArchScanIndPath(), position, lang).Points)
+                points.push_back(p.Record);
+            return points;
+        };
     request.statistics = [this, scanReport] { return stats_->ReportBlock(scanReport); };
     ShowReport(request);
     SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
