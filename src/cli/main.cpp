@@ -247,10 +247,11 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
         std::vector<TableRow> rows;
         const FillResult fill = TableRowsOf(view, kind, lang, rows);
         if (fill.Skipped != 0)
-            PrintError(QStringLiteral(
-                           "%1: %2 records fail their checksum and are left out, as the table leaves them out")
-                           .arg(path)
-                           .arg(fill.Skipped));
+            PrintError(
+                QStringLiteral(
+                    "%1: %2 records fail their checksum and are left out, as the table leaves them out")
+                    .arg(path)
+                    .arg(fill.Skipped));
         TableRows table(kind);
         table.Append(rows);
         return table;

@@ -441,9 +441,9 @@ TEST_F(Cli, ExportCarriesCommentsScanPointsAndWritesWorkbooks)
         SCOPED_TRACE(c.sheets.join(QLatin1Char(' ')).toStdString());
         const QString out = Path(QStringLiteral("book.xlsx"));
         QFile::remove(out);
-        const CliRun r = RunCli(QStringList{QStringLiteral("export"), path} + c.table +
-                                QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"),
-                                            QStringLiteral("--out"), out});
+        const CliRun r = RunCli(
+            QStringList{QStringLiteral("export"), path} + c.table +
+            QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--out"), out});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty() && r.err.isEmpty());
         EXPECT_EQ(sheets(out), c.sheets);
@@ -452,7 +452,8 @@ TEST_F(Cli, ExportCarriesCommentsScanPointsAndWritesWorkbooks)
     const CliRun noFile =
         RunCli({QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("xlsx")});
     EXPECT_EQ(noFile.exitCode, 2);
-    EXPECT_TRUE(noFile.err.contains(QStringLiteral("--format xlsx needs --out FILE"))) << noFile.err.toStdString();
+    EXPECT_TRUE(noFile.err.contains(QStringLiteral("--format xlsx needs --out FILE")))
+        << noFile.err.toStdString();
     const CliRun unknown =
         RunCli({QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("ods")});
     EXPECT_EQ(unknown.exitCode, 2);

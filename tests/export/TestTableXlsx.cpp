@@ -346,11 +346,14 @@ TEST_F(Xlsx, CommentColumnAndScanPointsSheetKeepFormulasAsTexts)
     summary.Elements = &elements;
     summary.H = &rows;
     const XlsxScanPointsSheet pointSheet{&points, &scans};
-    ASSERT_TRUE(WriteTableXlsx(path, {{"H", &rows, {}, &elements, &h}}, LangEng, nullptr, &summary, &pointSheet));
+    ASSERT_TRUE(
+        WriteTableXlsx(path, {{"H", &rows, {}, &elements, &h}}, LangEng, nullptr, &summary, &pointSheet));
     // The tables, then the scan points, then the elements.
     const QString book = Part(path, "xl/workbook.xml");
-    EXPECT_LT(book.indexOf(QStringLiteral("name=\"H\"")), book.indexOf(QStringLiteral("name=\"Scan points\"")));
-    EXPECT_LT(book.indexOf(QStringLiteral("name=\"Scan points\"")), book.indexOf(QStringLiteral("name=\"Elements\"")));
+    EXPECT_LT(book.indexOf(QStringLiteral("name=\"H\"")),
+              book.indexOf(QStringLiteral("name=\"Scan points\"")));
+    EXPECT_LT(book.indexOf(QStringLiteral("name=\"Scan points\"")),
+              book.indexOf(QStringLiteral("name=\"Elements\"")));
 
     const QStringList strings = SharedStrings(path);
     const QString table = Part(path, "xl/worksheets/sheet1.xml");
@@ -366,7 +369,8 @@ TEST_F(Xlsx, CommentColumnAndScanPointsSheetKeepFormulasAsTexts)
     const QString sheet = Part(path, "xl/worksheets/sheet2.xml");
     const char *header[] = {"Scan number", "Date", "Time", "Point", "H, mm", "Comment"};
     for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(CellValue(strings, sheet, QChar(u'A' + c) + QStringLiteral("1")), QString::fromUtf8(header[c]));
+        EXPECT_EQ(CellValue(strings, sheet, QChar(u'A' + c) + QStringLiteral("1")),
+                  QString::fromUtf8(header[c]));
     // Numbers as numbers, the date as a date (1 January 2024 is day 45292), the comment a text.
     EXPECT_EQ(CellValue(strings, sheet, "A3"), QStringLiteral("9"));
     EXPECT_EQ(CellValue(strings, sheet, "B3"), QStringLiteral("45292"));

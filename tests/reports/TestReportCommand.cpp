@@ -168,8 +168,8 @@ void TestReportCommand::reportOfEachTab_data()
                        << QStringLiteral("Generated a report on the project \"Bridge 7\". Tab \"Diameter\"");
     QTest::newRow("Scan") << false << 3
                           << QStringList{QStringLiteral("scan mode"), QStringLiteral("Rebar"),
-                                         QStringLiteral("Comment"), QStringLiteral("Scan along the beam"),
-                                         QStringLiteral("Point"), QStringLiteral("12.0")}
+                                         QStringLiteral("Comment"),   QStringLiteral("Scan along the beam"),
+                                         QStringLiteral("Point"),     QStringLiteral("12.0")}
                           << QStringLiteral(
                                  "Generated a report on the project \"Bridge 7\". Tab \"Scanning\"");
     QTest::newRow("Scan in Russian")

@@ -458,8 +458,8 @@ void TestStatsPane::exportCommand()
                  book.contains("name=\"Scanning\"") && book.contains("name=\"Scan points\""),
              book.constData());
     // The scan points: a line per point of the scan, after the header.
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), o.p.folder.filePath("all.xlsx"),
-                                          "xl/worksheets/sheet4.xml"});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), o.p.folder.filePath("all.xlsx"), "xl/worksheets/sheet4.xml"});
     QVERIFY(unzip.waitForFinished(60000));
     const QByteArray points = unzip.readAllStandardOutput();
     QVERIFY2(points.contains("<c r=\"D4\"") && !points.contains("<c r=\"A5\""), points.constData());

@@ -1,6 +1,6 @@
 #include "TablesTestData.h"
-#include "elements/Elements.h"
 #include "app/CodePage.h"
+#include "elements/Elements.h"
 #include "tables/Comments.h"
 #include "tables/TableCsv.h"
 
@@ -262,19 +262,19 @@ TEST(TableCsv, CommentsAndScanPointsWithTheFormulaGuard)
 
     EXPECT_EQ(TableCsv(rows, LangRus, CsvFormatFor(QStringLiteral(",")), {}, nullptr, &h).toStdString(),
               std::string("\xEF\xBB\xBF"
-                                "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601);Комментарий\r\n"
-                                "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07;"
-                                "\"'=HYPERLINK(\"\"x\"\")\"\r\n"
-                                "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58;"
-                                "\"Трещина;\nу опоры\"\r\n"));
+                          "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601);Комментарий\r\n"
+                          "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07;"
+                          "\"'=HYPERLINK(\"\"x\"\")\"\r\n"
+                          "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58;"
+                          "\"Трещина;\nу опоры\"\r\n"));
     EXPECT_EQ(ScanPointsCsv(points, LangEng, CsvFormat{}, &scan).toStdString(),
               std::string("\xEF\xBB\xBF"
-                         "Scan number,Date,Time,Point,\"H, mm\",Comment\r\n"
-                         "09,01.01.24,11:00:00,1,10.0,'@SUM(1)\r\n"
-                         "09,01.01.24,11:00:00,2,11.0,'@SUM(1)\r\n"
-                         "04,01.01.24,10:00:00,1,10.0,\r\n"
-                         "04,01.01.24,10:00:00,2,11.0,\r\n"
-                         "04,01.01.24,10:00:00,3,12.0,\r\n"));
+                          "Scan number,Date,Time,Point,\"H, mm\",Comment\r\n"
+                          "09,01.01.24,11:00:00,1,10.0,'@SUM(1)\r\n"
+                          "09,01.01.24,11:00:00,2,11.0,'@SUM(1)\r\n"
+                          "04,01.01.24,10:00:00,1,10.0,\r\n"
+                          "04,01.01.24,10:00:00,2,11.0,\r\n"
+                          "04,01.01.24,10:00:00,3,12.0,\r\n"));
 }
 
 TEST(TableCsv, ExportScopeSaysWhatIsWrittenWithTheRussianPluralForms)
@@ -298,7 +298,8 @@ TEST(TableCsv, ExportScopeSaysWhatIsWrittenWithTheRussianPluralForms)
         {TableKind::H, 23, "23 выделенные строки таблицы H", "23 selected rows of table H"},
         {TableKind::H, 60, "60 выделенных строк таблицы H", "60 selected rows of table H"},
         {TableKind::H, 111, "111 выделенных строк таблицы H", "111 selected rows of table H"},
-        {TableKind::Scan, 102, "102 выделенные строки таблицы сканирования", "102 selected rows of table Scan"},
+        {TableKind::Scan, 102, "102 выделенные строки таблицы сканирования",
+         "102 selected rows of table Scan"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Eng);

@@ -193,7 +193,8 @@ public:
             for (qsizetype i = first; i < std::min(points.points.size(), first + perLine); ++i) {
                 const double x = t_.pointsLabelWidth + double(i - first) * t_.pointsCellWidth;
                 cell(x, y, t_.pointsCellWidth, points.points[i], CellAlign::Centre);
-                cell(x, y + t_.pointsLineHeight, t_.pointsCellWidth, points.covers.value(i), CellAlign::Centre);
+                cell(x, y + t_.pointsLineHeight, t_.pointsCellWidth, points.covers.value(i),
+                     CellAlign::Centre);
             }
             y += 2 * t_.pointsLineHeight;
         }

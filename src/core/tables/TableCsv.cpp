@@ -162,9 +162,10 @@ QString ExportScopeText(std::optional<TableKind> kind, std::size_t selectedRows,
     // English: 1 one, the rest many.
     const std::size_t tens = selectedRows % 100, ones = selectedRows % 10;
     const bool rus = lang == LangRus;
-    const TextPair &form = (rus ? ones == 1 && tens != 11 : selectedRows == 1)   ? ExportScope::RowsOne
-                           : rus && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? ExportScope::RowsFew
-                                                                                     : ExportScope::RowsMany;
+    const TextPair &form = (rus ? ones == 1 && tens != 11 : selectedRows == 1) ? ExportScope::RowsOne
+                           : rus && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)
+                               ? ExportScope::RowsFew
+                               : ExportScope::RowsMany;
     return form.Text(lang).arg(selectedRows).arg(name);
 }
 

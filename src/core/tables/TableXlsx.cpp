@@ -94,8 +94,8 @@ void WriteDate(lxw_worksheet *ws, SheetWriter &out, int line, int col, const Arc
 }
 
 // The record's time as a time, or as the table's text when its date and time are not valid.
-void WriteTime(SheetWriter &out, int line, int col, const ArchiveRecord &r, bool dated, const lxw_datetime &dt,
-               const Formats &fm)
+void WriteTime(SheetWriter &out, int line, int col, const ArchiveRecord &r, bool dated,
+               const lxw_datetime &dt, const Formats &fm)
 {
     if (dated) {
         // A time alone is a fraction of a day.
@@ -193,7 +193,8 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     out.Finish();
 }
 
-void WriteScanPointsSheet(lxw_workbook *book, const Formats &fm, const XlsxScanPointsSheet &in, std::uint8_t lang)
+void WriteScanPointsSheet(lxw_workbook *book, const Formats &fm, const XlsxScanPointsSheet &in,
+                          std::uint8_t lang)
 {
     const QByteArray name = XlsxText::SheetScanPoints.Text(lang).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());

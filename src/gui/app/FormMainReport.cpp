@@ -9,8 +9,8 @@
 #include "reports/ReportSource.h"
 #include "stats/StatsSide.h"
 #include "tables/CommentBoxes.h"
-#include "tables/TableFill.h"
 #include "tables/TableExport.h"
+#include "tables/TableFill.h"
 #include "tables/TableTabs.h"
 
 #include <QFileInfo>

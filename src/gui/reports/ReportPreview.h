@@ -36,7 +36,7 @@ struct ReportRequest {
     // The points of the scan at a position (Scan report): listed under each scan, and drawn as its
     // cover profile with the statistics.
     std::function<std::vector<ArchiveRecord>(std::uint32_t position)> points;
-    std::function<void(const QString &)> status;            // status line and history
+    std::function<void(const QString &)> status; // status line and history
     // The statistics of the report's table; when given, the preview offers to add them at the end
     // (off at first).
     std::function<ReportStatistics()> statistics;

@@ -36,12 +36,12 @@ CommentBox CommentTableOf(TableKind kind)
 bool ExportTables(const ExportRequest &req)
 {
     const bool project = req.active == nullptr;
-    const std::vector<std::size_t> selected = project ? std::vector<std::size_t>{} : SelectedRows(*req.active);
+    const std::vector<std::size_t> selected =
+        project ? std::vector<std::size_t>{} : SelectedRows(*req.active);
     FileRequest file;
     file.parent = req.parent;
-    file.caption = ExportText::Caption.Text(req.lang).arg(
-        ExportScopeText(project ? std::nullopt : std::optional(req.active->Model().Kind()), selected.size(),
-                        req.lang));
+    file.caption = ExportText::Caption.Text(req.lang).arg(ExportScopeText(
+        project ? std::nullopt : std::optional(req.active->Model().Kind()), selected.size(), req.lang));
     file.filter = (project ? ExportText::FilterProject : ExportText::FilterTable).Text(req.lang);
     file.folder = req.folder;
     file.fileName = req.baseName + QStringLiteral(".xlsx");
@@ -59,8 +59,8 @@ bool ExportTables(const ExportRequest &req)
     bool ok = false;
     if (csv) {
         const StoredComments comments = commentsOf(*req.active);
-        ok = ReplaceFile(path, TableCsv(req.active->Model().Rows(), req.lang, CsvFormatOf(QLocale()), selected,
-                                        &req.elements, &comments));
+        ok = ReplaceFile(path, TableCsv(req.active->Model().Rows(), req.lang, CsvFormatOf(QLocale()),
+                                        selected, &req.elements, &comments));
     } else {
         std::vector<XlsxSheet> sheets;
         std::vector<StoredComments> comments; // one per sheet, kept while the workbook is written
@@ -71,8 +71,11 @@ bool ExportTables(const ExportRequest &req)
         if (project) {
             for (const StringGrid *g : {req.h, req.d, req.scan})
                 if (g)
-                    sheets.push_back({XlsxSheetName(g->Model().Kind(), req.lang), &g->Model().Rows(), {},
-                                      &req.elements, &comments.emplace_back(commentsOf(*g))});
+                    sheets.push_back({XlsxSheetName(g->Model().Kind(), req.lang),
+                                      &g->Model().Rows(),
+                                      {},
+                                      &req.elements,
+                                      &comments.emplace_back(commentsOf(*g))});
             if (req.scan) {
                 // The points of the scans the scan table shows, in its order.
                 points = ReadScanPoints(req.scanArchivePath, req.scanIndexPath, req.scan->Model().Rows());
@@ -86,8 +89,9 @@ bool ExportTables(const ExportRequest &req)
             summary.D = req.d ? &req.d->Model().AllRows() : nullptr;
             summary.DecimalPoint = QLocale().decimalPoint();
         } else {
-            sheets.push_back({XlsxSheetName(req.active->Model().Kind(), req.lang), &req.active->Model().Rows(),
-                              selected, &req.elements, &comments.emplace_back(commentsOf(*req.active))});
+            sheets.push_back({XlsxSheetName(req.active->Model().Kind(), req.lang),
+                              &req.active->Model().Rows(), selected, &req.elements,
+                              &comments.emplace_back(commentsOf(*req.active))});
         }
         ok = WriteTableXlsx(path, sheets, req.lang, nullptr, &summary, &pointsSheet);
     }
