@@ -6,9 +6,13 @@
 #include "CliRead.h"
 #include "Version.h"
 #include "app/TextPair.h"
+#include "elements/Elements.h"
+#include "stats/Acceptance.h"
+#include "tables/Comments.h"
 #include "tables/TableCsv.h"
 #include "tables/TableFill.h"
 #include "tables/TableRows.h"
+#include "tables/TableXlsx.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,9 +37,13 @@ Commands:
                        status 0, for faults it shows as they stand (an unknown format version,
                        records numbered 0 or 0xFFFFFFFF, impossible dates, covers that are no
                        number); each kind of fault is one line with its count
-  export FILE.expl --table h|d|scan --format csv [--out FILE]
-                       the table as CSV, as the program exports it (standard output
-                       without --out)
+  export FILE.expl --table h|d|scan|scan-points [--format csv] [--out FILE]
+  export FILE.expl [--table h|d|scan|scan-points] --format xlsx --out FILE
+                       the table as CSV or XLSX, as the program exports it, each row with
+                       its comment (CSV: standard output without --out); scan-points: a
+                       line per point of every scan (scan number, date, time, point, cover,
+                       the scan's comment); XLSX without --table: the whole project, a
+                       sheet per table, the scan points and the elements' verdicts
   read FILE.expl [--wait SECONDS] [--quiet]
                        reads the results that are new on the instrument into the project
                        (created when the file does not exist) and saves it; waits at most
@@ -215,31 +223,94 @@ int RunCheck(const QString &path)
     return ExitOk;
 }
 
-int RunExport(const QString &path, TableKind kind, const QString &out)
+// What export writes: one table, the scan points, or (neither) the whole project.
+struct ExportWhat {
+    std::optional<TableKind> Table;
+    bool ScanPoints = false;
+};
+
+int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QString &out)
 {
     ProjectFileView view;
     if (!OpenOrSay(view, path))
         return ExitFailed;
     const std::uint8_t lang = LangIndex.load();
-    std::vector<TableRow> rows;
-    const FillResult fill = TableRowsOf(view, kind, lang, rows);
-    if (fill.Skipped != 0)
-        PrintError(QStringLiteral(
-                       "%1: %2 records fail their checksum and are left out, as the table leaves them out")
-                       .arg(path)
-                       .arg(fill.Skipped));
-    TableRows table(kind);
-    table.Append(rows);
-    // The element of each row, when the project has elements.
-    CommentPartFile comments;
+    // The comments and the elements of the rows.
+    CommentPartFile commentFile;
     QString error;
-    if (!comments.Create(view, &error)) {
+    if (!commentFile.Create(view, &error)) {
         PrintError(QStringLiteral("%1: %2").arg(path, error));
         return ExitFailed;
     }
-    const ProjectElements elements = ReadElements(comments.Path());
-    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()), {}, &elements);
-    if (!WriteOutput(out, csv, &error)) {
+    const ProjectElements elements = ReadElements(commentFile.Path());
+    const auto rowsOf = [&](TableKind kind) {
+        std::vector<TableRow> rows;
+        const FillResult fill = TableRowsOf(view, kind, lang, rows);
+        if (fill.Skipped != 0)
+            PrintError(
+                QStringLiteral(
+                    "%1: %2 records fail their checksum and are left out, as the table leaves them out")
+                    .arg(path)
+                    .arg(fill.Skipped));
+        TableRows table(kind);
+        table.Append(rows);
+        return table;
+    };
+    const auto commentsOf = [&](TableKind kind) {
+        return StoredComments(commentFile.Path(), kind == TableKind::H   ? CommentBox::H
+                                                  : kind == TableKind::D ? CommentBox::D
+                                                                         : CommentBox::Scan);
+    };
+    const std::span<const std::uint8_t> scanArchive = view.Archive(RecordKind::Scan);
+    const auto pointsOf = [&](const TableRows &scans) {
+        return ScanPointsOf(scanArchive, BuildScanIndex(scanArchive.data(), scanArchive.size()), scans);
+    };
+
+    bool written = false;
+    if (!xlsx) {
+        const TableRows table = rowsOf(what.ScanPoints ? TableKind::Scan : *what.Table);
+        const StoredComments comments = commentsOf(table.Kind());
+        const CsvFormat format = CsvFormatOf(QLocale());
+        written = WriteOutput(out,
+                              what.ScanPoints ? ScanPointsCsv(pointsOf(table), lang, format, &comments)
+                                              : TableCsv(table, lang, format, {}, &elements, &comments),
+                              &error);
+    } else {
+        // As File > Export writes them: one table, or the whole project with the scan points and
+        // the elements' verdicts.
+        const bool project = !what.Table && !what.ScanPoints;
+        std::vector<TableKind> kinds;
+        if (project)
+            kinds = {TableKind::H, TableKind::D, TableKind::Scan};
+        else
+            kinds = {what.ScanPoints ? TableKind::Scan : *what.Table};
+        std::vector<TableRows> tables;
+        std::vector<StoredComments> comments;
+        for (const TableKind kind : kinds) {
+            tables.push_back(rowsOf(kind));
+            comments.push_back(commentsOf(kind));
+        }
+        std::vector<XlsxSheet> sheets;
+        if (!what.ScanPoints)
+            for (std::size_t i = 0; i < tables.size(); ++i)
+                sheets.push_back({XlsxSheetName(kinds[i], lang), &tables[i], {}, &elements, &comments[i]});
+        std::vector<ScanPoint> points;
+        XlsxScanPointsSheet pointsSheet;
+        if (project || what.ScanPoints) {
+            points = pointsOf(tables.back());
+            pointsSheet = {&points, &comments.back()};
+        }
+        XlsxElementsSheet summary;
+        if (project) {
+            summary.Elements = &elements;
+            summary.Project = ReadAcceptance(commentFile.Path());
+            summary.H = &tables[0];
+            summary.D = &tables[1];
+            summary.DecimalPoint = QLocale().decimalPoint();
+        }
+        written = WriteTableXlsx(out, sheets, lang, &error, &summary, &pointsSheet);
+    }
+    if (!written) {
         PrintError(QStringLiteral("%1: cannot write: %2")
                        .arg(out == QLatin1String("-") ? QStringLiteral("standard output") : out, error));
         return ExitFailed;
@@ -432,19 +503,29 @@ int Info(const QString &command, const QStringList &args)
 
 int Export(const QStringList &args)
 {
-    CommandLine cl(QStringLiteral("export"), {{"table", "h|d|scan"}, {"format", "csv"}, {"out", "FILE"}}, {});
+    CommandLine cl(QStringLiteral("export"),
+                   {{"table", "h|d|scan|scan-points"}, {"format", "csv|xlsx"}, {"out", "FILE"}}, {});
     if (const auto end = cl.Parse(args, {"a project file"}))
         return *end;
-    const std::optional<TableKind> table = TableOf(cl, true);
-    if (!table)
-        return ExitUsage;
-    const QString format = cl.Given("format").value_or(QStringLiteral("csv"));
-    if (format.toLower() != QLatin1String("csv"))
-        return UsageError(QStringLiteral("unknown format '%1' (csv)").arg(format));
+    const QString format = cl.Given("format").value_or(QStringLiteral("csv")).toLower();
+    if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
+        return UsageError(QStringLiteral("unknown format '%1' (csv or xlsx)").arg(format));
+    const bool xlsx = format == QLatin1String("xlsx");
+    ExportWhat what;
+    // A workbook of the whole project needs no table.
+    if (cl.Value("table").compare(QLatin1String("scan-points"), Qt::CaseInsensitive) == 0) {
+        what.ScanPoints = true;
+    } else if (!xlsx || cl.IsSet("table")) {
+        what.Table = TableOf(cl, true);
+        if (!what.Table)
+            return ExitUsage;
+    }
     const QString out = cl.Given("out").value_or(QStringLiteral("-"));
     if (out.isEmpty())
         return UsageError(QStringLiteral("--out needs a file name"));
-    return RunExport(cl.Positional(0), *table, out);
+    if (xlsx && out == QLatin1String("-"))
+        return UsageError(QStringLiteral("--format xlsx needs --out FILE"));
+    return RunExport(cl.Positional(0), what, xlsx, out);
 }
 
 int Read(const QStringList &args)

@@ -1,5 +1,6 @@
 #include "EnvGuard.h"
 #include "ProjectTestKit.h"
+#include "app/Profile.h"
 #include "app/TextPair.h"
 #include "elements/Elements.h"
 #include "project/ArchiveRecord.h"
@@ -136,6 +137,15 @@ protected:
         CommentEditor editor(store, box);
         editor.BoxChanged(CommentBox::Description);
         editor.TimerWriteCommentTimer(); // the write the box's timer makes
+        // Comments of the first H result (one a spreadsheet would run as a formula) and of the
+        // first scan.
+        ProfileFile comments(store.CommentPath(), CodePage::Windows1251);
+        EXPECT_NE(comments.Write(CommentSectionOf(CommentBox::H), RecordCommentKeyOf(records[0]),
+                                 QStringLiteral("=1+2")),
+                  ProfileResult::Failed);
+        EXPECT_NE(comments.Write(CommentSectionOf(CommentBox::Scan), RecordCommentKeyOf(records[5]),
+                                 QStringLiteral("Pier 3")),
+                  ProfileResult::Failed);
         EXPECT_TRUE(store.SaveProject(path));
         store.RemoveWorkFolder();
         return path;
@@ -326,7 +336,8 @@ TEST_F(Cli, WrongCommandLinesGetUsageErrors)
         << version.out.toStdString();
 }
 
-// The CSV the program makes of a table of the project (rows as the table shows them).
+// The CSV the program makes of a table of the project (rows as the table shows them, with their
+// comments).
 QByteArray ProgramCsv(const QString &path, TableKind kind, std::uint8_t lang)
 {
     NullProjectUi ui;
@@ -339,7 +350,10 @@ QByteArray ProgramCsv(const QString &path, TableKind kind, std::uint8_t lang)
         ReadArchiveRows(store.ArchivePath(kind == TableKind::H ? RecordKind::H : RecordKind::D), lang, rows);
     TableRows table(kind);
     table.Append(rows);
-    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale::c()));
+    const StoredComments comments(store.CommentPath(), kind == TableKind::H   ? CommentBox::H
+                                                       : kind == TableKind::D ? CommentBox::D
+                                                                              : CommentBox::Scan);
+    const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale::c()), {}, nullptr, &comments);
     store.RemoveWorkFolder();
     return csv;
 }
@@ -377,6 +391,74 @@ TEST_F(Cli, ExportWritesTheTablesCsvToAFileOrStandardOutput)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(p.readAllStandardOutput(), expected);
     }
+}
+
+TEST_F(Cli, ExportCarriesCommentsScanPointsAndWritesWorkbooks)
+{
+    const QString path = Fixture();
+    // The comments, the formula guarded.
+    const CliRun h = RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("h")});
+    ASSERT_EQ(h.exitCode, 0) << h.err.toStdString();
+    const QStringList lines = h.out.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.value(0).endsWith(QStringLiteral(",Comment"))) << lines.value(0).toStdString();
+    EXPECT_TRUE(lines.value(1).endsWith(QStringLiteral(",'=1+2"))) << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.value(2).endsWith(QStringLiteral(","))) << lines.value(2).toStdString();
+
+    // A line per point of every scan, with the scan's comment.
+    const CliRun points =
+        RunCli({QStringLiteral("export"), path, QStringLiteral("--table"), QStringLiteral("scan-points")});
+    ASSERT_EQ(points.exitCode, 0) << points.err.toStdString();
+    EXPECT_EQ(points.out, QStringLiteral("Scan number,Date,Time,Point,\"H, mm\",Comment\r\n"
+                                         "06,18.03.21,12:00:07,1,0.0,Pier 3\r\n"
+                                         "06,18.03.21,12:00:07,2,0.0,Pier 3\r\n"
+                                         "06,18.03.21,12:00:07,3,0.0,Pier 3\r\n"
+                                         "07,20.03.21,17:45:07,1,0.0,\r\n"
+                                         "07,20.03.21,17:45:07,2,0.0,\r\n"));
+
+    // Workbooks: one table, the scan points alone, or the whole project.
+    const auto sheets = [&](const QString &xlsx) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/workbook.xml")});
+        EXPECT_TRUE(unzip.waitForFinished(Generous));
+        QStringList names;
+        auto it = QRegularExpression(QStringLiteral("<sheet name=\"([^\"]*)\""))
+                      .globalMatch(QString::fromUtf8(unzip.readAllStandardOutput()));
+        while (it.hasNext())
+            names << it.next().captured(1);
+        return names;
+    };
+    const struct {
+        QStringList table;
+        QStringList sheets;
+    } cases[] = {
+        {{QStringLiteral("--table"), QStringLiteral("d")}, {QStringLiteral("Diameter")}},
+        {{QStringLiteral("--table"), QStringLiteral("scan-points")}, {QStringLiteral("Scan points")}},
+        {{},
+         {QStringLiteral("Cover"), QStringLiteral("Diameter"), QStringLiteral("Scanning"),
+          QStringLiteral("Scan points")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheets.join(QLatin1Char(' ')).toStdString());
+        const QString out = Path(QStringLiteral("book.xlsx"));
+        QFile::remove(out);
+        const CliRun r = RunCli(
+            QStringList{QStringLiteral("export"), path} + c.table +
+            QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--out"), out});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty() && r.err.isEmpty());
+        EXPECT_EQ(sheets(out), c.sheets);
+    }
+    // A workbook goes to a file; a table is needed for CSV.
+    const CliRun noFile =
+        RunCli({QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("xlsx")});
+    EXPECT_EQ(noFile.exitCode, 2);
+    EXPECT_TRUE(noFile.err.contains(QStringLiteral("--format xlsx needs --out FILE")))
+        << noFile.err.toStdString();
+    const CliRun unknown =
+        RunCli({QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("ods")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown format 'ods' (csv or xlsx)")))
+        << unknown.err.toStdString();
 }
 
 TEST_F(Cli, ExportToAPlaceThatCannotBeWrittenFailsAndLeavesNothing)

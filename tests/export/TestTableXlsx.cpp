@@ -3,7 +3,9 @@
 
 #include "TablesTestData.h"
 
+#include "app/CodePage.h"
 #include "elements/Elements.h"
+#include "tables/Comments.h"
 #include "tables/TableXlsx.h"
 
 #include <QDir>
@@ -316,6 +318,68 @@ TEST_F(Xlsx, ElementsSheetHasALinePerElementWithItsVerdict)
     summary.Elements = &empty;
     ASSERT_TRUE(WriteTableXlsx(path, {{"H", &h, {}, &empty}}, LangEng, nullptr, &summary));
     EXPECT_EQ(Part(path, "xl/workbook.xml").count(QStringLiteral("<sheet ")), 1);
+}
+
+TEST_F(Xlsx, CommentColumnAndScanPointsSheetKeepFormulasAsTexts)
+{
+    const TableRows rows = HRows();
+    const std::vector<ArchiveRecord> scan = tablestest::MakeScan(9, 2, 11);
+    const std::vector<ScanPoint> points{{scan[0], scan[0]}, {scan[0], scan[1]}};
+    ProjectElements elements;
+    Element deck;
+    deck.Name = QStringLiteral("Deck");
+    int id = 0;
+    ASSERT_FALSE(AddElement(elements, deck, &id));
+    const QString key = RecordCommentKeyOf(rows.At(0).Record);
+    ASSERT_TRUE(AssignRecords(elements, CommentBox::H, std::span(&key, 1), id));
+
+    QString text = QStringLiteral("[CommentH]\r\n%1=1+2\r\n%2=Трещина\r\n[CommentScan]\r\n%3=@SUM(A1)\r\n")
+                       .arg(RecordCommentKeyOf(rows.At(0).Record), RecordCommentKeyOf(rows.At(2).Record),
+                            RecordCommentKeyOf(scan[0]));
+    text.replace(QStringLiteral("1+2"), QStringLiteral("=1+2"));
+    const QString commentPath = Path("Comment.ini");
+    ASSERT_TRUE(tablestest::WriteBytes(commentPath, EncodeWindows1251(text)));
+    const StoredComments h(commentPath, CommentBox::H), scans(commentPath, CommentBox::Scan);
+
+    const QString path = Path("comments.xlsx");
+    XlsxElementsSheet summary;
+    summary.Elements = &elements;
+    summary.H = &rows;
+    const XlsxScanPointsSheet pointSheet{&points, &scans};
+    ASSERT_TRUE(
+        WriteTableXlsx(path, {{"H", &rows, {}, &elements, &h}}, LangEng, nullptr, &summary, &pointSheet));
+    // The tables, then the scan points, then the elements.
+    const QString book = Part(path, "xl/workbook.xml");
+    EXPECT_LT(book.indexOf(QStringLiteral("name=\"H\"")),
+              book.indexOf(QStringLiteral("name=\"Scan points\"")));
+    EXPECT_LT(book.indexOf(QStringLiteral("name=\"Scan points\"")),
+              book.indexOf(QStringLiteral("name=\"Elements\"")));
+
+    const QStringList strings = SharedStrings(path);
+    const QString table = Part(path, "xl/worksheets/sheet1.xml");
+    // The comment after the date and time, the element last.
+    EXPECT_EQ(CellValue(strings, table, "H1"), QStringLiteral("Comment"));
+    EXPECT_EQ(CellValue(strings, table, "I1"), QStringLiteral("Element"));
+    EXPECT_EQ(CellValue(strings, table, "H2"), QStringLiteral("=1+2"));
+    EXPECT_TRUE(CellXml(table, "H2").contains("t=\"s\""));
+    EXPECT_EQ(CellValue(strings, table, "I2"), QStringLiteral("Deck"));
+    EXPECT_EQ(CellValue(strings, table, "H3"), QString());
+    EXPECT_EQ(CellValue(strings, table, "H4"), QStringLiteral("Трещина"));
+
+    const QString sheet = Part(path, "xl/worksheets/sheet2.xml");
+    const char *header[] = {"Scan number", "Date", "Time", "Point", "H, mm", "Comment"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(CellValue(strings, sheet, QChar(u'A' + c) + QStringLiteral("1")),
+                  QString::fromUtf8(header[c]));
+    // Numbers as numbers, the date as a date (1 January 2024 is day 45292), the comment a text.
+    EXPECT_EQ(CellValue(strings, sheet, "A3"), QStringLiteral("9"));
+    EXPECT_EQ(CellValue(strings, sheet, "B3"), QStringLiteral("45292"));
+    EXPECT_EQ(CellValue(strings, sheet, "D3"), QStringLiteral("2"));
+    EXPECT_EQ(CellValue(strings, sheet, "E3"), QStringLiteral("11"));
+    EXPECT_EQ(CellValue(strings, sheet, "F3"), QStringLiteral("@SUM(A1)"));
+    EXPECT_TRUE(CellXml(sheet, "F3").contains("t=\"s\""));
+    EXPECT_TRUE(CellXml(sheet, "A4").isEmpty());
+    EXPECT_FALSE(table.contains(QStringLiteral("<f>")) || sheet.contains(QStringLiteral("<f>")));
 }
 
 TEST_F(Xlsx, FailureLeavesAnOlderFileAndNoTemporaryOne)

@@ -168,13 +168,15 @@ void TestReportCommand::reportOfEachTab_data()
                        << QStringLiteral("Generated a report on the project \"Bridge 7\". Tab \"Diameter\"");
     QTest::newRow("Scan") << false << 3
                           << QStringList{QStringLiteral("scan mode"), QStringLiteral("Rebar"),
-                                         QStringLiteral("Comment"), QStringLiteral("Scan along the beam")}
+                                         QStringLiteral("Comment"),   QStringLiteral("Scan along the beam"),
+                                         QStringLiteral("Point"),     QStringLiteral("12.0")}
                           << QStringLiteral(
                                  "Generated a report on the project \"Bridge 7\". Tab \"Scanning\"");
     QTest::newRow("Scan in Russian")
         << true << 3
         << QStringList{QStringLiteral("режиме сканирования"), QStringLiteral("Арматура"),
-                       QStringLiteral("Комментарий"), QStringLiteral("Scan along the beam")}
+                       QStringLiteral("Комментарий"), QStringLiteral("Scan along the beam"),
+                       QStringLiteral("Точка")}
         << QStringLiteral("Сформирован отчет по проекту \"Bridge 7\". Вкладка \"Сканирование\"");
 }
 

@@ -1,5 +1,6 @@
 #include "reports/ReportLayout.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,9 @@ public:
         }
         return {};
     }
+    ReportPoints Points(int record) override { return points.value(record); }
     QString description = QStringLiteral("Bridge over the river");
+    QMap<int, ReportPoints> points; // by record
 
 private:
     const ReportTemplate &tpl_;
@@ -334,4 +337,112 @@ TEST(ReportLayout, BandTallerThanAPageIsCutAndTheReportGoesOn)
     for (const ReportCell &c : r.data[1]->cells)
         EXPECT_LE(c.rect.bottom(), ContentBottom(t) + 1e-9);
     EXPECT_EQ(r.data[2]->top, 18);
+}
+
+namespace
+{
+// n points numbered from 1, covers 10.0, 11.0 ...
+ReportPoints PointsOf(int n)
+{
+    ReportPoints p{QStringLiteral("Point"), QStringLiteral("H, mm"), {}, {}};
+    for (int i = 0; i < n; ++i) {
+        p.points << QString::number(i + 1);
+        p.covers << QStringLiteral("%1.0").arg(10 + i);
+    }
+    return p;
+}
+} // namespace
+
+TEST(ReportLayout, ScanRowsAreFollowedByTheirPointsAndProfiles)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::Scan);
+    ASSERT_TRUE(t.pointsBand);
+    EXPECT_FALSE(TemplateOf(ReportKind::H).pointsBand);
+    RowsSource source(t, PlainRows(3));
+    source.points = {{0, PointsOf(3)}, {2, PointsOf(20)}}; // record 1 has none
+    FixedMeasure m;
+    for (const bool profiles : {false, true}) {
+        SCOPED_TRACE(profiles);
+        const ReportLayout layout = LayOutReport(t, source, m, QStringLiteral("15.12.2026"), profiles);
+        ASSERT_EQ(layout.pages.size(), 1u);
+        std::vector<const ReportBand *> bands;
+        for (const ReportBand &b : layout.pages[0].bands)
+            if (b.kind == BandKind::Data || b.kind == BandKind::Points || b.kind == BandKind::Profile)
+                bands.push_back(&b);
+        const std::vector<std::pair<BandKind, int>> expected =
+            profiles ? std::vector<std::pair<BandKind, int>>{{BandKind::Data, 0},    {BandKind::Points, 0},
+                                                             {BandKind::Profile, 0}, {BandKind::Data, 1},
+                                                             {BandKind::Data, 2},    {BandKind::Points, 2},
+                                                             {BandKind::Profile, 2}}
+                     : std::vector<std::pair<BandKind, int>>{{BandKind::Data, 0},
+                                                             {BandKind::Points, 0},
+                                                             {BandKind::Data, 1},
+                                                             {BandKind::Data, 2},
+                                                             {BandKind::Points, 2}};
+        ASSERT_EQ(bands.size(), expected.size());
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            EXPECT_EQ(bands[i]->kind, expected[i].first) << i;
+            EXPECT_EQ(bands[i]->record, expected[i].second) << i;
+            if (i > 0) { // one under the other, without gaps
+                EXPECT_DOUBLE_EQ(bands[i]->top, bands[i - 1]->top + bands[i - 1]->height) << i;
+            }
+        }
+        // Three points: a line of numbers over a line of covers, each headed by its label, 10 mm a
+        // point after a 25 mm label.
+        const ReportBand &three = *bands[1];
+        EXPECT_DOUBLE_EQ(three.height, 10);
+        ASSERT_EQ(three.cells.size(), 8u);
+        EXPECT_EQ(three.cells[0].text, QStringLiteral("Point"));
+        EXPECT_EQ(three.cells[0].rect, QRectF(20, three.top, 25, 5));
+        EXPECT_EQ(three.cells[1].text, QStringLiteral("H, mm"));
+        EXPECT_EQ(three.cells[1].rect, QRectF(20, three.top + 5, 25, 5));
+        EXPECT_EQ(three.cells[6].text, QStringLiteral("3"));
+        EXPECT_EQ(three.cells[6].rect, QRectF(20 + 25 + 20, three.top, 10, 5));
+        EXPECT_EQ(three.cells[7].text, QStringLiteral("12.0"));
+        EXPECT_EQ(three.cells[7].rect, QRectF(20 + 25 + 20, three.top + 5, 10, 5));
+        EXPECT_TRUE(three.cells[7].frame);
+        // Twenty points: 16 to a line, then a second pair of lines from point 17.
+        const ReportBand &twenty = *bands[profiles ? 5 : 4];
+        EXPECT_DOUBLE_EQ(twenty.height, 20);
+        ASSERT_EQ(twenty.cells.size(), 2u * (16 + 1) + 2u * (4 + 1));
+        const ReportCell &p17 = twenty.cells[2 * 17 + 2];
+        EXPECT_EQ(p17.text, QStringLiteral("17"));
+        EXPECT_EQ(p17.rect, QRectF(45, twenty.top + 10, 10, 5));
+        if (profiles) {
+            // The profile: the record's figure across the usable width.
+            const ReportBand &chart = *bands[2];
+            EXPECT_DOUBLE_EQ(chart.height, t.profileHeight);
+            ASSERT_EQ(chart.cells.size(), 1u);
+            EXPECT_EQ(chart.cells[0].figure, 0);
+            EXPECT_EQ(chart.cells[0].rect, QRectF(20, chart.top + 2, 185, t.profileHeight - 4));
+            EXPECT_EQ(bands[6]->cells[0].figure, 2);
+        }
+    }
+}
+
+TEST(ReportLayout, AScanStaysOnOnePageWithItsPointsAndProfile)
+{
+    const ReportTemplate &t = TemplateOf(ReportKind::Scan);
+    RowsSource source(t, PlainRows(12));
+    for (int k = 0; k < 12; ++k)
+        source.points.insert(k, PointsOf(15));
+    FixedMeasure m;
+    const ReportLayout layout = LayOutReport(t, source, m, QStringLiteral("15.12.2026"), true);
+    ASSERT_GT(layout.pages.size(), 2u);
+    int records = 0;
+    for (const ReportPage &page : layout.pages) {
+        const auto data = BandsOf(page, BandKind::Data);
+        const auto points = BandsOf(page, BandKind::Points);
+        const auto profiles = BandsOf(page, BandKind::Profile);
+        ASSERT_EQ(points.size(), data.size());
+        ASSERT_EQ(profiles.size(), data.size());
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            EXPECT_EQ(points[i]->record, data[i]->record);
+            EXPECT_EQ(profiles[i]->record, data[i]->record);
+            EXPECT_DOUBLE_EQ(profiles[i]->height, t.profileHeight); // whole, never cut
+            EXPECT_LE(profiles[i]->top + profiles[i]->height, ContentBottom(t) + 1e-9);
+        }
+        records += int(data.size());
+    }
+    EXPECT_EQ(records, 12);
 }

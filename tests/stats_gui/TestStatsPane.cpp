@@ -123,6 +123,7 @@ private slots:
     void chartIsCopiedAndSaved();
     void exportCommand();
     void reportStatisticsBlock();
+    void scanReportPointsAndProfiles();
     void elementFilterAndSummary();
 };
 
@@ -402,13 +403,17 @@ void TestStatsPane::exportCommand()
     QVERIFY(f.ActionExport->isEnabled());
     QCOMPARE(f.ActionExport->text().remove(QLatin1Char('&')), QStringLiteral("Export..."));
 
-    // The selection of table H as CSV: header and the two selected rows, the ISO date at the end.
+    // The selection of table H as CSV: header and the two selected rows, the ISO date and the
+    // comment typed a moment ago (not yet written by the box's timer) at the end, the formula
+    // guarded; the dialog says what is written.
     f.PageControl1->setCurrentWidget(f.TabSheetH);
+    f.StringGridH->SelectRow(3);
+    f.MemoCommentH->setPlainText(QStringLiteral("=1+2"));
     f.StringGridH->SelectRows(2, 3);
     const QString csv = o.p.folder.filePath("h.csv");
     o.p.dialogs.files = {csv};
     f.ActionExport->trigger();
-    QCOMPARE(o.p.dialogs.fileRequests.last().caption, QStringLiteral("Export the table"));
+    QCOMPARE(o.p.dialogs.fileRequests.last().caption, QStringLiteral("Export: 2 selected rows of table H"));
     QCOMPARE(o.p.dialogs.fileRequests.last().fileName, QStringLiteral("s.xlsx"));
     QCOMPARE(Dialogs::StartPath(o.p.dialogs.fileRequests.last()), o.p.ProjectPath(QStringLiteral("s.xlsx")));
     const QList<QByteArray> lines = ReadAll(csv).split('\n');
@@ -416,6 +421,8 @@ void TestStatsPane::exportCommand()
     QVERIFY(lines[0].startsWith(QByteArray("\xEF\xBB\xBF") + "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,"));
     QVERIFY(lines[1].contains(",02,") && lines[1].contains("20.0"));
     QVERIFY(lines[2].contains(",03,") && lines[2].contains("25.0"));
+    QVERIFY2(lines[0].endsWith(",Comment\r") && lines[1].endsWith(":00,\r") && lines[2].endsWith(",'=1+2\r"),
+             lines[2].constData());
     QCOMPARE(o.p.Status(), QStringLiteral("Exported to the file \"%1\"").arg(QDir::toNativeSeparators(csv)));
 
     // Cancelled: nothing written, nothing said.
@@ -442,6 +449,7 @@ void TestStatsPane::exportCommand()
     f.PageControl1->setCurrentWidget(f.TabSheetComment);
     o.p.dialogs.files = {o.p.folder.filePath("all")};
     f.ActionExport->trigger();
+    QCOMPARE(o.p.dialogs.fileRequests.last().caption, QStringLiteral("Export: the whole project"));
     QCOMPARE(o.p.dialogs.fileRequests.last().filter, QStringLiteral("Excel workbook (*.xlsx)|*.xlsx"));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"),
@@ -449,14 +457,21 @@ void TestStatsPane::exportCommand()
     QVERIFY(unzip.waitForFinished(60000));
     const QByteArray book = unzip.readAllStandardOutput();
     QVERIFY2(book.contains("name=\"Cover\"") && book.contains("name=\"Diameter\"") &&
-                 book.contains("name=\"Scanning\""),
+                 book.contains("name=\"Scanning\"") && book.contains("name=\"Scan points\""),
              book.constData());
+    // The scan points: a line per point of the scan, after the header.
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), o.p.folder.filePath("all.xlsx"), "xl/worksheets/sheet4.xml"});
+    QVERIFY(unzip.waitForFinished(60000));
+    const QByteArray points = unzip.readAllStandardOutput();
+    QVERIFY2(points.contains("<c r=\"D4\"") && !points.contains("<c r=\"A5\""), points.constData());
 
     // A file that cannot be written is told.
     f.PageControl1->setCurrentWidget(f.TabSheetD);
     o.p.dialogs.files = {o.p.folder.filePath("missing/d.csv")};
     o.p.dialogs.answers.push_back(DialogButton::Ok);
     f.ActionExport->trigger();
+    QCOMPARE(o.p.dialogs.fileRequests.last().caption, QStringLiteral("Export: the whole table D"));
     QVERIFY(o.p.dialogs.messages.last().text.startsWith(QStringLiteral("Could not write the file")));
 
     // A project with elements: the element column, and the elements' sheet judged against the
@@ -486,7 +501,8 @@ void TestStatsPane::exportCommand()
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, "xl/workbook.xml"});
     QVERIFY(unzip.waitForFinished(60000));
     QVERIFY(unzip.readAllStandardOutput().contains("name=\"Elements\""));
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, "xl/worksheets/sheet4.xml"});
+    // After the tables' sheets and the scan points'.
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, "xl/worksheets/sheet5.xml"});
     QVERIFY(unzip.waitForFinished(60000));
     const QByteArray summary = unzip.readAllStandardOutput();
     QVERIFY2(summary.contains("<c r=\"J2\"><v>22</v></c>"), summary.constData()); // the project's c_min
@@ -601,6 +617,39 @@ void TestStatsPane::reportStatisticsBlock()
     });
     f.ActionReport->trigger();
     QVERIFY(!offered);
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+// The Scan report lists each scan's points; with the statistics each scan's cover profile follows
+// them, drawn as vectors (its texts are in the PDF).
+void TestStatsPane::scanReportPointsAndProfiles()
+{
+    std::vector<ArchiveRecord> scans = MakeScan(1, 3, 10);
+    const std::vector<ArchiveRecord> second = MakeScan(2, 2, 11);
+    scans.insert(scans.end(), second.begin(), second.end());
+    Opened o(Covers({30}), scans);
+    TForm1 &f = *o.f;
+    f.PageControl1->setCurrentWidget(f.TabSheetScan);
+    const QString plain = o.p.folder.filePath("scan.pdf");
+    const QString withStats = o.p.folder.filePath("scan-stats.pdf");
+    o.p.dialogs.files = {plain, withStats};
+    o.p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        auto *check = d.findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName));
+        auto *pdf = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName));
+        if (!check || !pdf)
+            return int(QDialog::Rejected);
+        pdf->trigger();
+        check->setChecked(true);
+        pdf->trigger();
+        return int(QDialog::Rejected);
+    });
+    f.ActionReport->trigger();
+    const QString before = Run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", plain, "-"});
+    const QString after = Run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", withStats, "-"});
+    for (const char *t : {"Point", "H, mm", "10.0", "11.0", "12.0"})
+        QVERIFY2(before.contains(QString::fromUtf8(t)), qPrintable(before));
+    QVERIFY(!before.contains(QStringLiteral("Cover along the scan")));
+    QCOMPARE(after.count(QStringLiteral("Cover along the scan")), 2);
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

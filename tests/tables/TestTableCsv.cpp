@@ -1,10 +1,16 @@
 #include "TablesTestData.h"
+#include "app/CodePage.h"
 #include "elements/Elements.h"
+#include "tables/Comments.h"
 #include "tables/TableCsv.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 using namespace tablestest;
 
@@ -202,4 +208,102 @@ TEST(TableCsv, SeparatorsFollowTheLocale)
     EXPECT_EQ(CsvFormatOf(QLocale(QLocale::German, QLocale::Germany)).decimalPoint, QStringLiteral(","));
     EXPECT_EQ(CsvFormatOf(QLocale(QLocale::English, QLocale::UnitedKingdom)).separator, QLatin1Char(','));
     EXPECT_EQ(CsvFormatOf(QLocale::c()).decimalPoint, QStringLiteral("."));
+}
+
+namespace
+{
+
+// A comment file with the comments of records: [section] key=text, as the program stores them.
+QString WriteCommentFile(const QTemporaryDir &dir,
+                         const std::vector<std::tuple<CommentBox, ArchiveRecord, QString>> &comments)
+{
+    QString text;
+    for (const CommentBox box : {CommentBox::H, CommentBox::Scan}) {
+        text += QStringLiteral("[%1]\r\n").arg(CommentSectionOf(box));
+        for (const auto &[b, record, comment] : comments)
+            if (b == box)
+                text += RecordCommentKeyOf(record) + QLatin1Char('=') + EncodeCommentText(comment) +
+                        QStringLiteral("\r\n");
+    }
+    const QString path = dir.filePath(QStringLiteral("Comment.ini"));
+    return WriteBytes(path, EncodeWindows1251(text)) ? path : QString();
+}
+
+} // namespace
+
+TEST(TableCsv, CommentsAndScanPointsWithTheFormulaGuard)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TableRows rows = HRows();
+    // Scan 4 of three points and scan 9 of two, listed in the scan table's order: 9 first.
+    std::vector<ArchiveRecord> archive = MakeScan(4, 3, 10);
+    const std::vector<ArchiveRecord> second = MakeScan(9, 2, 11);
+    archive.insert(archive.end(), second.begin(), second.end());
+    const QByteArray bytes = ArchiveBytes(archive);
+    const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                              std::size_t(bytes.size()));
+    TableRows scans(TableKind::Scan);
+    scans.Append(second[0], 1, LangEng);
+    scans.Append(archive[0], 0, LangEng);
+    scans.Append(archive[0], 7, LangEng); // no such scan: no points
+    const std::vector<ScanPoint> points =
+        ScanPointsOf(image, BuildScanIndex(image.data(), image.size()), scans);
+    ASSERT_EQ(points.size(), 5u);
+
+    const QString path = WriteCommentFile(
+        dir, {{CommentBox::H, rows.At(0).Record, QStringLiteral("=HYPERLINK(\"x\")")},
+              {CommentBox::H, rows.At(1).Record, QStringLiteral("Трещина;\nу опоры")},
+              {CommentBox::Scan, second[0], QStringLiteral("@SUM(1)")},
+              {CommentBox::Scan, archive[1], QStringLiteral("a point's key, not the scan's")}});
+    ASSERT_FALSE(path.isEmpty());
+    const StoredComments h(path, CommentBox::H), scan(path, CommentBox::Scan);
+    EXPECT_EQ(h.Of(rows.At(1).Record), QStringLiteral("Трещина;\r\nу опоры"));
+
+    EXPECT_EQ(TableCsv(rows, LangRus, CsvFormatFor(QStringLiteral(",")), {}, nullptr, &h).toStdString(),
+              std::string("\xEF\xBB\xBF"
+                          "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601);Комментарий\r\n"
+                          "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07;"
+                          "\"'=HYPERLINK(\"\"x\"\")\"\r\n"
+                          "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58;"
+                          "\"Трещина;\nу опоры\"\r\n"));
+    EXPECT_EQ(ScanPointsCsv(points, LangEng, CsvFormat{}, &scan).toStdString(),
+              std::string("\xEF\xBB\xBF"
+                          "Scan number,Date,Time,Point,\"H, mm\",Comment\r\n"
+                          "09,01.01.24,11:00:00,1,10.0,'@SUM(1)\r\n"
+                          "09,01.01.24,11:00:00,2,11.0,'@SUM(1)\r\n"
+                          "04,01.01.24,10:00:00,1,10.0,\r\n"
+                          "04,01.01.24,10:00:00,2,11.0,\r\n"
+                          "04,01.01.24,10:00:00,3,12.0,\r\n"));
+}
+
+TEST(TableCsv, ExportScopeSaysWhatIsWrittenWithTheRussianPluralForms)
+{
+    const struct {
+        std::optional<TableKind> Kind;
+        std::size_t Rows;
+        const char *Rus;
+        const char *Eng;
+    } cases[] = {
+        {TableKind::H, 0, "вся таблица H", "the whole table H"},
+        {TableKind::Scan, 0, "вся таблица сканирования", "the whole table Scan"},
+        {std::nullopt, 0, "весь проект", "the whole project"},
+        {TableKind::H, 1, "1 выделенная строка таблицы H", "1 selected row of table H"},
+        {TableKind::D, 2, "2 выделенные строки таблицы D", "2 selected rows of table D"},
+        {TableKind::H, 4, "4 выделенные строки таблицы H", "4 selected rows of table H"},
+        {TableKind::H, 5, "5 выделенных строк таблицы H", "5 selected rows of table H"},
+        {TableKind::H, 11, "11 выделенных строк таблицы H", "11 selected rows of table H"},
+        {TableKind::H, 12, "12 выделенных строк таблицы H", "12 selected rows of table H"},
+        {TableKind::H, 21, "21 выделенная строка таблицы H", "21 selected rows of table H"},
+        {TableKind::H, 23, "23 выделенные строки таблицы H", "23 selected rows of table H"},
+        {TableKind::H, 60, "60 выделенных строк таблицы H", "60 selected rows of table H"},
+        {TableKind::H, 111, "111 выделенных строк таблицы H", "111 selected rows of table H"},
+        {TableKind::Scan, 102, "102 выделенные строки таблицы сканирования",
+         "102 selected rows of table Scan"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Eng);
+        EXPECT_EQ(ExportScopeText(c.Kind, c.Rows, LangRus), QString::fromUtf8(c.Rus));
+        EXPECT_EQ(ExportScopeText(c.Kind, c.Rows, LangEng), QString::fromUtf8(c.Eng));
+    }
 }

@@ -2,7 +2,6 @@
 
 #include "tables/Comments.h"
 
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -21,5 +20,5 @@ public:
 private:
     const CommentEditor &editor_;
     CommentBox table_;
-    QHash<QString, QString> comments_; // upper-case key -> stored text
+    StoredComments comments_;
 };

@@ -46,6 +46,7 @@ ReportTemplate MakeTemplate(ReportKind kind)
         t.titleWidth = 171;
         t.columns = ColumnsScan();
         t.commentColumn = 5;
+        t.pointsBand = true;
         break;
     }
     return t;
@@ -136,7 +137,72 @@ public:
         }
     }
 
-    void Data(ReportLayout &out, ReportSource *source, int record)
+    // Points a line of the points band holds.
+    int PointsPerLine() const
+    {
+        return std::max(1, int((t_.UsableWidth() - t_.pointsLabelWidth) / t_.pointsCellWidth + 1e-9));
+    }
+
+    // Height of the record's points band; 0 when it has none.
+    double PointsHeight(const ReportPoints &points) const
+    {
+        const int n = int(points.points.size());
+        const int lines = (n + PointsPerLine() - 1) / PointsPerLine();
+        return 2 * lines * t_.pointsLineHeight;
+    }
+
+    // The record's band, its points band and its profile.
+    void Record(ReportLayout &out, ReportSource &source, int record, bool profile)
+    {
+        const ReportPoints points = t_.pointsBand ? source.Points(record) : ReportPoints{};
+        const double pointsHeight = PointsHeight(points);
+        const bool chart = profile && pointsHeight > 0;
+        Data(out, &source, record, pointsHeight + (chart ? t_.profileHeight : 0));
+        if (pointsHeight > 0)
+            Points(out, points, record, pointsHeight);
+        if (chart) {
+            ReportBand &band = Place(out, BandKind::Profile, t_.profileHeight);
+            band.record = record;
+            ReportCell picture;
+            picture.figure = record;
+            picture.rect = QRectF(t_.marginLeft, band.top + 2, t_.UsableWidth(), t_.profileHeight - 4);
+            band.cells.push_back(picture);
+            Clip(band);
+        }
+    }
+
+    void Points(ReportLayout &out, const ReportPoints &points, int record, double height)
+    {
+        ReportBand &band = Place(out, BandKind::Points, height);
+        band.record = record;
+        const auto cell = [&](double x, double y, double w, const QString &text, CellAlign align) {
+            ReportCell c;
+            c.rect = QRectF(t_.marginLeft + x, y, w, t_.pointsLineHeight);
+            c.text = text;
+            c.font = t_.pointsFont;
+            c.frame = true;
+            c.wrap = false;
+            c.align = align;
+            band.cells.push_back(c);
+        };
+        const int perLine = PointsPerLine();
+        double y = band.top;
+        for (qsizetype first = 0; first < points.points.size(); first += perLine) {
+            cell(0, y, t_.pointsLabelWidth, points.pointLabel, CellAlign::Left);
+            cell(0, y + t_.pointsLineHeight, t_.pointsLabelWidth, points.coverLabel, CellAlign::Left);
+            for (qsizetype i = first; i < std::min(points.points.size(), first + perLine); ++i) {
+                const double x = t_.pointsLabelWidth + double(i - first) * t_.pointsCellWidth;
+                cell(x, y, t_.pointsCellWidth, points.points[i], CellAlign::Centre);
+                cell(x, y + t_.pointsLineHeight, t_.pointsCellWidth, points.covers.value(i),
+                     CellAlign::Centre);
+            }
+            y += 2 * t_.pointsLineHeight;
+        }
+        Clip(band);
+    }
+
+    // keepWith: the height of the bands that must follow on the same page.
+    void Data(ReportLayout &out, ReportSource *source, int record, double keepWith = 0)
     {
         QStringList texts;
         double height = t_.dataBandHeight;
@@ -149,7 +215,7 @@ public:
         }
         // A band that does not fit starts the next page, unless it is the first band under the
         // page header already.
-        if (y_ + height > Bottom() + 1e-9 && !FirstOnPage(out))
+        if (y_ + height + keepWith > Bottom() + 1e-9 && !FirstOnPage(out))
             NewPage(out);
         ReportBand &band = Place(out, BandKind::Data, height);
         band.record = record;
@@ -239,7 +305,7 @@ QString PageNumberText(int page)
 }
 
 ReportLayout LayOutReport(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure,
-                          const QString &date)
+                          const QString &date, bool profiles)
 {
     ReportLayout out;
     out.pageWidth = tpl.pageWidth;
@@ -253,7 +319,7 @@ ReportLayout LayOutReport(const ReportTemplate &tpl, ReportSource &source, TextM
     if (count <= 0)
         b.Data(out, nullptr, -1);
     for (int k = 0; k < count; ++k)
-        b.Data(out, &source, k);
+        b.Record(out, source, k, profiles);
     b.Footers(out);
     return out;
 }

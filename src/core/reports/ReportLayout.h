@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -69,6 +70,13 @@ struct ReportTemplate {
     double footerBandHeight = 9, footerTop = 4, footerHeight = 5;
     ReportFont footerFont{10, true};
     std::vector<ReportColumn> columns;
+    // Points band (Scan report): under each record's band its points, a line of point numbers over a
+    // line of covers, each line headed by a label; as many lines as the points need. With profiles,
+    // a chart of the record's points follows the band. All three stay together on one page.
+    bool pointsBand = false;
+    double pointsLabelWidth = 25, pointsCellWidth = 10, pointsLineHeight = 5;
+    ReportFont pointsFont{9, false};
+    double profileHeight = 50; // the chart and a gap of 2 mm above and below it
 
     double UsableWidth() const { return pageWidth - marginLeft - marginRight; }
 };
@@ -80,14 +88,22 @@ const ReportTemplate &TemplateOf(ReportKind kind);
 inline constexpr double CellGapX = 0.5;
 inline constexpr double CellGapY = 0.25;
 
+// The points of a record as its points band lists them.
+struct ReportPoints {
+    QString pointLabel, coverLabel; // the labels of the line of point numbers and the line of covers
+    QStringList points, covers;     // one of each per point
+};
+
 // What the layout asks the program: the value of a template variable, for the current record when
-// it is a data variable (nothing for names it does not know), and the number of records.
+// it is a data variable (nothing for names it does not know), the number of records, and the points
+// of a record for a template with a points band.
 class ReportSource
 {
 public:
     virtual ~ReportSource() = default;
     virtual int RecordCount() = 0;
     virtual QString Value(const QString &name, int record) = 0;
+    virtual ReportPoints Points(int /*record*/) { return {}; }
 };
 
 // A cell placed on a page.
@@ -102,7 +118,7 @@ struct ReportCell {
 };
 
 // Which band a run of cells came from; the layout's tests and the CSV export read them.
-enum class BandKind { Title, PageHeader, Data, PageFooter, Statistics };
+enum class BandKind { Title, PageHeader, Data, PageFooter, Statistics, Points, Profile };
 
 struct ReportBand {
     BandKind kind = BandKind::Data;
@@ -126,12 +142,14 @@ struct ReportLayout {
 };
 
 // Lays the report out into pages: the title once at the top of page 1, the page header on every
-// page, one data band per record (an empty source gives one band of empty cells), the footer
-// "- N -" on every page but the first. A data band that does not fit on the rest of a page starts
-// the next one; a band taller than a whole page is cut at the foot of its page.
-// date: the text of the title's date.
+// page, one data band per record (an empty source gives one band of empty cells), each followed by
+// its points band when the template has one and the record has points, the footer "- N -" on every
+// page but the first. A data band that does not fit on the rest of a page (with its points band and
+// profile) starts the next one; a band taller than a whole page is cut at the foot of its page.
+// date: the text of the title's date. profiles: each points band is followed by a band with the
+// profile chart of its record, figure k of the layout for record k, which the caller supplies.
 ReportLayout LayOutReport(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure,
-                          const QString &date);
+                          const QString &date, bool profiles = false);
 
 // The text of a page footer.
 QString PageNumberText(int page);

@@ -1,5 +1,6 @@
 #include "ReportSource.h"
 
+#include "tables/Comments.h"
 #include "tables/GridModel.h"
 #include "tables/TableCsv.h"
 #include "tables/TableTexts.h"
@@ -34,9 +35,10 @@ QString ReportStatusText(const QString &projectName, const QString &tabCaption, 
 }
 
 TableReportSource::TableReportSource(ReportKind kind, const GridModel &table, QString description,
-                                     std::uint8_t lang, std::function<QString(std::uint32_t)> comment)
+                                     std::uint8_t lang, std::function<QString(std::uint32_t)> comment,
+                                     std::function<std::vector<ArchiveRecord>(std::uint32_t)> points)
     : kind_(kind), table_(table), description_(std::move(description)), lang_(lang),
-      comment_(std::move(comment))
+      comment_(std::move(comment)), points_(std::move(points))
 {
     variables_.insert(QStringLiteral("Заголовок"), {What::Title, 0});
     variables_.insert(QStringLiteral("MainComment"), {What::Description, 0});
@@ -82,7 +84,7 @@ QString TableReportSource::Value(const QString &name, int record)
                                                          : cell;
     }
     case What::CommentHeader:
-        return ReportText::CommentHeader.Text(lang_);
+        return CommentText::ColumnHeader.Text(lang_);
     case What::Comment: {
         const std::optional<std::uint32_t> position = table_.RecordPosition(row);
         const QString comment = position && comment_ ? comment_(*position) : QString();
@@ -95,6 +97,21 @@ QString TableReportSource::Value(const QString &name, int record)
     }
     }
     return {};
+}
+
+ReportPoints TableReportSource::Points(int record)
+{
+    ReportPoints out;
+    const std::optional<std::uint32_t> position = table_.RecordPosition(record + 1);
+    if (kind_ != ReportKind::Scan || !points_ || !position)
+        return out;
+    out.pointLabel = ScanPointText::Point.Text(lang_);
+    out.coverLabel = ScanPointHeader(ScanPointColumn::Cover, lang_);
+    for (const ArchiveRecord &p : points_(*position)) {
+        out.points << PointText(p);
+        out.covers << CoverText(p.Cover(), table_.DecimalPoint());
+    }
+    return out;
 }
 
 QByteArray ReportCsv(const ReportTemplate &tpl, ReportSource &source, const QString &decimalPoint)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TextPair.h"
+#include "project/ArchiveRecord.h"
 #include "reports/ReportLayout.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class GridModel;
 
@@ -21,7 +23,6 @@ inline constexpr TextPair TitleD{
     "ZARNEX. Report on recorded measurements of the diameter of the reinforcement. "};
 inline constexpr TextPair TitleScan{"ZARNEX. Отчет о записанных измерениях в режиме сканирования. ",
                                     "ZARNEX. Report on recorded measurements in scan mode. "};
-inline constexpr TextPair CommentHeader{"Комментарий", "Comment"};
 inline constexpr TextPair Generated{"Сформирован отчет по проекту \"",
                                     "Generated a report on the project \""};
 inline constexpr TextPair GeneratedTab{"\". Вкладка \"", "\". Tab \""};
@@ -55,15 +56,19 @@ QString ReportStatusText(const QString &projectName, const QString &tabCaption, 
 class TableReportSource : public ReportSource
 {
 public:
-    // comment: the stored comment of the record (scan) at a position.
+    // comment: the stored comment of the record (scan) at a position. points: the points of the scan
+    // at a position (Scan report), as the scan detail shows them.
     TableReportSource(ReportKind kind, const GridModel &table, QString description, std::uint8_t lang,
-                      std::function<QString(std::uint32_t position)> comment);
+                      std::function<QString(std::uint32_t position)> comment,
+                      std::function<std::vector<ArchiveRecord>(std::uint32_t position)> points = {});
 
     int RecordCount() override;
     // The value of a variable; an empty text for names the report does not know.
     QString Value(const QString &name, int record) override;
     // Readings below the table's cover limit get the printed mark (not in the CSV of the rows).
     void MarkBelowLimit(bool on) { markBelow_ = on; }
+    // The points of a scan: their numbers and their covers with the table's decimal point.
+    ReportPoints Points(int record) override;
 
 private:
     enum class What { Title, Description, Header, Cell, CommentHeader, Comment };
@@ -78,6 +83,7 @@ private:
     QString description_;
     std::uint8_t lang_;
     std::function<QString(std::uint32_t)> comment_;
+    std::function<std::vector<ArchiveRecord>(std::uint32_t)> points_;
     QHash<QString, Variable> variables_;
     int coverColumn_ = -1;
     bool markBelow_ = false;

@@ -66,6 +66,28 @@ QString RecordCommentKeyOf(const ArchiveRecord &r)
     return QString::fromLatin1(key, at - key);
 }
 
+StoredComments::StoredComments(const QString &commentPath, CommentBox table)
+{
+    if (commentPath.isEmpty() || table == CommentBox::Description)
+        return;
+    const ProfileFile file(commentPath, CodePage::Windows1251);
+    const auto section = file.ReadSection(CommentSectionOf(table));
+    comments_.reserve(section.size());
+    for (const auto &[key, value] : section) {
+        const QString k = key.toUpper();
+        if (!comments_.contains(k)) // the first of duplicate keys counts
+            comments_.insert(k, value);
+    }
+}
+
+QString StoredComments::OfKey(const QString &key) const
+{
+    if (comments_.isEmpty() || key.isEmpty())
+        return {};
+    // Cut as a single read of the key would cut it.
+    return DecodeCommentText(comments_.value(key.toUpper()).left(CommentEditor::ReadBufferSize - 1));
+}
+
 QString EncodeCommentText(const QString &memo)
 {
     QString v = memo;

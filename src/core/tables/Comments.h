@@ -3,6 +3,7 @@
 #include "app/TextPair.h"
 #include "project/ArchiveRecord.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -26,6 +27,7 @@ inline constexpr TextPair NotStored{
 inline constexpr TextPair CharsLeftOut{
     "В комментарии не сохранены символы, которых нет в кодировке файла: ",
     "Characters the comment file cannot hold were left out of the comment: "};
+inline constexpr TextPair ColumnHeader{"Комментарий", "Comment"};
 } // namespace CommentText
 
 // The comment file's section of a box: Note, CommentH, CommentD, CommentScan.
@@ -36,6 +38,25 @@ QString RecordCommentKeyOf(const ArchiveRecord &record);
 QString EncodeCommentText(const QString &memo);
 // A stored value back to memo text: byte 1 becomes CR LF.
 QString DecodeCommentText(const QString &value);
+
+// The stored comments of one table, read from the comment file once: the texts
+// CommentEditor::ReadComment gives, found by the record instead of by its position.
+class StoredComments
+{
+public:
+    StoredComments() = default;
+    // table: CommentBox::H, D or Scan. commentPath: the project's comment file.
+    StoredComments(const QString &commentPath, CommentBox table);
+
+    // The comment stored under a record key (RecordCommentKeyOf); empty when there is none.
+    QString OfKey(const QString &key) const;
+    // The comment of a record (for table Scan: of the scan's first record).
+    QString Of(const ArchiveRecord &record) const { return OfKey(RecordCommentKeyOf(record)); }
+    bool Empty() const { return comments_.isEmpty(); }
+
+private:
+    QHash<QString, QString> comments_; // upper-case key -> stored text
+};
 
 // What the comment editing needs from the window.
 class CommentView

@@ -1,6 +1,7 @@
 #include "tables/TableCsv.h"
 
 #include "elements/ElementSummary.h"
+#include "tables/Comments.h"
 
 #include <QStringList>
 
@@ -106,7 +107,8 @@ QString ExportElementColumn::NameOf(const ArchiveRecord &record) const
 }
 
 QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
-                    const std::vector<std::size_t> &only, const ProjectElements *elements)
+                    const std::vector<std::size_t> &only, const ProjectElements *elements,
+                    const StoredComments *comments)
 {
     const auto columns = TableColumns(rows.Kind());
     const auto headers = TableHeaders(rows.Kind());
@@ -117,6 +119,8 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
     for (const TextPair &h : headers)
         fields << CsvField(h.Text(lang), format);
     fields << CsvField(IsoDateHeader.Text(lang), format);
+    if (comments)
+        fields << CsvField(CommentText::ColumnHeader.Text(lang), format);
     if (element.Present())
         fields << CsvField(ElementText::ColumnHeader.Text(lang), format);
     out += fields.join(sep) + QStringLiteral("\r\n");
@@ -129,6 +133,8 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
         for (const ColumnField f : columns)
             fields << CsvField(FieldText(f, r, lang, format.decimalPoint), format);
         fields << IsoDateTimeText(r);
+        if (comments)
+            fields << CsvField(comments->Of(r), format);
         if (element.Present())
             fields << CsvField(element.NameOf(r), format);
         out += fields.join(sep) + QStringLiteral("\r\n");
@@ -139,6 +145,64 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
     } else {
         for (const std::size_t i : only)
             line(i);
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QString ExportScopeText(std::optional<TableKind> kind, std::size_t selectedRows, std::uint8_t lang)
+{
+    if (!kind)
+        return ExportScope::Project.Text(lang);
+    const QString name = *kind == TableKind::H   ? QStringLiteral("H")
+                         : *kind == TableKind::D ? QStringLiteral("D")
+                                                 : ExportScope::ScanTable.Text(lang);
+    if (selectedRows == 0)
+        return ExportScope::WholeTable.Text(lang).arg(name);
+    // Russian: 1, 21, 31 ... one; 2 to 4, 22 to 24 ... few; the rest (11 to 14 among them) many.
+    // English: 1 one, the rest many.
+    const std::size_t tens = selectedRows % 100, ones = selectedRows % 10;
+    const bool rus = lang == LangRus;
+    const TextPair &form = (rus ? ones == 1 && tens != 11 : selectedRows == 1) ? ExportScope::RowsOne
+                           : rus && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)
+                               ? ExportScope::RowsFew
+                               : ExportScope::RowsMany;
+    return form.Text(lang).arg(selectedRows).arg(name);
+}
+
+QString ScanPointHeader(ScanPointColumn column, std::uint8_t lang)
+{
+    switch (column) {
+    case ScanPointColumn::Scan:
+        return ScanPointText::Scan.Text(lang);
+    case ScanPointColumn::Date:
+        return TableHeaders(TableKind::Scan)[0].Text(lang);
+    case ScanPointColumn::Time:
+        return TableHeaders(TableKind::Scan)[1].Text(lang);
+    case ScanPointColumn::Point:
+        return ScanPointText::Point.Text(lang);
+    case ScanPointColumn::Cover:
+        return TableHeaders(TableKind::ScanDetail)[1].Text(lang);
+    case ScanPointColumn::Comment:
+        break;
+    }
+    return CommentText::ColumnHeader.Text(lang);
+}
+
+QByteArray ScanPointsCsv(const std::vector<ScanPoint> &points, std::uint8_t lang, const CsvFormat &format,
+                         const StoredComments *comments)
+{
+    const QChar sep = format.separator;
+    QString out;
+    QStringList fields;
+    for (const ScanPointColumn c : ScanPointColumns)
+        fields << CsvField(ScanPointHeader(c, lang), format);
+    out += fields.join(sep) + QStringLiteral("\r\n");
+    for (const ScanPoint &p : points) {
+        fields.clear();
+        fields << NumberText(p.Scan) << DateText(p.Scan) << TimeText(p.Scan) << PointText(p.Point)
+               << CsvField(CoverText(p.Point.Cover(), format.decimalPoint), format)
+               << CsvField(comments ? comments->Of(p.Scan) : QString(), format);
+        out += fields.join(sep) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tables/TableFill.h"
 #include "tables/TableRows.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // How numbers and fields are separated in a CSV file.
@@ -40,6 +42,7 @@ inline constexpr TextPair IsoDateHeader{"Дата и время (ISO 8601)", "Da
 QString IsoDateTimeText(const ArchiveRecord &r);
 
 struct ProjectElements;
+class StoredComments;
 
 // The element column of an export: the name of the element each row belongs to. It is there when
 // the project has elements and the rows are those of table H, D or Scan.
@@ -60,8 +63,44 @@ private:
 // The rows of a table as CSV text for spreadsheets: UTF-8 with a byte order mark, a header line in
 // the given language, one line per row in display order, CR LF line ends. The table's own columns
 // come first, as the table shows them (rebar names in the given language), then the date and time in
-// ISO form, and last the element column (ExportElementColumn) when the project has elements. Only
-// lists the rows to write (0-based, in the order given); empty means every row. Indices beyond the
-// table are skipped.
+// ISO form, then the comment of each row when the table's stored comments are given, and last the
+// element column (ExportElementColumn) when the project has elements. Only lists the rows to write
+// (0-based, in the order given); empty means every row. Indices beyond the table are skipped.
 QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
-                    const std::vector<std::size_t> &only = {}, const ProjectElements *elements = nullptr);
+                    const std::vector<std::size_t> &only = {}, const ProjectElements *elements = nullptr,
+                    const StoredComments *comments = nullptr);
+
+namespace ExportScope
+{
+inline constexpr TextPair Project{"весь проект", "the whole project"};
+inline constexpr TextPair WholeTable{"вся таблица %1", "the whole table %1"};
+inline constexpr TextPair ScanTable{"сканирования", "Scan"}; // the name of table Scan after "table"
+// Selected rows by the plural form of their number.
+inline constexpr TextPair RowsOne{"%1 выделенная строка таблицы %2", "%1 selected row of table %2"};
+inline constexpr TextPair RowsFew{"%1 выделенные строки таблицы %2", "%1 selected rows of table %2"};
+inline constexpr TextPair RowsMany{"%1 выделенных строк таблицы %2", "%1 selected rows of table %2"};
+} // namespace ExportScope
+
+// What an export writes, as its file dialog says: "the whole table H", or "60 selected rows of table
+// H" (with the Russian plural forms of the number), or "the whole project" (kind nullopt).
+QString ExportScopeText(std::optional<TableKind> kind, std::size_t selectedRows, std::uint8_t lang);
+
+namespace ScanPointText
+{
+inline constexpr TextPair Scan{"Номер скана", "Scan number"};
+inline constexpr TextPair Point{"Точка", "Point"};
+} // namespace ScanPointText
+
+// The columns of a list of scan points: the scan's number, date and time, the point's number and
+// cover, and the scan's comment.
+enum class ScanPointColumn : std::uint8_t { Scan, Date, Time, Point, Cover, Comment };
+inline constexpr ScanPointColumn ScanPointColumns[] = {ScanPointColumn::Scan,  ScanPointColumn::Date,
+                                                       ScanPointColumn::Time,  ScanPointColumn::Point,
+                                                       ScanPointColumn::Cover, ScanPointColumn::Comment};
+// The header of a column in a language.
+QString ScanPointHeader(ScanPointColumn column, std::uint8_t lang);
+
+// The scan points as CSV text, as TableCsv writes a table: a header line, then a line per point with
+// the columns of ScanPointColumns (the comment from the stored comments of table Scan, when given).
+QByteArray ScanPointsCsv(const std::vector<ScanPoint> &points, std::uint8_t lang, const CsvFormat &format,
+                         const StoredComments *comments = nullptr);

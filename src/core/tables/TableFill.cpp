@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -166,4 +167,39 @@ ScanDetail ReadScanDetail(const QString &scanArchivePath, const QString &scanInd
         detail.Points.push_back(TableRow{r, k, lang});
     }
     return detail;
+}
+
+std::vector<ScanPoint> ReadScanPoints(const QString &scanArchivePath, const QString &scanIndexPath,
+                                      const TableRows &scans)
+{
+    std::vector<ScanPoint> points;
+    for (std::size_t i = 0; i < scans.Size(); ++i) {
+        const TableRow &scan = scans.At(i);
+        const ScanDetail detail = ReadScanDetail(scanArchivePath, scanIndexPath, scan.Position, scan.Lang);
+        for (const TableRow &p : detail.Points)
+            points.push_back(ScanPoint{scan.Record, p.Record});
+    }
+    return points;
+}
+
+std::vector<ScanPoint> ScanPointsOf(std::span<const std::uint8_t> scanArchive,
+                                    const std::vector<ScanIndexEntry> &index, const TableRows &scans)
+{
+    std::vector<ScanPoint> points;
+    const qint64 size = qint64(scanArchive.size());
+    for (std::size_t i = 0; i < scans.Size(); ++i) {
+        const TableRow &scan = scans.At(i);
+        if (scan.Position >= index.size())
+            continue;
+        const ScanIndexEntry &e = index[scan.Position];
+        // As ReadScanDetail reads them: at most MaxDetailPoints, up to the end of the archive.
+        const std::uint32_t count = std::min(e.Count, MaxDetailPoints);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const qint64 offset = qint64(e.Offset) + qint64(k) * RecordSize;
+            if (offset > size - RecordSize)
+                break;
+            points.push_back(ScanPoint{scan.Record, ArchiveRecord::FromBytes(scanArchive.data() + offset)});
+        }
+    }
+    return points;
 }

@@ -44,3 +44,17 @@ struct ScanDetail {
 // are stored, without a checksum test.
 ScanDetail ReadScanDetail(const QString &scanArchivePath, const QString &scanIndexPath, std::uint32_t entry,
                           std::uint8_t lang);
+
+// One point of a scan with the scan it belongs to, for the exports and reports of scan points.
+struct ScanPoint {
+    ArchiveRecord Scan;  // the scan's first record: its number, date and time, and its comment's key
+    ArchiveRecord Point; // the point: its number and cover
+};
+
+// The points of the scans that the rows of table Scan show, scan after scan in the rows' order and
+// each scan's points as the detail shows them. Scans whose index entry is missing give no points.
+std::vector<ScanPoint> ReadScanPoints(const QString &scanArchivePath, const QString &scanIndexPath,
+                                      const TableRows &scans);
+// The same from a Scan archive image in memory and its scan index (BuildScanIndex).
+std::vector<ScanPoint> ScanPointsOf(std::span<const std::uint8_t> scanArchive,
+                                    const std::vector<ScanIndexEntry> &index, const TableRows &scans);

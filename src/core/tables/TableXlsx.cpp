@@ -2,6 +2,7 @@
 
 #include "elements/ElementSummary.h"
 #include "stats/StatsTexts.h"
+#include "tables/Comments.h"
 #include "tables/TableCsv.h"
 
 #include <QDate>
@@ -78,6 +79,43 @@ private:
     std::vector<int> widths_;
 };
 
+// The record's date as a date, or as the table's text when it is no valid date.
+void WriteDate(lxw_worksheet *ws, SheetWriter &out, int line, int col, const ArchiveRecord &r, bool dated,
+               const lxw_datetime &dt, const Formats &fm)
+{
+    if (dated) {
+        lxw_datetime d = dt;
+        d.hour = d.min = 0;
+        d.sec = 0;
+        worksheet_write_datetime(ws, lxw_row_t(line), lxw_col_t(col), &d, fm.Date);
+    } else {
+        out.Text(line, col, DateText(r));
+    }
+}
+
+// The record's time as a time, or as the table's text when its date and time are not valid.
+void WriteTime(SheetWriter &out, int line, int col, const ArchiveRecord &r, bool dated,
+               const lxw_datetime &dt, const Formats &fm)
+{
+    if (dated) {
+        // A time alone is a fraction of a day.
+        const double day = (dt.hour * 3600.0 + dt.min * 60.0 + dt.sec) / 86400.0;
+        out.Number(line, col, day, fm.Time);
+    } else {
+        out.Text(line, col, TimeText(r));
+    }
+}
+
+// The cover as a number with one decimal shown; a cover that is no number as the table's text.
+void WriteCover(SheetWriter &out, int line, int col, const ArchiveRecord &r, const Formats &fm)
+{
+    const float cover = r.Cover();
+    if (std::isfinite(cover))
+        out.Number(line, col, std::round(double(cover) * 10.0) / 10.0, fm.Cover);
+    else
+        out.Text(line, col, CoverText(cover, QStringLiteral(".")));
+}
+
 void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, std::uint8_t lang, int index)
 {
     const QByteArray name = CleanSheetName(sheet.Name, index).toUtf8();
@@ -89,13 +127,16 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     const auto headers = TableHeaders(rows.Kind());
     const ExportElementColumn element(sheet.Elements, rows.Kind());
     const int isoCol = int(columns.size());
-    const int elementCol = isoCol + 1;
-    SheetWriter out(ws, columns.size() + (element.Present() ? 2 : 1));
+    const int commentCol = isoCol + 1;
+    const int elementCol = commentCol + (sheet.Comments ? 1 : 0);
+    SheetWriter out(ws, std::size_t(elementCol) + (element.Present() ? 1 : 0));
 
     for (std::size_t c = 0; c < headers.size(); ++c)
         out.Text(0, int(c), headers[c].Text(lang), fm.Header);
     out.Text(0, isoCol, IsoDateHeader.Text(lang), fm.Header);
     out.Widen(isoCol, 20);
+    if (sheet.Comments)
+        out.Text(0, commentCol, CommentText::ColumnHeader.Text(lang), fm.Header);
     if (element.Present())
         out.Text(0, elementCol, ElementText::ColumnHeader.Text(lang), fm.Header);
 
@@ -110,23 +151,10 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
             const int col = int(c);
             switch (columns[c]) {
             case ColumnField::Date:
-                if (dated) {
-                    lxw_datetime d = dt;
-                    d.hour = d.min = 0;
-                    d.sec = 0;
-                    worksheet_write_datetime(ws, lxw_row_t(line), lxw_col_t(col), &d, fm.Date);
-                } else {
-                    out.Text(line, col, DateText(r));
-                }
+                WriteDate(ws, out, line, col, r, dated, dt, fm);
                 break;
             case ColumnField::Time:
-                if (dated) {
-                    // A time alone is a fraction of a day.
-                    const double day = (dt.hour * 3600.0 + dt.min * 60.0 + dt.sec) / 86400.0;
-                    out.Number(line, col, day, fm.Time);
-                } else {
-                    out.Text(line, col, TimeText(r));
-                }
+                WriteTime(out, line, col, r, dated, dt, fm);
                 break;
             case ColumnField::Number:
                 out.Number(line, col, double(r.Number()));
@@ -137,14 +165,9 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
             case ColumnField::Point:
                 out.Number(line, col, double(r.Point()));
                 break;
-            case ColumnField::Cover: {
-                const float cover = r.Cover();
-                if (std::isfinite(cover))
-                    out.Number(line, col, std::round(double(cover) * 10.0) / 10.0, fm.Cover);
-                else
-                    out.Text(line, col, CoverText(cover, QStringLiteral(".")));
+            case ColumnField::Cover:
+                WriteCover(out, line, col, r, fm);
                 break;
-            }
             case ColumnField::Rebar:
                 out.Text(line, col, FieldText(ColumnField::Rebar, r, lang, QStringLiteral(".")));
                 break;
@@ -154,6 +177,8 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
             worksheet_write_datetime(ws, lxw_row_t(line), lxw_col_t(isoCol), &dt, fm.DateTime);
         else
             out.Text(line, isoCol, IsoDateTimeText(r));
+        if (sheet.Comments)
+            out.Text(line, commentCol, sheet.Comments->Of(r));
         if (element.Present())
             out.Text(line, elementCol, element.NameOf(r));
         ++line;
@@ -164,6 +189,49 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     } else {
         for (const std::size_t i : sheet.Only)
             write(i);
+    }
+    out.Finish();
+}
+
+void WriteScanPointsSheet(lxw_workbook *book, const Formats &fm, const XlsxScanPointsSheet &in,
+                          std::uint8_t lang)
+{
+    const QByteArray name = XlsxText::SheetScanPoints.Text(lang).toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
+    if (!ws)
+        ws = workbook_add_worksheet(book, nullptr);
+    SheetWriter out(ws, std::size(ScanPointColumns));
+    for (std::size_t c = 0; c < std::size(ScanPointColumns); ++c)
+        out.Text(0, int(c), ScanPointHeader(ScanPointColumns[c], lang), fm.Header);
+    int line = 1;
+    for (const ScanPoint &p : *in.Points) {
+        lxw_datetime dt{};
+        const bool dated = RecordDateTime(p.Scan, &dt);
+        for (std::size_t c = 0; c < std::size(ScanPointColumns); ++c) {
+            const int col = int(c);
+            switch (ScanPointColumns[c]) {
+            case ScanPointColumn::Scan:
+                out.Number(line, col, double(p.Scan.Number()));
+                break;
+            case ScanPointColumn::Date:
+                WriteDate(ws, out, line, col, p.Scan, dated, dt, fm);
+                break;
+            case ScanPointColumn::Time:
+                WriteTime(out, line, col, p.Scan, dated, dt, fm);
+                break;
+            case ScanPointColumn::Point:
+                out.Number(line, col, double(p.Point.Point()));
+                break;
+            case ScanPointColumn::Cover:
+                WriteCover(out, line, col, p.Point, fm);
+                break;
+            case ScanPointColumn::Comment:
+                if (in.Comments)
+                    out.Text(line, col, in.Comments->Of(p.Scan));
+                break;
+            }
+        }
+        ++line;
     }
     out.Finish();
 }
@@ -238,7 +306,7 @@ QString XlsxSheetName(TableKind kind, std::uint8_t lang)
 }
 
 bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, std::uint8_t lang,
-                    QString *error, const XlsxElementsSheet *elements)
+                    QString *error, const XlsxElementsSheet *elements, const XlsxScanPointsSheet *scanPoints)
 {
     // Written beside the target under a fresh name and then put in its place: a workbook that
     // cannot be written whole leaves an older file of that name as it was.
@@ -276,6 +344,10 @@ bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, s
     for (const XlsxSheet &sheet : sheets)
         if (sheet.Rows)
             WriteSheet(book, fm, sheet, lang, index++);
+    if (scanPoints && scanPoints->Points) {
+        WriteScanPointsSheet(book, fm, *scanPoints, lang);
+        ++index;
+    }
     if (elements && elements->Elements && !elements->Elements->List.empty()) {
         WriteElementsSheet(book, fm, *elements, lang);
         ++index;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stats/Acceptance.h"
+#include "tables/TableFill.h"
 #include "tables/TableRows.h"
 
 #include <QString>
@@ -12,10 +13,12 @@
 // The rows of tables as an XLSX workbook, one sheet per table: a header line in the given
 // language, then one line per row in display order. Numbers are stored as numbers (the cover with
 // one decimal shown), the date and the time as a date and a time, and the date and time together
-// as one date-and-time column, then the element column when the project has elements; rebar names
-// as text. Column widths fit the texts.
+// as one date-and-time column, then the comment column when the table's stored comments are given,
+// then the element column when the project has elements; rebar names and comments as text (so that
+// no text is ever taken for a formula). Column widths fit the texts.
 
 struct ProjectElements;
+class StoredComments;
 
 struct XlsxSheet {
     QString Name; // at most 31 characters, none of []:*?/\ (they are replaced)
@@ -24,6 +27,15 @@ struct XlsxSheet {
     std::vector<std::size_t> Only;
     // The project's elements: when it has any, the name of each row's element follows the columns.
     const ProjectElements *Elements = nullptr;
+    // The table's stored comments: when given, each row's comment follows the date and time.
+    const StoredComments *Comments = nullptr;
+};
+
+// The sheet of the scan points that follows the tables' sheets: the columns of ScanPointColumns, the
+// comment from the stored comments of table Scan when they are given.
+struct XlsxScanPointsSheet {
+    const std::vector<ScanPoint> *Points = nullptr;
+    const StoredComments *Comments = nullptr;
 };
 
 // The sheet of the elements' verdicts that ends a project's workbook when it has elements: a line per
@@ -44,6 +56,7 @@ namespace XlsxText
 inline constexpr TextPair SheetH{"Толщина слоя", "Cover"};
 inline constexpr TextPair SheetD{"Диаметр", "Diameter"};
 inline constexpr TextPair SheetScan{"Сканирование", "Scanning"};
+inline constexpr TextPair SheetScanPoints{"Точки сканов", "Scan points"};
 inline constexpr TextPair SheetElements{"Элементы", "Elements"};
 inline constexpr TextPair Table{"Таблица", "Table"};
 inline constexpr TextPair Kind{"Вид", "Kind"};
@@ -58,7 +71,9 @@ inline constexpr TextPair Verdict{"Оценка", "Verdict"};
 // The sheet name of a table in a language.
 QString XlsxSheetName(TableKind kind, std::uint8_t lang);
 
-// Writes the workbook to path, with the elements' sheet last when it is given and the project has
-// elements; false, with the library's reason in *error, when it cannot.
+// Writes the workbook to path: the tables' sheets, the scan points' sheet when it is given, and the
+// elements' sheet last when it is given and the project has elements; false, with the library's
+// reason in *error, when it cannot.
 bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, std::uint8_t lang,
-                    QString *error = nullptr, const XlsxElementsSheet *elements = nullptr);
+                    QString *error = nullptr, const XlsxElementsSheet *elements = nullptr,
+                    const XlsxScanPointsSheet *scanPoints = nullptr);

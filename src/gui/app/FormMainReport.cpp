@@ -10,6 +10,7 @@
 #include "stats/StatsSide.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableExport.h"
+#include "tables/TableFill.h"
 #include "tables/TableTabs.h"
 
 #include <QFileInfo>
@@ -60,6 +61,14 @@ void TForm1::ActionReportExecute()
     };
 
     const bool scanReport = request.kind == ReportKind::Scan;
+    if (scanReport)
+        request.points = [this, lang = request.lang](std::uint32_t position) {
+            std::vector<ArchiveRecord> points;
+            for (const TableRow &p :
+                 ReadScanDetail(Store().ArchScanPath(), Store().ArchScanIndPath(), position, lang).Points)
+                points.push_back(p.Record);
+            return points;
+        };
     request.statistics = [this, scanReport] { return stats_->ReportBlock(scanReport); };
     request.settings = &ini_;
     ShowReport(request);
@@ -81,6 +90,11 @@ void TForm1::ActionExportExecute()
     request.h = StringGridH;
     request.d = StringGridD;
     request.scan = StringGridScan;
+    // The comments are those of the boxes.
+    TimerWriteCommentTimer();
+    request.commentPath = Store().CommentPath();
+    request.scanArchivePath = Store().ArchScanPath();
+    request.scanIndexPath = Store().ArchScanIndPath();
     request.elements = Elements().Elements();
     request.acceptance = Elements().ProjectRequirement();
     QWidget *page = PageControl1->currentWidget();

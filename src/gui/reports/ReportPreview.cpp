@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPageLayout>
@@ -34,7 +35,21 @@ const QString StatisticsKey = QStringLiteral("Statistics");
 
 TableReportSource SourceOf(const ReportRequest &r)
 {
-    return TableReportSource(r.kind, *r.table, r.description, r.lang, r.comment);
+    return TableReportSource(r.kind, *r.table, r.description, r.lang, r.comment, r.points);
+}
+
+// Draws a chart as vectors into a rectangle of any device: in a frame 800 units wide scaled to the
+// rectangle, with the screen's font size in those units, so that it looks as its 800-pixel image does.
+void PaintChartScaled(QPainter &painter, const QRectF &rect, const ChartInput &chart)
+{
+    constexpr double Width = 800;
+    const double scale = rect.width() / Width;
+    QFont font = painter.font();
+    font.setPixelSize(QFontInfo(QFont()).pixelSize());
+    painter.translate(rect.topLeft());
+    painter.scale(scale, scale);
+    painter.setFont(font);
+    PaintChart(painter, QRectF(0, 0, Width, rect.height() / scale), chart);
 }
 
 // The file to export to, asked beside the project under the project's name.
@@ -68,9 +83,27 @@ ReportLayout BuildReport(const ReportRequest &request, bool withStatistics)
     source.MarkBelowLimit(true);
     FontMeasure measure;
     const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    ReportLayout layout = LayOutReport(TemplateOf(request.kind), source, measure, date);
+    const bool profiles = withStatistics && request.statistics && request.points;
+    ReportLayout layout = LayOutReport(TemplateOf(request.kind), source, measure, date, profiles);
     if (withStatistics && request.statistics) {
         const ReportStatistics stats = request.statistics();
+        if (profiles) {
+            // Figure k is the profile of record k, against the limits the statistics' charts show.
+            for (int k = 0; k < source.RecordCount(); ++k) {
+                ChartInput chart;
+                chart.Kind = ChartKind::AlongScan;
+                if (!stats.charts.empty())
+                    chart.Settings = stats.charts.front().Settings;
+                chart.Lang = request.lang;
+                chart.DecimalPoint = request.table->DecimalPoint();
+                if (const std::optional<std::uint32_t> position = request.table->RecordPosition(k + 1))
+                    for (const ArchiveRecord &p : request.points(*position))
+                        chart.Readings.push_back(CoverReading(p));
+                layout.figures.push_back([chart](QPainter &painter, const QRectF &rect) {
+                    PaintChartScaled(painter, rect, chart);
+                });
+            }
+        }
         const int first = int(layout.figures.size());
         for (const ChartInput &chart : stats.charts)
             layout.figures.push_back([chart](QPainter &painter, const QRectF &rect) {

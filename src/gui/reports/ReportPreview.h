@@ -34,7 +34,10 @@ struct ReportRequest {
     std::uint8_t lang = 0;                                  // language of the title
     QString projectFileName;                                // names the exported files
     std::function<QString(std::uint32_t position)> comment; // stored comment of a record (scan)
-    std::function<void(const QString &)> status;            // status line and history
+    // The points of the scan at a position (Scan report): listed under each scan, and drawn as its
+    // cover profile with the statistics.
+    std::function<std::vector<ArchiveRecord>(std::uint32_t position)> points;
+    std::function<void(const QString &)> status; // status line and history
     // The statistics of the report's table; when given, the preview offers to add them at the end
     // (off at first, then as left last time).
     std::function<ReportStatistics()> statistics;
@@ -42,10 +45,10 @@ struct ReportRequest {
     ProfileFile *settings = nullptr;
 };
 
-// The report of a table laid out afresh: the variables asked from the table, the description and
-// the comment reader; the title date in the system's short date format.
-// withStatistics: the statistics block follows the table. Readings below the table's cover limit are
-// marked.
+// The report of a table laid out afresh: the variables asked from the table, the description, the
+// comment reader and the scans' points; the title date in the system's short date format.
+// withStatistics: each scan's cover profile follows its points, and the statistics block follows
+// the table. Readings below the table's cover limit are marked.
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = false);
 
 // Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,

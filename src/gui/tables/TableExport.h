@@ -15,8 +15,8 @@ class StringGrid;
 namespace ExportText
 {
 inline constexpr TextPair Action{"Экспорт...", "Export..."};
-inline constexpr TextPair Caption{"Экспорт таблицы", "Export the table"};
-inline constexpr TextPair CaptionProject{"Экспорт проекта", "Export the project"};
+// With what is written (ExportScopeText): "Export: the whole table H".
+inline constexpr TextPair Caption{"Экспорт: %1", "Export: %1"};
 inline constexpr TextPair FilterTable{"Книга Excel (*.xlsx)|*.xlsx|Текст CSV (*.csv)|*.csv",
                                       "Excel workbook (*.xlsx)|*.xlsx|CSV text (*.csv)|*.csv"};
 inline constexpr TextPair FilterProject{"Книга Excel (*.xlsx)|*.xlsx", "Excel workbook (*.xlsx)|*.xlsx"};
@@ -34,6 +34,9 @@ struct ExportRequest {
     // table.
     const StringGrid *active = nullptr;
     const StringGrid *h = nullptr, *d = nullptr, *scan = nullptr;
+    // The project's comment file (the comment column) and its Scan archive and scan index (the
+    // scan points of the whole project).
+    QString commentPath, scanArchivePath, scanIndexPath;
     // The project's elements (the element column; the elements' sheet of the whole project) and its
     // required cover, which elements without one of their own are judged against.
     ProjectElements elements;
@@ -42,7 +45,8 @@ struct ExportRequest {
 };
 
 // File > Export...: the active table (its selection when more than one row is selected) as CSV or
-// XLSX, or the whole project as XLSX with the elements' sheet when it has elements. The file is
-// asked for; a failure is told in a message box. False when nothing was written (cancelled or
+// XLSX, or the whole project as XLSX with the scan points' sheet and the elements' sheet when it has
+// elements; every row with its stored comment. The file is asked for under a caption that says what
+// is written; a failure is told in a message box. False when nothing was written (cancelled or
 // failed).
 bool ExportTables(const ExportRequest &request);
