@@ -187,8 +187,6 @@ inline constexpr TextPair NeedsValue{"%1: нужно значение", "%1 need
 inline constexpr TextPair Needs{"%1: нужно указать %2", "%1 needs %2"};
 inline constexpr TextPair AProjectFile{"файл проекта", "a project file"};
 inline constexpr TextPair AnElementName{"имя элемента", "an element name"};
-inline constexpr TextPair StandardOutput{"стандартный вывод", "standard output"};
-inline constexpr TextPair CannotWrite{"%1: запись невозможна: %2", "%1: cannot write: %2"};
 
 inline constexpr TextPair DescriptionUnreadable{"%1: описание не читается: %2",
                                                 "%1: the description cannot be read: %2"};
@@ -417,8 +415,8 @@ int RunExport(const QString &path, TableKind kind, const QString &out)
     const ProjectElements elements = ReadElements(comments.Path());
     const QByteArray csv = TableCsv(table, lang, CsvFormatOf(QLocale()), {}, &elements);
     if (!WriteOutput(out, csv, &error)) {
-        PrintError(
-            MainText::CannotWrite().arg(out == QLatin1String("-") ? MainText::StandardOutput() : out, error));
+        PrintError(OutputText::CannotWrite().arg(
+            out == QLatin1String("-") ? OutputText::StandardOutput() : out, error));
         return ExitFailed;
     }
     return ExitOk;
