@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# check-cli-docs.sh ZARNEX_CLI SOURCE_DIR: the bash completion offers the commands, element
-# sub-commands and options that `zarnex-cli --help` describes, the manual page has an entry for
+# check-cli-docs.sh ZARNEX_CLI SOURCE_DIR: the English and the Russian usage describe the same
+# commands and options, the bash completion offers the commands, element sub-commands and options
+# that `zarnex-cli --help` describes, the manual page has an entry for
 # every command, and the manual pages render without warnings (when man is installed).
 set -euo pipefail
 
@@ -12,35 +13,49 @@ fail() {
   failures=$((failures + 1))
 }
 
-export LC_ALL=C.UTF-8
-usage="$("$cli" --help)"
-# The entries of the Commands section: a line indented by two, its synopsis up to the description
-# column (23), and the synopsis lines that follow it.
-commands_section="$(sed -n '/^Commands:/,/^$/p' <<<"$usage" | sed '1d;$d')"
-
+# The commands of a usage text and the options of each, one "command: options" line each.
 # "element add" and the like count as one command with its sub-command.
 declare -A options=()
-current=""
-while IFS= read -r line; do
-  indent="${line%%[! ]*}"
-  if [ "${#indent}" -ge 23 ]; then
-    continue # a description line
-  fi
-  if [ "${#indent}" -eq 2 ]; then
-    read -r -a words <<<"$line"
-    current="${words[0]}"
-    [ "$current" = element ] && current="element ${words[1]}"
-    options["$current"]=""
-    # The first line carries the description after the synopsis: only the synopsis counts.
-    [[ "${line:21:2}" == "  " ]] && line="${line:0:21}"
-  fi
-  for o in $(grep -oE -- '--[a-z][a-z-]*' <<<"$line" || true); do
-    options["$current"]+=" $o"
-  done
-  if grep -q 'the options of add' <<<"$line"; then
-    options["$current"]+=" ${options[element add]}"
-  fi
-done <<<"$commands_section"
+parse_usage() {
+  local -n into="$1"
+  local usage="$2" heading="$3" line indent current="" o
+  local -a words
+  # The entries of the commands' section: a line indented by two, its synopsis up to the
+  # description column (23), and the synopsis lines that follow it.
+  while IFS= read -r line; do
+    indent="${line%%[! ]*}"
+    if [ "${#indent}" -ge 23 ]; then
+      continue # a description line
+    fi
+    if [ "${#indent}" -eq 2 ]; then
+      read -r -a words <<<"$line"
+      current="${words[0]}"
+      [ "$current" = element ] && current="element ${words[1]}"
+      into["$current"]=""
+      # The first line carries the description after the synopsis: only the synopsis counts.
+      [[ "${line:21:2}" == "  " ]] && line="${line:0:21}"
+    fi
+    for o in $(grep -oE -- '--[a-z][a-z-]*' <<<"$line" || true); do
+      into["$current"]+=" $o"
+    done
+    if grep -qE 'the options of add|параметры add' <<<"$line"; then
+      into["$current"]+=" ${into[element add]}"
+    fi
+  done < <(sed -n "/^$heading:/,/^\$/p" <<<"$usage" | sed '1d;$d')
+}
+sorted() { tr ' ' '\n' <<<"$*" | sed '/^$/d' | sort -u | tr '\n' ' '; }
+listing() {
+  local -n of="$1"
+  local c
+  for c in "${!of[@]}"; do echo "$c: $(sorted "${of[$c]}")"; done | sort
+}
+
+export LC_ALL=C.UTF-8
+parse_usage options "$("$cli" --help)" Commands
+declare -A russian=()
+parse_usage russian "$(LC_ALL=ru_RU.UTF-8 "$cli" --help)" Команды
+[ "$(listing russian)" = "$(listing options)" ] ||
+  fail "the Russian usage differs from the English one: $(diff <(listing options) <(listing russian) || true)"
 
 # What the completion offers after the words given (the last one being completed).
 complete_words() {
@@ -48,8 +63,6 @@ complete_words() {
            _zarnex_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$src/packaging/linux/zarnex-cli.bash-completion" "$@" |
     sort -u | tr '\n' ' '
 }
-sorted() { tr ' ' '\n' <<<"$*" | sed '/^$/d' | sort -u | tr '\n' ' '; }
-
 top=""
 subs=""
 for c in "${!options[@]}"; do
