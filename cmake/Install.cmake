@@ -1,7 +1,7 @@
 # cmake --install: the program, the command-line tool, the simulated instrument with a demo
 # scenario and its launcher, the help pages, the desktop entry, the icon, the MIME type of project
-# files and the udev rule of the instrument. cpack -G DEB (scripts/package) makes a Debian package
-# of the same files.
+# files, the udev rule of the instrument, the manual pages and the bash completion of the tool.
+# cpack -G DEB (scripts/package) makes a Debian package of the same files.
 
 set(ZARNEX_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
   "Folder of the udev rule, relative to the install prefix (udev reads /usr/lib and /usr/local/lib)")
@@ -31,6 +31,24 @@ foreach(size 32 48 64 128 256)
           RENAME zarnex.png)
 endforeach()
 install(FILES ${ZARNEX_PKG_DIR}/60-zarnex.rules DESTINATION ${ZARNEX_UDEV_RULES_DIR})
+
+# The manual pages, compressed as Debian keeps them (without a time stamp, so that builds match),
+# and the bash completion of zarnex-cli.
+set(ZARNEX_MAN_PAGES zarnex.1 zarnex-cli.1)
+set(ZARNEX_MAN_GZ)
+foreach(page ${ZARNEX_MAN_PAGES})
+  set(gz ${CMAKE_BINARY_DIR}/packaging/man/${page}.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/man
+    COMMAND gzip -9 -n -c ${ZARNEX_PKG_DIR}/${page} > ${gz}
+    DEPENDS ${ZARNEX_PKG_DIR}/${page}
+    VERBATIM)
+  list(APPEND ZARNEX_MAN_GZ ${gz})
+endforeach()
+add_custom_target(zarnex_man_pages ALL DEPENDS ${ZARNEX_MAN_GZ})
+install(FILES ${ZARNEX_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ZARNEX_PKG_DIR}/zarnex-cli.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME zarnex-cli)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

@@ -240,7 +240,7 @@ bool PrintJson(const QJsonDocument &json)
     QString error;
     if (WriteOutput(QStringLiteral("-"), json.toJson(QJsonDocument::Indented), &error))
         return true;
-    PrintError(QStringLiteral("standard output: cannot write: %1").arg(error));
+    PrintError(OutputText::CannotWrite().arg(OutputText::StandardOutput(), error));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TextPair.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +16,12 @@ enum CliExit : int {
     ExitUsage = 2,  // the command line is wrong
     ExitInterrupted = 130,
 };
+
+namespace OutputText
+{
+inline constexpr TextPair StandardOutput{"стандартный вывод", "standard output"};
+inline constexpr TextPair CannotWrite{"%1: запись невозможна: %2", "%1: cannot write: %2"};
+} // namespace OutputText
 
 // One line to standard output / standard error (with the tool's name in front), in the
 // terminal's encoding.

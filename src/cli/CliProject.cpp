@@ -14,6 +14,30 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace
+{
+
+namespace FileText
+{
+inline constexpr TextPair NoSuchFile{"%1: нет такого файла", "%1: no such file"};
+inline constexpr TextPair NotAFile{"%1: это не файл", "%1: not a file"};
+inline constexpr TextPair CannotOpen{"%1: не открывается: %2", "%1: cannot be opened: %2"};
+inline constexpr TextPair ShorterThanHeader{"%1: не исправный файл проекта (короче своего заголовка)",
+                                            "%1: not a sound project file (shorter than its header)"};
+inline constexpr TextPair WrongLength{
+    "%1: не исправный файл проекта (его длина не та, что указана в заголовке)",
+    "%1: not a sound project file (its length is not the one its header declares)"};
+inline constexpr TextPair CannotRead{"%1: не читается: %2", "%1: cannot be read: %2"};
+inline constexpr TextPair OpenElsewhere{
+    "%1 открыт в другой копии программы (%2); сначала закройте его там",
+    "%1 is open in another copy of the program (%2); close it there first"};
+inline constexpr TextPair NotCreated{"%1: проект не удалось создать", "%1: the project could not be created"};
+inline constexpr TextPair NotOpened{"%1: проект не удалось открыть", "%1: the project could not be opened"};
+inline constexpr TextPair NotSaved{"%1: проект не удалось сохранить", "%1: the project could not be saved"};
+} // namespace FileText
+
+} // namespace
+
 MessageAnswer TerminalProjectUi::ShowMessage(const MessageBox &box)
 {
     messages_ << box.Text;
@@ -40,16 +64,16 @@ bool ProjectFileView::Open(const QString &path, QString *error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        *error = QStringLiteral("%1: no such file").arg(path);
+        *error = FileText::NoSuchFile().arg(path);
         return false;
     }
     if (!info.isFile()) {
-        *error = QStringLiteral("%1: not a file").arg(path);
+        *error = FileText::NotAFile().arg(path);
         return false;
     }
     file_.setFileName(path);
     if (!file_.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be opened: %2").arg(path, file_.errorString());
+        *error = FileText::CannotOpen().arg(path, file_.errorString());
         return false;
     }
     // The test the program opens a project by: the length is what the header declares.
@@ -57,19 +81,17 @@ bool ProjectFileView::Open(const QString &path, QString *error)
     std::uint8_t bytes[ProjectHeader::Size];
     if (length < qint64(ProjectHeader::Size) ||
         file_.read(reinterpret_cast<char *>(bytes), sizeof bytes) != qint64(sizeof bytes)) {
-        *error = QStringLiteral("%1: not a sound project file (shorter than its header)").arg(path);
+        *error = FileText::ShorterThanHeader().arg(path);
         return false;
     }
     header_ = ProjectHeader::FromBytes(bytes);
     if (header_.ProjectFileLength() != std::uint64_t(length)) {
-        *error =
-            QStringLiteral("%1: not a sound project file (its length is not the one its header declares)")
-                .arg(path);
+        *error = FileText::WrongLength().arg(path);
         return false;
     }
     data_ = file_.map(0, length);
     if (!data_) {
-        *error = QStringLiteral("%1: cannot be read: %2").arg(path, file_.errorString());
+        *error = FileText::CannotRead().arg(path, file_.errorString());
         return false;
     }
     return true;
@@ -209,25 +231,23 @@ bool ProjectForChange::Open(const QString &path, bool mayCreate)
     const QFileInfo info(path);
     path_ = info.absoluteFilePath();
     if (info.exists() && !info.isFile()) {
-        PrintError(QStringLiteral("%1: not a file").arg(path));
+        PrintError(FileText::NotAFile().arg(path));
         return false;
     }
     if (!info.exists() && !mayCreate) {
-        PrintError(QStringLiteral("%1: no such file").arg(path));
+        PrintError(FileText::NoSuchFile().arg(path));
         return false;
     }
     // The project is written at the end: no other copy of the program may have it open.
     ProjectLock lock;
     LockOwner holder;
     if (lock.Take(path_, &holder) == ProjectLock::Result::HeldByOther) {
-        PrintError(QStringLiteral("%1 is open in another copy of the program (%2); close it there first")
-                       .arg(path, DescribeOwner(holder, LangIndex.load())));
+        PrintError(FileText::OpenElsewhere().arg(path, DescribeOwner(holder, LangIndex.load())));
         return false;
     }
     created_ = !info.exists();
     if (created_ ? !store_.CreateProject(path_) : !store_.OpenProject(path_)) {
-        PrintError(QStringLiteral("%1: the project could not be %2")
-                       .arg(path, created_ ? QStringLiteral("created") : QStringLiteral("opened")));
+        PrintError((created_ ? FileText::NotCreated() : FileText::NotOpened()).arg(path));
         if (created_)
             QFile::remove(path_); // nothing of a failed creation stays behind
         return false;
@@ -241,7 +261,7 @@ bool ProjectForChange::Save()
 {
     if (store_.SaveProject(path_))
         return true;
-    PrintError(QStringLiteral("%1: the project could not be saved").arg(given_));
+    PrintError(FileText::NotSaved().arg(given_));
     return false;
 }
 

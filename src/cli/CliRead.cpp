@@ -20,6 +20,22 @@
 namespace
 {
 
+namespace ReadText
+{
+inline constexpr TextPair Created{"создан %1", "created %1"};
+inline constexpr TextPair TooManyCopies{"запущено слишком много копий программы",
+                                        "too many copies of the program are running"};
+inline constexpr TextPair Read{"считано: H %1, D %2, сканов %3", "read: %1 H, %2 D, %3 scans"};
+inline constexpr TextPair Added{"добавлено: H %1, D %2, сканов %3", "added: %1 H, %2 D, %3 scans"};
+inline constexpr TextPair AlreadyThere{"уже были в проекте: H %1, D %2, сканов %3",
+                                       "already in the project: %1 H, %2 D, %3 scans"};
+inline constexpr TextPair Dropped{"отброшено из-за неверной контрольной суммы: %1",
+                                  "dropped for a wrong checksum: %1"};
+inline constexpr TextPair Interrupted{"прервано", "interrupted"};
+inline constexpr TextPair NoAnswer{"прибор не ответил за %1 с", "no instrument answered within %1 s"};
+inline constexpr TextPair BrokeOff{"считывание прервалось: %1", "the read broke off: %1"};
+} // namespace ReadText
+
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void OnInterrupt(int)
@@ -157,12 +173,10 @@ int RunRead(const ReadOptions &options)
         return ExitFailed;
     ProjectStore &store = project.Store();
     const bool created = project.Created();
-    if (created && !options.quiet)
-        PrintError(QStringLiteral("created %1").arg(options.projectPath));
 
     UsbEvents events;
     if (!events.Create()) {
-        PrintError(QStringLiteral("too many copies of the program are running"));
+        PrintError(ReadText::TooManyCopies());
         return ExitFailed;
     }
     TerminalUsbUi usbUi(options.quiet);
@@ -224,18 +238,19 @@ int RunRead(const ReadOptions &options)
     if (created && !handedOver && end != ReadEnd::Completed) {
         // Nothing came: the project this command created goes again.
         project.RemoveCreated();
-    } else if (handedOver || store.Modified()) {
-        saved = project.Save();
+    } else {
+        if (handedOver || store.Modified())
+            saved = project.Save();
+        // Told only of a project that stays.
+        if (saved && created && !options.quiet)
+            PrintError(ReadText::Created().arg(options.projectPath));
     }
     if (handedOver || end == ReadEnd::Completed) {
-        PrintOut(QStringLiteral("read: %1 H, %2 D, %3 scans").arg(c.ReadH).arg(c.ReadD).arg(c.ReadScans));
-        PrintOut(QStringLiteral("added: %1 H, %2 D, %3 scans").arg(c.AddedH).arg(c.AddedD).arg(c.AddedScans));
-        PrintOut(QStringLiteral("already in the project: %1 H, %2 D, %3 scans")
-                     .arg(c.MatchedH)
-                     .arg(c.MatchedD)
-                     .arg(c.MatchedScans));
+        PrintOut(ReadText::Read().arg(c.ReadH).arg(c.ReadD).arg(c.ReadScans));
+        PrintOut(ReadText::Added().arg(c.AddedH).arg(c.AddedD).arg(c.AddedScans));
+        PrintOut(ReadText::AlreadyThere().arg(c.MatchedH).arg(c.MatchedD).arg(c.MatchedScans));
         if (c.DroppedBadChecksum > 0)
-            PrintOut(QStringLiteral("dropped for a wrong checksum: %1").arg(c.DroppedBadChecksum));
+            PrintOut(ReadText::Dropped().arg(c.DroppedBadChecksum));
     }
     if (!saved)
         return ExitFailed;
@@ -243,11 +258,11 @@ int RunRead(const ReadOptions &options)
     case ReadEnd::Completed:
         return ExitOk;
     case ReadEnd::Interrupted:
-        PrintError(QStringLiteral("interrupted"));
+        PrintError(ReadText::Interrupted());
         return ExitInterrupted;
     case ReadEnd::GaveUp: {
         const QString why = usbUi.LastError();
-        PrintError(QStringLiteral("no instrument answered within %1 s").arg(options.waitSeconds) +
+        PrintError(ReadText::NoAnswer().arg(options.waitSeconds) +
                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return ExitFailed;
     }
@@ -258,6 +273,6 @@ int RunRead(const ReadOptions &options)
         PrintOut(TextNoNewData());
         return ExitOk;
     }
-    PrintError(QStringLiteral("the read broke off: %1").arg(usbUi.LastStatus()));
+    PrintError(ReadText::BrokeOff().arg(usbUi.LastStatus()));
     return ExitFailed;
 }

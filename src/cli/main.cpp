@@ -27,7 +27,7 @@
 namespace
 {
 
-const char *const Usage = R"(Usage: zarnex-cli COMMAND FILE.expl [OPTIONS]
+const char *const UsageEng = R"(Usage: zarnex-cli COMMAND FILE.expl [OPTIONS]
 
 Commands:
   info FILE.expl       counts of H and D results and scans, date range, file format
@@ -44,6 +44,10 @@ Commands:
                        line per point of every scan (scan number, date, time, point, cover,
                        the scan's comment); XLSX without --table: the whole project, a
                        sheet per table, the scan points and the elements' verdicts
+  set FILE.expl --description TEXT
+                       sets the project's description, as the description box of the
+                       program does (at most 510 characters, a line break counting as one;
+                       characters a project file cannot hold are left out and named)
   read FILE.expl [--wait SECONDS] [--quiet]
                        reads the results that are new on the instrument into the project
                        (created when the file does not exist) and saves it; waits at most
@@ -89,7 +93,7 @@ Commands:
                        margin_mm null and "verdict_reason": "lognormal_fit_impossible".
                        With --elements an array of such objects, each with "element"
 
-The commands that change a project (read, element add, set, remove and assign, exclude)
+The commands that change a project (set, read, element add, set, remove and assign, exclude)
 refuse a project that another copy of the program has open, and save it whole or not at all.
 
 Options:
@@ -98,8 +102,204 @@ Options:
 
 Exit status: 0 success, 1 failure, 2 wrong command line, 130 interrupted.
 Environment: ZARNEX_LIBUSB names the USB library to load (for example the simulated
-instrument); LANG chooses Russian or English for the program's own messages.
+instrument); LC_ALL, LC_MESSAGES or LANG (the first one set) chooses Russian or English.
 )";
+
+const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.expl [ПАРАМЕТРЫ]
+
+Команды:
+  info ФАЙЛ.expl       число результатов H и D и сканов, диапазон дат, версия формата
+                       файла, описание и верны ли контрольные суммы всех записей
+  check ФАЙЛ.expl      код возврата 1, когда программа отказалась бы открыть файл или
+                       пропустила бы записи (неверные контрольные суммы, точки сканов с
+                       номером 0); предупреждения с кодом 0 о том, что она показывает как
+                       есть (неизвестная версия формата, записи с номером 0 или 0xFFFFFFFF,
+                       невозможные даты, защитный слой не число); каждый вид ошибок -
+                       одна строка с их числом
+  export ФАЙЛ.expl --table h|d|scan|scan-points [--format csv] [--out ФАЙЛ]
+  export ФАЙЛ.expl [--table h|d|scan|scan-points] --format xlsx --out ФАЙЛ
+                       таблица в CSV или XLSX, как её экспортирует программа, каждая
+                       строка с комментарием (CSV без --out - на стандартный вывод);
+                       scan-points: строка на каждую точку каждого скана (номер скана,
+                       дата, время, точка, слой, комментарий скана); XLSX без --table:
+                       весь проект, лист на таблицу, точки сканов и оценки элементов
+  set ФАЙЛ.expl --description ТЕКСТ
+                       задаёт описание проекта, как поле описания в программе (не более
+                       510 символов, перевод строки - один символ; символы, которых
+                       файл проекта не вмещает, пропускаются и называются)
+  read ФАЙЛ.expl [--wait СЕКУНДЫ] [--quiet]
+                       считывает новые результаты прибора в проект (создаётся, если файла
+                       нет) и сохраняет его; ждёт прибор не более СЕКУНД (по умолчанию 60,
+                       0 - без конца)
+  element list ФАЙЛ.expl [--format text|json]
+                       элементы, у каждого - требование, которое к нему применяется (своё
+                       или проекта), и его строки в таблицах H, D и Scan; json: массив
+                       объектов с name, kind, location, c_min, c_nom, dev_minus, dev_plus,
+                       fit (normal или lognormal), own_requirement и counts (h, d, scan)
+  element add ФАЙЛ.expl ИМЯ [--kind slab|wall|column|beam|other] [--location ТЕКСТ]
+              [--cmin ММ] [--cnom ММ] [--dev-minus ММ] [--dev-plus ММ]
+              [--fit normal|lognormal]
+                       добавляет элемент; с любым из параметров требования он получает
+                       своё требование, недостающее берётся из требования проекта
+  element set ФАЙЛ.expl ИМЯ [параметры add] [--name НОВОЕ]
+                       меняет заданное и ничего больше (--name переименовывает)
+  element remove ФАЙЛ.expl ИМЯ
+                       удаляет элемент; его строки остаются без элемента
+  element assign ФАЙЛ.expl ИМЯ|--none --table h|d|scan
+                 (--numbers СПИСОК | --from ВРЕМЯ --to ВРЕМЯ)
+                       относит строки к элементу, с --none - ни к какому: строки с номерами
+                       из СПИСКА, например 3,5,10-20 (номера как в столбце № таблицы; все
+                       строки с таким номером), или измеренные с --from по --to
+                       включительно, ВРЕМЯ в виде "дд.мм.гг чч:мм:сс"
+  exclude ФАЙЛ.expl --table h|d|scan (--numbers СПИСОК | --from ВРЕМЯ --to ВРЕМЯ)
+          (--reason ТЕКСТ | --include)
+                       исключает строки из статистики и оценок с указанной причиной или
+                       с --include возвращает их
+  stats ФАЙЛ.expl --table h|d [--element ИМЯ | --elements] [--format text|json]
+                       статистика и оценка учитываемых показаний (исключённые строки не
+                       учитываются): всей таблицы - по требуемому защитному слою проекта,
+                       одного элемента - по его требованию, с --elements - каждого
+                       элемента по порядку списка; json: объект с n, min, max, mean, sd,
+                       cv (sd / mean), median, q05_empirical, q10_empirical, q05_normal,
+                       q10_normal, q05_lognormal, q10_lognormal, c_min, c_nom, dev_minus,
+                       dev_plus, below_c_min и outside_band (числа показаний), verdict
+                       (met, not_met, too_few или not_set) и margin_mm (5-процентный
+                       квантиль подобранного распределения минус c_min); значения не
+                       округлены, null, где значения нет. Показания 0 мм и меньше
+                       исключают логнормальное распределение: verdict not_met, margin_mm
+                       null и "verdict_reason": "lognormal_fit_impossible".
+                       С --elements - массив таких объектов, у каждого есть "element"
+
+Команды, которые меняют проект (set, read, element add, set, remove и assign, exclude),
+не трогают проект, открытый в другой копии программы, и сохраняют его целиком или никак.
+
+Параметры:
+  -h, --help           этот текст
+  -V, --version        версия
+
+Код возврата: 0 успех, 1 ошибка, 2 неверная командная строка, 130 прервано.
+Окружение: ZARNEX_LIBUSB - загружаемая библиотека USB (например, имитатор прибора);
+LC_ALL, LC_MESSAGES или LANG (первая заданная) выбирает русский или английский язык.
+)";
+
+// The usage in the language of the messages.
+QString Usage()
+{
+    return QString::fromUtf8(LangIndex.load() == LangRus ? UsageRus : UsageEng).trimmed();
+}
+
+namespace MainText
+{
+inline constexpr TextPair TryHelp{"подсказка: 'zarnex-cli --help'", "try 'zarnex-cli --help'"};
+inline constexpr TextPair NoCommand{"команда не задана", "no command given"};
+inline constexpr TextPair UnknownCommand{"неизвестная команда '%1'", "unknown command '%1'"};
+inline constexpr TextPair UnexpectedArgument{"лишний аргумент '%1'", "unexpected argument '%1'"};
+inline constexpr TextPair NeedsValue{"%1: нужно значение", "%1 needs a value"};
+inline constexpr TextPair Needs{"%1: нужно указать %2", "%1 needs %2"};
+inline constexpr TextPair AProjectFile{"файл проекта", "a project file"};
+inline constexpr TextPair AnElementName{"имя элемента", "an element name"};
+
+inline constexpr TextPair DescriptionUnreadable{"%1: описание не читается: %2",
+                                                "%1: the description cannot be read: %2"};
+inline constexpr TextPair InfoFile{"файл: %1", "file: %1"};
+inline constexpr TextPair InfoVersion{"версия формата: %1", "format version: %1"};
+inline constexpr TextPair InfoH{"результаты H: %1", "H results: %1"};
+inline constexpr TextPair InfoD{"результаты D: %1", "D results: %1"};
+inline constexpr TextPair InfoScans{"сканы: %1 (точек: %2)", "scans: %1 (%2 points)"};
+inline constexpr TextPair InfoDates{"даты: с %1 по %2", "dates: %1 to %2"};
+inline constexpr TextPair InfoNoDates{"даты: нет", "dates: none"};
+inline constexpr TextPair InfoDescription{"описание: %1", "description: %1"};
+inline constexpr TextPair InfoAllPass{"контрольные суммы: все %1 записей верны",
+                                      "checksums: all %1 records pass"};
+inline constexpr TextPair InfoSomeFail{
+    "контрольные суммы: неверны у %1 из %2 записей (H %3, D %4, точки сканов %5)",
+    "checksums: %1 of %2 records fail (H %3, D %4, scan points %5)"};
+
+inline constexpr TextPair CheckWarning{"%1: предупреждение: %2", "%1: warning: %2"};
+inline constexpr TextPair CheckBadCrc{
+    "у %1 записей неверна контрольная сумма (H %2, D %3, точки сканов %4); таблицы их не показывают",
+    "%1 records fail their checksum (H %2, D %3, scan points %4); the tables leave them out"};
+inline constexpr TextPair CheckScanNumbered0{
+    "точки сканов с номером 0 не входят ни в один скан и не показаны в таблице сканов: %1",
+    "scan points numbered 0, in no scan and left out of the scan table: %1"};
+inline constexpr TextPair CheckVersion{"версия формата файла \"%1\", а программа знает версию 1.00",
+                                       "file format version \"%1\", not the one this program knows (1.00)"};
+inline constexpr TextPair CheckCount{"%1: %2 (H %3, D %4, точки сканов %5)",
+                                     "%1: %2 (H %3, D %4, scan points %5)"};
+inline constexpr TextPair CheckNumbers{
+    "записи с номером 0 или 0xFFFFFFFF, каких прибор не даёт",
+    "records numbered 0 or 0xFFFFFFFF, numbers the instrument never gives"};
+inline constexpr TextPair CheckTimes{"записи с невозможной датой или временем",
+                                     "records with an impossible date or time"};
+inline constexpr TextPair CheckCovers{"записи, у которых защитный слой не число или бесконечен",
+                                      "records whose cover is not a number or is infinite"};
+inline constexpr TextPair CheckUsable{"%1: годен; предупреждений: %2 (записей: %3)",
+                                      "%1: usable; warnings: %2 (%3 records)"};
+inline constexpr TextPair CheckSound{"%1: исправен (записей: %2)", "%1: sound (%2 records)"};
+
+inline constexpr TextPair ExportSkipped{
+    "%1: у %2 записей неверна контрольная сумма, они пропущены, как и в таблице",
+    "%1: %2 records fail their checksum and are left out, as the table leaves them out"};
+
+inline constexpr TextPair TablesWithScan{"h, d или scan", "h, d or scan"};
+inline constexpr TextPair TablesWithScanPoints{"h, d, scan или scan-points", "h, d, scan or scan-points"};
+inline constexpr TextPair TablesWithoutScan{"h или d", "h or d"};
+inline constexpr TextPair TableNeeded{"нужен --table (%1)", "--table is needed (%1)"};
+inline constexpr TextPair UnknownTable{"неизвестная таблица '%1' (%2)", "unknown table '%1' (%2)"};
+inline constexpr TextPair UnknownFormat{"неизвестный формат '%1' (%2)", "unknown format '%1' (%2)"};
+inline constexpr TextPair TextOrJson{"text или json", "text or json"};
+inline constexpr TextPair CsvOrXlsx{"csv или xlsx", "csv or xlsx"};
+inline constexpr TextPair NumbersOrTimes{"--numbers и --from/--to исключают друг друга",
+                                         "--numbers and --from/--to exclude each other"};
+inline constexpr TextPair NumbersOrTimesNeeded{"нужен --numbers СПИСОК или --from и --to",
+                                               "--numbers LIST, or --from and --to, are needed"};
+inline constexpr TextPair TimeNeeded{"--%1: нужны дата и время в виде \"дд.мм.гг чч:мм:сс\"",
+                                     "--%1 needs a date and time as \"dd.mm.yy hh:mm:ss\""};
+inline constexpr TextPair FromAfterTo{"--from позже --to", "--from lies after --to"};
+inline constexpr TextPair UnknownKind{"неизвестный вид '%1' (slab, wall, column, beam или other)",
+                                      "unknown kind '%1' (slab, wall, column, beam or other)"};
+inline constexpr TextPair MillimetresNeeded{"--%1: нужно число миллиметров",
+                                            "--%1 needs a number of millimetres"};
+inline constexpr TextPair UnknownFit{"неизвестное распределение '%1' (normal или lognormal)",
+                                     "unknown fit '%1' (normal or lognormal)"};
+inline constexpr TextPair OutNeedsName{"--out: нужно имя файла", "--out needs a file name"};
+inline constexpr TextPair XlsxNeedsOut{"для --format xlsx нужен --out ФАЙЛ",
+                                       "--format xlsx needs --out FILE"};
+inline constexpr TextPair WaitNeedsSeconds{"--wait: нужно число секунд", "--wait needs a number of seconds"};
+inline constexpr TextPair NothingToChange{"%1: не задано, что изменить", "%1 needs something to change"};
+inline constexpr TextPair NameOrNone{"имя элемента и --none исключают друг друга",
+                                     "an element name and --none exclude each other"};
+inline constexpr TextPair NameOrNoneNeeded{"element assign: нужно имя элемента или --none",
+                                           "element assign needs an element name or --none"};
+inline constexpr TextPair SubCommandNeeded{"element: нужна команда (list, add, set, remove или assign)",
+                                           "element needs a sub-command (list, add, set, remove or assign)"};
+inline constexpr TextPair UnknownElementCommand{"неизвестная команда element '%1'",
+                                                "unknown element command '%1'"};
+inline constexpr TextPair ReasonOrInclude{"--reason и --include исключают друг друга",
+                                          "--reason and --include exclude each other"};
+inline constexpr TextPair ReasonOrIncludeNeeded{"exclude: нужен --reason ТЕКСТ или --include",
+                                                "exclude needs --reason TEXT or --include"};
+inline constexpr TextPair ReasonNeedsText{"--reason: нужен текст", "--reason needs a text"};
+inline constexpr TextPair ElementOrElements{"--element и --elements исключают друг друга",
+                                            "--element and --elements exclude each other"};
+inline constexpr TextPair DescriptionTooLong{"описание длиннее %1 символов (%2)",
+                                             "the description is longer than %1 characters (%2)"};
+inline constexpr TextPair DescriptionNotWritten{"%1: описание не удалось записать в проект",
+                                                "%1: the description could not be written into the project"};
+inline constexpr TextPair DescriptionSet{"%1: описание задано", "%1: description set"};
+} // namespace MainText
+
+// The language of the messages, looked up as the C library looks up that of its messages: LC_ALL,
+// else LC_MESSAGES, else LANG. Russian for a Russian locale, English for any other.
+std::uint8_t MessageLanguage()
+{
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty())
+            return value.startsWith("ru") ? LangRus : LangEng;
+    }
+    return LangEng;
+}
 
 // An option as it is spelled on the command line.
 QString Spelled(const QString &optionName)
@@ -110,7 +310,7 @@ QString Spelled(const QString &optionName)
 int UsageError(const QString &message)
 {
     PrintError(message);
-    PrintError(QStringLiteral("try 'zarnex-cli --help'"));
+    PrintError(MainText::TryHelp());
     return ExitUsage;
 }
 
@@ -138,25 +338,25 @@ int RunInfo(const QString &path)
     QString error;
     const std::optional<QString> description = DescriptionOf(view, &error);
     if (!description) {
-        PrintError(QStringLiteral("%1: the description cannot be read: %2").arg(path, error));
+        PrintError(MainText::DescriptionUnreadable().arg(path, error));
         return ExitFailed;
     }
-    PrintOut(QStringLiteral("file: %1").arg(path));
-    PrintOut(QStringLiteral("format version: %1").arg(f.Version));
-    PrintOut(QStringLiteral("H results: %1").arg(f.H.Count));
-    PrintOut(QStringLiteral("D results: %1").arg(f.D.Count));
-    PrintOut(QStringLiteral("scans: %1 (%2 points)").arg(f.Scans).arg(f.Scan.Count));
+    PrintOut(MainText::InfoFile().arg(path));
+    PrintOut(MainText::InfoVersion().arg(f.Version));
+    PrintOut(MainText::InfoH().arg(f.H.Count));
+    PrintOut(MainText::InfoD().arg(f.D.Count));
+    PrintOut(MainText::InfoScans().arg(f.Scans).arg(f.Scan.Count));
     if (f.First)
-        PrintOut(QStringLiteral("dates: %1 to %2").arg(DateText(*f.First), DateText(*f.Last)));
+        PrintOut(MainText::InfoDates().arg(DateText(*f.First), DateText(*f.Last)));
     else
-        PrintOut(QStringLiteral("dates: none"));
+        PrintOut(MainText::InfoNoDates());
     QString text = *description;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    PrintOut(QStringLiteral("description: %1").arg(text));
+    PrintOut(MainText::InfoDescription().arg(text));
     if (f.BadCrc() == 0)
-        PrintOut(QStringLiteral("checksums: all %1 records pass").arg(f.Records()));
+        PrintOut(MainText::InfoAllPass().arg(f.Records()));
     else
-        PrintOut(QStringLiteral("checksums: %1 of %2 records fail (H %3, D %4, scan points %5)")
+        PrintOut(MainText::InfoSomeFail()
                      .arg(f.BadCrc())
                      .arg(f.Records())
                      .arg(f.H.BadCrc)
@@ -180,46 +380,31 @@ int RunCheck(const QString &path)
         ++errors;
     };
     const auto warning = [&](const QString &text) {
-        PrintError(QStringLiteral("%1: warning: %2").arg(path, text));
+        PrintError(MainText::CheckWarning().arg(path, text));
         ++warnings;
     };
     if (f.BadCrc() != 0)
-        error(QStringLiteral("%1 records fail their checksum (H %2, D %3, scan points %4); the tables leave "
-                             "them out")
-                  .arg(f.BadCrc())
-                  .arg(f.H.BadCrc)
-                  .arg(f.D.BadCrc)
-                  .arg(f.Scan.BadCrc));
+        error(MainText::CheckBadCrc().arg(f.BadCrc()).arg(f.H.BadCrc).arg(f.D.BadCrc).arg(f.Scan.BadCrc));
     if (f.Scan.Numbered0 != 0)
-        error(QStringLiteral("scan points numbered 0, in no scan and left out of the scan table: %1")
-                  .arg(f.Scan.Numbered0));
+        error(MainText::CheckScanNumbered0().arg(f.Scan.Numbered0));
     if (!f.KnownVersion)
-        warning(QStringLiteral("file format version \"%1\", not the one this program knows (1.00)")
-                    .arg(f.Version));
+        warning(MainText::CheckVersion().arg(f.Version));
     const auto count = [&](const QString &what, std::uint32_t h, std::uint32_t d, std::uint32_t scan) {
         if (h + d + scan != 0)
-            warning(QStringLiteral("%1: %2 (H %3, D %4, scan points %5)")
-                        .arg(what)
-                        .arg(h + d + scan)
-                        .arg(h)
-                        .arg(d)
-                        .arg(scan));
+            warning(MainText::CheckCount().arg(what).arg(h + d + scan).arg(h).arg(d).arg(scan));
     };
     // Scan points numbered 0 are an error of their own above.
-    count(QStringLiteral("records numbered 0 or 0xFFFFFFFF, numbers the instrument never gives"),
-          f.H.Numbered0 + f.H.NumberedMax, f.D.Numbered0 + f.D.NumberedMax, f.Scan.NumberedMax);
-    count(QStringLiteral("records with an impossible date or time"), f.H.BadTime, f.D.BadTime,
-          f.Scan.BadTime);
-    count(QStringLiteral("records whose cover is not a number or is infinite"), f.H.BadCover, f.D.BadCover,
-          f.Scan.BadCover);
+    count(MainText::CheckNumbers(), f.H.Numbered0 + f.H.NumberedMax, f.D.Numbered0 + f.D.NumberedMax,
+          f.Scan.NumberedMax);
+    count(MainText::CheckTimes(), f.H.BadTime, f.D.BadTime, f.Scan.BadTime);
+    count(MainText::CheckCovers(), f.H.BadCover, f.D.BadCover, f.Scan.BadCover);
     if (errors != 0)
         return ExitFailed;
     const QString records = QString::number(f.Records());
     if (warnings != 0)
-        PrintOut(QStringLiteral("%1: usable; warnings: %2 (%3 records)")
-                     .arg(path, QString::number(warnings), records));
+        PrintOut(MainText::CheckUsable().arg(path, QString::number(warnings), records));
     else
-        PrintOut(QStringLiteral("%1: sound (%2 records)").arg(path, records));
+        PrintOut(MainText::CheckSound().arg(path, records));
     return ExitOk;
 }
 
@@ -247,11 +432,7 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
         std::vector<TableRow> rows;
         const FillResult fill = TableRowsOf(view, kind, lang, rows);
         if (fill.Skipped != 0)
-            PrintError(
-                QStringLiteral(
-                    "%1: %2 records fail their checksum and are left out, as the table leaves them out")
-                    .arg(path)
-                    .arg(fill.Skipped));
+            PrintError(MainText::ExportSkipped().arg(path).arg(fill.Skipped));
         TableRows table(kind);
         table.Append(rows);
         return table;
@@ -311,10 +492,53 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
         written = WriteTableXlsx(out, sheets, lang, &error, &summary, &pointsSheet);
     }
     if (!written) {
-        PrintError(QStringLiteral("%1: cannot write: %2")
-                       .arg(out == QLatin1String("-") ? QStringLiteral("standard output") : out, error));
+        PrintError(OutputText::CannotWrite().arg(
+            out == QLatin1String("-") ? OutputText::StandardOutput() : out, error));
         return ExitFailed;
     }
+    return ExitOk;
+}
+
+// The description box for the comment editor: it holds the text given; what the editor says is
+// kept for the end.
+class GivenDescription : public CommentView
+{
+public:
+    explicit GivenDescription(QString text) : text_(std::move(text)) {}
+    QString BoxText(CommentBox) override { return text_; }
+    void SetBoxText(CommentBox, const QString &) override {}
+    int CurrentRow(CommentBox) override { return 0; }
+    std::optional<std::uint32_t> RecordPosition(CommentBox, int) override { return std::nullopt; }
+    void StartTimer(int) override {}
+    void StopTimer() override {}
+    bool TimerRunning() override { return false; }
+    void StatusMessage(const QString &text) override { messages_ << text; }
+    const QStringList &Messages() const { return messages_; }
+
+private:
+    QString text_;
+    QStringList messages_;
+};
+
+// Writes the description as the description box does, and saves the project.
+int RunSetDescription(const QString &path, const QString &text)
+{
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    GivenDescription box(text);
+    CommentEditor editor(project.Store(), box);
+    editor.BoxChanged(CommentBox::Description);
+    editor.TimerWriteCommentTimer();
+    if (editor.Pending(CommentBox::Description)) {
+        PrintError(MainText::DescriptionNotWritten().arg(path));
+        return ExitFailed;
+    }
+    for (const QString &message : box.Messages())
+        PrintError(QStringLiteral("%1: %2").arg(path, message));
+    if (!project.Save())
+        return ExitFailed;
+    PrintOut(MainText::DescriptionSet().arg(path));
     return ExitOk;
 }
 
@@ -344,28 +568,26 @@ public:
     // Parses the command's arguments (those after its name): the positional ones it needs (each
     // described for the message when it is missing) and at most `optional` more. Returns the exit
     // status when the command ends here: 0 after the usage for --help, 2 after a usage error.
-    std::optional<int> Parse(const QStringList &args, std::initializer_list<const char *> needs,
-                             int optional = 0)
+    std::optional<int> Parse(const QStringList &args, std::initializer_list<TextPair> needs, int optional = 0)
     {
         if (!parser_.parse(QStringList{QCoreApplication::applicationFilePath()} + args)) {
             const QStringList unknown = parser_.unknownOptionNames();
             if (!unknown.isEmpty())
-                return UsageError(QStringLiteral("unexpected argument '%1'").arg(Spelled(unknown[0])));
+                return UsageError(MainText::UnexpectedArgument().arg(Spelled(unknown[0])));
             if (!args.isEmpty() && valued_.contains(args.last()))
-                return UsageError(QStringLiteral("%1 needs a value").arg(args.last()));
+                return UsageError(MainText::NeedsValue().arg(args.last()));
             return UsageError(parser_.errorText());
         }
         if (parser_.isSet(QStringLiteral("help"))) {
-            PrintOut(QString::fromUtf8(Usage).trimmed());
+            PrintOut(Usage());
             return ExitOk;
         }
         const QStringList positional = parser_.positionalArguments();
         if (positional.size() < qsizetype(needs.size()))
-            return UsageError(QStringLiteral("%1 needs %2")
-                                  .arg(command_, QString::fromLatin1(needs.begin()[positional.size()])));
+            return UsageError(MainText::Needs().arg(command_, needs.begin()[positional.size()].Text()));
         if (positional.size() > qsizetype(needs.size()) + optional)
-            return UsageError(QStringLiteral("unexpected argument '%1'")
-                                  .arg(positional[qsizetype(needs.size()) + optional]));
+            return UsageError(
+                MainText::UnexpectedArgument().arg(positional[qsizetype(needs.size()) + optional]));
         return std::nullopt;
     }
 
@@ -386,12 +608,15 @@ private:
 
 // ---- Values of options; each says what is wrong with one and gives no value then.
 
-std::optional<TableKind> TableOf(const CommandLine &cl, bool scan)
+// allowed: the tables to name in a usage error, when not those the command takes by scan.
+std::optional<TableKind> TableOf(const CommandLine &cl, bool scan, const QString &allowedText = {})
 {
-    const QString allowed = scan ? QStringLiteral("h, d or scan") : QStringLiteral("h or d");
+    const QString allowed = !allowedText.isEmpty() ? allowedText
+                            : scan                 ? MainText::TablesWithScan()
+                                                   : MainText::TablesWithoutScan();
     const QString table = cl.Value("table");
     if (table.isEmpty()) {
-        UsageError(QStringLiteral("--table is needed (%1)").arg(allowed));
+        UsageError(MainText::TableNeeded().arg(allowed));
         return std::nullopt;
     }
     const QMap<QString, TableKind> tables{{QStringLiteral("h"), TableKind::H},
@@ -399,7 +624,7 @@ std::optional<TableKind> TableOf(const CommandLine &cl, bool scan)
                                           {QStringLiteral("scan"), TableKind::Scan}};
     const auto it = tables.constFind(table.toLower());
     if (it == tables.cend() || (!scan && *it == TableKind::Scan)) {
-        UsageError(QStringLiteral("unknown table '%1' (%2)").arg(table, allowed));
+        UsageError(MainText::UnknownTable().arg(table, allowed));
         return std::nullopt;
     }
     return *it;
@@ -412,7 +637,7 @@ std::optional<OutputFormat> FormatOf(const CommandLine &cl)
         return OutputFormat::Text;
     if (format == QLatin1String("json"))
         return OutputFormat::Json;
-    UsageError(QStringLiteral("unknown format '%1' (text or json)").arg(cl.Value("format")));
+    UsageError(MainText::UnknownFormat().arg(cl.Value("format"), MainText::TextOrJson()));
     return std::nullopt;
 }
 
@@ -426,8 +651,7 @@ std::optional<RowPick> RowsOf(const CommandLine &cl)
     pick.Table = *table;
     const bool byTime = cl.IsSet("from") || cl.IsSet("to");
     if (cl.IsSet("numbers") == byTime) {
-        UsageError(byTime ? QStringLiteral("--numbers and --from/--to exclude each other")
-                          : QStringLiteral("--numbers LIST, or --from and --to, are needed"));
+        UsageError(byTime ? MainText::NumbersOrTimes() : MainText::NumbersOrTimesNeeded());
         return std::nullopt;
     }
     if (!byTime) {
@@ -440,14 +664,13 @@ std::optional<RowPick> RowsOf(const CommandLine &cl)
     for (const auto &[name, time] : {std::pair{"from", &pick.From}, std::pair{"to", &pick.To}}) {
         const std::optional<QDateTime> given = ParseRecordTime(cl.Value(name));
         if (!given) {
-            UsageError(QStringLiteral("--%1 needs a date and time as \"dd.mm.yy hh:mm:ss\"")
-                           .arg(QLatin1String(name)));
+            UsageError(MainText::TimeNeeded().arg(QLatin1String(name)));
             return std::nullopt;
         }
         *time = *given;
     }
     if (pick.From > pick.To) {
-        UsageError(QStringLiteral("--from lies after --to"));
+        UsageError(MainText::FromAfterTo());
         return std::nullopt;
     }
     return pick;
@@ -459,8 +682,7 @@ bool ElementOptionsOf(const CommandLine &cl, bool renames, ElementOptions &o)
     if (cl.IsSet("kind")) {
         o.Kind = ElementKindFromKey(cl.Value("kind"));
         if (!o.Kind) {
-            UsageError(QStringLiteral("unknown kind '%1' (slab, wall, column, beam or other)")
-                           .arg(cl.Value("kind")));
+            UsageError(MainText::UnknownKind().arg(cl.Value("kind")));
             return false;
         }
     }
@@ -473,7 +695,7 @@ bool ElementOptionsOf(const CommandLine &cl, bool renames, ElementOptions &o)
         bool ok = false;
         const double v = cl.Value(name).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok || !std::isfinite(v)) {
-            UsageError(QStringLiteral("--%1 needs a number of millimetres").arg(QLatin1String(name)));
+            UsageError(MainText::MillimetresNeeded().arg(QLatin1String(name)));
             return false;
         }
         *value = v;
@@ -481,7 +703,7 @@ bool ElementOptionsOf(const CommandLine &cl, bool renames, ElementOptions &o)
     if (cl.IsSet("fit")) {
         const QString fit = cl.Value("fit").toLower();
         if (fit != QLatin1String("normal") && fit != QLatin1String("lognormal")) {
-            UsageError(QStringLiteral("unknown fit '%1' (normal or lognormal)").arg(cl.Value("fit")));
+            UsageError(MainText::UnknownFit().arg(cl.Value("fit")));
             return false;
         }
         o.Fit = fit == QLatin1String("normal") ? FitKind::Normal : FitKind::LogNormal;
@@ -496,7 +718,7 @@ bool ElementOptionsOf(const CommandLine &cl, bool renames, ElementOptions &o)
 int Info(const QString &command, const QStringList &args)
 {
     CommandLine cl(command, {}, {});
-    if (const auto end = cl.Parse(args, {"a project file"}))
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
         return *end;
     return command == QLatin1String("info") ? RunInfo(cl.Positional(0)) : RunCheck(cl.Positional(0));
 }
@@ -505,33 +727,48 @@ int Export(const QStringList &args)
 {
     CommandLine cl(QStringLiteral("export"),
                    {{"table", "h|d|scan|scan-points"}, {"format", "csv|xlsx"}, {"out", "FILE"}}, {});
-    if (const auto end = cl.Parse(args, {"a project file"}))
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
         return *end;
     const QString format = cl.Given("format").value_or(QStringLiteral("csv")).toLower();
     if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
-        return UsageError(QStringLiteral("unknown format '%1' (csv or xlsx)").arg(format));
+        return UsageError(MainText::UnknownFormat().arg(format, MainText::CsvOrXlsx()));
     const bool xlsx = format == QLatin1String("xlsx");
     ExportWhat what;
     // A workbook of the whole project needs no table.
     if (cl.Value("table").compare(QLatin1String("scan-points"), Qt::CaseInsensitive) == 0) {
         what.ScanPoints = true;
     } else if (!xlsx || cl.IsSet("table")) {
-        what.Table = TableOf(cl, true);
+        what.Table = TableOf(cl, true, MainText::TablesWithScanPoints());
         if (!what.Table)
             return ExitUsage;
     }
     const QString out = cl.Given("out").value_or(QStringLiteral("-"));
     if (out.isEmpty())
-        return UsageError(QStringLiteral("--out needs a file name"));
+        return UsageError(MainText::OutNeedsName());
     if (xlsx && out == QLatin1String("-"))
-        return UsageError(QStringLiteral("--format xlsx needs --out FILE"));
+        return UsageError(MainText::XlsxNeedsOut());
     return RunExport(cl.Positional(0), what, xlsx, out);
+}
+
+int Set(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("set"), {{"description", "TEXT"}}, {});
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
+        return *end;
+    const std::optional<QString> description = cl.Given("description");
+    if (!description)
+        return UsageError(MainText::NothingToChange().arg(QStringLiteral("set")));
+    // Counted as the description box counts it.
+    const qsizetype length = EncodeCommentText(*description).size();
+    if (length > CommentEditor::MaxTextLength)
+        return UsageError(MainText::DescriptionTooLong().arg(CommentEditor::MaxTextLength).arg(length));
+    return RunSetDescription(cl.Positional(0), *description);
 }
 
 int Read(const QStringList &args)
 {
     CommandLine cl(QStringLiteral("read"), {{"wait", "SECONDS"}}, {"quiet"});
-    if (const auto end = cl.Parse(args, {"a project file"}))
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
         return *end;
     ReadOptions read;
     read.projectPath = cl.Positional(0);
@@ -540,7 +777,7 @@ int Read(const QStringList &args)
         bool ok = false;
         read.waitSeconds = cl.Value("wait").toInt(&ok);
         if (!ok || read.waitSeconds < 0)
-            return UsageError(QStringLiteral("--wait needs a number of seconds"));
+            return UsageError(MainText::WaitNeedsSeconds());
     }
     return RunRead(read);
 }
@@ -552,7 +789,7 @@ int ElementCommand(const QStringList &args)
     const QStringList rest = args.mid(1);
     if (sub == QLatin1String("list")) {
         CommandLine cl(command, {{"format", "text|json"}}, {});
-        if (const auto end = cl.Parse(rest, {"a project file"}))
+        if (const auto end = cl.Parse(rest, {MainText::AProjectFile}))
             return *end;
         const std::optional<OutputFormat> format = FormatOf(cl);
         return format ? RunElementList(cl.Positional(0), *format) : ExitUsage;
@@ -565,7 +802,7 @@ int ElementCommand(const QStringList &args)
         if (!add)
             valued.push_back({"name", "NEW"});
         CommandLine cl(command, valued, {});
-        if (const auto end = cl.Parse(rest, {"a project file", "an element name"}))
+        if (const auto end = cl.Parse(rest, {MainText::AProjectFile, MainText::AnElementName}))
             return *end;
         ElementOptions options;
         if (!ElementOptionsOf(cl, !add, options))
@@ -573,12 +810,12 @@ int ElementCommand(const QStringList &args)
         if (add)
             return RunElementAdd(cl.Positional(0), cl.Positional(1), options);
         if (!options.Name && !options.Kind && !options.Location && !options.ChangesRequirement())
-            return UsageError(QStringLiteral("element set needs something to change"));
+            return UsageError(MainText::NothingToChange().arg(command));
         return RunElementSet(cl.Positional(0), cl.Positional(1), options);
     }
     if (sub == QLatin1String("remove")) {
         CommandLine cl(command, {}, {});
-        if (const auto end = cl.Parse(rest, {"a project file", "an element name"}))
+        if (const auto end = cl.Parse(rest, {MainText::AProjectFile, MainText::AnElementName}))
             return *end;
         return RunElementRemove(cl.Positional(0), cl.Positional(1));
     }
@@ -586,12 +823,11 @@ int ElementCommand(const QStringList &args)
         CommandLine cl(command,
                        {{"table", "h|d|scan"}, {"numbers", "LIST"}, {"from", "TIME"}, {"to", "TIME"}},
                        {"none"});
-        if (const auto end = cl.Parse(rest, {"a project file"}, 1))
+        if (const auto end = cl.Parse(rest, {MainText::AProjectFile}, 1))
             return *end;
         const bool named = cl.PositionalCount() > 1;
         if (named == cl.IsSet("none"))
-            return UsageError(named ? QStringLiteral("an element name and --none exclude each other")
-                                    : QStringLiteral("element assign needs an element name or --none"));
+            return UsageError(named ? MainText::NameOrNone() : MainText::NameOrNoneNeeded());
         const std::optional<RowPick> rows = RowsOf(cl);
         if (!rows)
             return ExitUsage;
@@ -599,12 +835,12 @@ int ElementCommand(const QStringList &args)
                                 named ? std::optional<QString>(cl.Positional(1)) : std::nullopt, *rows);
     }
     if (sub == QLatin1String("-h") || sub == QLatin1String("--help")) {
-        PrintOut(QString::fromUtf8(Usage).trimmed());
+        PrintOut(Usage());
         return ExitOk;
     }
     if (sub.isEmpty())
-        return UsageError(QStringLiteral("element needs a sub-command (list, add, set, remove or assign)"));
-    return UsageError(QStringLiteral("unknown element command '%1'").arg(sub));
+        return UsageError(MainText::SubCommandNeeded());
+    return UsageError(MainText::UnknownElementCommand().arg(sub));
 }
 
 int Exclude(const QStringList &args)
@@ -613,14 +849,13 @@ int Exclude(const QStringList &args)
         QStringLiteral("exclude"),
         {{"table", "h|d|scan"}, {"numbers", "LIST"}, {"from", "TIME"}, {"to", "TIME"}, {"reason", "TEXT"}},
         {"include"});
-    if (const auto end = cl.Parse(args, {"a project file"}))
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
         return *end;
     const std::optional<QString> reason = cl.Given("reason");
     if (reason.has_value() == cl.IsSet("include"))
-        return UsageError(reason ? QStringLiteral("--reason and --include exclude each other")
-                                 : QStringLiteral("exclude needs --reason TEXT or --include"));
+        return UsageError(reason ? MainText::ReasonOrInclude() : MainText::ReasonOrIncludeNeeded());
     if (reason && reason->simplified().isEmpty())
-        return UsageError(QStringLiteral("--reason needs a text"));
+        return UsageError(MainText::ReasonNeedsText());
     const std::optional<RowPick> rows = RowsOf(cl);
     if (!rows)
         return ExitUsage;
@@ -631,7 +866,7 @@ int Stats(const QStringList &args)
 {
     CommandLine cl(QStringLiteral("stats"), {{"table", "h|d"}, {"element", "NAME"}, {"format", "text|json"}},
                    {"elements"});
-    if (const auto end = cl.Parse(args, {"a project file"}))
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
         return *end;
     StatsRequest request;
     request.Path = cl.Positional(0);
@@ -640,7 +875,7 @@ int Stats(const QStringList &args)
         return ExitUsage;
     request.Table = *table;
     if (cl.IsSet("element") && cl.IsSet("elements"))
-        return UsageError(QStringLiteral("--element and --elements exclude each other"));
+        return UsageError(MainText::ElementOrElements());
     if (cl.IsSet("element")) {
         request.Of = StatsRequest::Scope::Element;
         request.Element = cl.Value("element");
@@ -662,8 +897,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ZARNEX"));
     QCoreApplication::setOrganizationName(QStringLiteral("ZARNEX"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARNEX_VERSION_STRING));
-    // Messages of the program's own code follow the user's language.
-    LangIndex = QLocale().language() == QLocale::Russian ? LangRus : LangEng;
+    LangIndex = MessageLanguage();
 
     // The options before the command are the program's; everything from the command on is the
     // command's, parsed by a parser of its own.
@@ -675,12 +909,11 @@ int main(int argc, char *argv[])
     parser.addOption(version);
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
-        return UsageError(unknown.isEmpty()
-                              ? parser.errorText()
-                              : QStringLiteral("unknown command '%1'").arg(Spelled(unknown[0])));
+        return UsageError(unknown.isEmpty() ? parser.errorText()
+                                            : MainText::UnknownCommand().arg(Spelled(unknown[0])));
     }
     if (parser.isSet(help)) {
-        PrintOut(QString::fromUtf8(Usage).trimmed());
+        PrintOut(Usage());
         return ExitOk;
     }
     if (parser.isSet(version)) {
@@ -689,7 +922,7 @@ int main(int argc, char *argv[])
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return UsageError(QStringLiteral("no command given"));
+        return UsageError(MainText::NoCommand());
     const QString command = positional[0];
     const QStringList args = positional.mid(1);
     if (command == QLatin1String("info") || command == QLatin1String("check"))
@@ -698,11 +931,13 @@ int main(int argc, char *argv[])
         return Export(args);
     if (command == QLatin1String("read"))
         return Read(args);
+    if (command == QLatin1String("set"))
+        return Set(args);
     if (command == QLatin1String("element"))
         return ElementCommand(args);
     if (command == QLatin1String("exclude"))
         return Exclude(args);
     if (command == QLatin1String("stats"))
         return Stats(args);
-    return UsageError(QStringLiteral("unknown command '%1'").arg(command));
+    return UsageError(MainText::UnknownCommand().arg(command));
 }

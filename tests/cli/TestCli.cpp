@@ -44,16 +44,10 @@ struct CliRun {
     QString err;
 };
 
-CliRun RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
+// Runs the tool in that environment and no other.
+CliRun RunCliIn(const QProcessEnvironment &env, const QStringList &args)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("ZARNEX_LIBUSB"));
-    env.remove(QStringLiteral("ZARNEX_SIM_SCENARIO"));
-    for (const QString &key : extra.keys())
-        env.insert(key, extra.value(key));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ZARNEX_CLI), args);
     CliRun r;
@@ -63,6 +57,19 @@ CliRun RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// Runs the tool in this process's environment, in English, with what extra adds or changes.
+CliRun RunCli(const QStringList &args, const QProcessEnvironment &extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("ZARNEX_LIBUSB"));
+    env.remove(QStringLiteral("ZARNEX_SIM_SCENARIO"));
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    return RunCliIn(env, args);
 }
 
 // The value of "key: value" in the output.
@@ -237,6 +244,116 @@ TEST_F(Cli, FilesThatAreNoProjectAreRefused)
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         }
     }
+}
+
+TEST_F(Cli, MessagesFollowTheLanguageOfTheLocale)
+{
+    // Looked up as the C library looks up the language of its messages: LC_ALL, else LC_MESSAGES,
+    // else LANG; an empty variable counts as unset.
+    const struct {
+        const char *all;
+        const char *messages;
+        const char *lang;
+        bool russian;
+    } cases[] = {
+        {"", "", "ru_RU.UTF-8", true},
+        {"", "", "en_GB.UTF-8", false},
+        {"", "ru_RU.UTF-8", "C.UTF-8", true},
+        {"", "en_US.UTF-8", "ru_RU.UTF-8", false},
+        {"ru_RU.UTF-8", "", "C", true},
+        {"C.UTF-8", "ru_RU.UTF-8", "ru_RU.UTF-8", false},
+        {"", "", "", false},
+    };
+    const QString missing = Path(QStringLiteral("missing.expl"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.all) + " / " + c.messages + " / " + c.lang);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.all));
+        env.insert(QStringLiteral("LC_MESSAGES"), QString::fromLatin1(c.messages));
+        env.insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+        const CliRun failed = RunCli({QStringLiteral("info"), missing}, env);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_TRUE(failed.err.contains(c.russian ? QStringLiteral("нет такого файла")
+                                                  : QStringLiteral("no such file")))
+            << failed.err.toStdString();
+        const CliRun usage = RunCli({QStringLiteral("info")}, env);
+        EXPECT_EQ(usage.exitCode, 2);
+        EXPECT_TRUE(usage.err.contains(c.russian ? QStringLiteral("info: нужно указать файл проекта")
+                                                 : QStringLiteral("info needs a project file")))
+            << usage.err.toStdString();
+        const CliRun help = RunCli({QStringLiteral("--help")}, env);
+        EXPECT_TRUE(help.out.startsWith(c.russian ? QStringLiteral("Вызов: zarnex-cli")
+                                                  : QStringLiteral("Usage: zarnex-cli")))
+            << help.out.toStdString();
+    }
+}
+
+TEST_F(Cli, SetDescriptionWritesItAsTheDescriptionBoxDoes)
+{
+    const QString path = Fixture();
+    const auto description = [&] {
+        const CliRun info = RunCli({QStringLiteral("info"), path});
+        EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+        const qsizetype at = info.out.indexOf(QStringLiteral("\ndescription: "));
+        const qsizetype end = info.out.indexOf(QStringLiteral("\nchecksums: "));
+        return at < 0 || end < 0 ? QStringLiteral("<missing>") : info.out.mid(at + 14, end - at - 14);
+    };
+    const QString longest(CommentEditor::MaxTextLength, QLatin1Char('x'));
+    const struct {
+        QString given;
+        QString stored;
+    } texts[] = {
+        {QStringLiteral("Мост, пролёт 2\nось Б"), QStringLiteral("Мост, пролёт 2\nось Б")},
+        {longest, longest},
+        {QString(), QString()},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.given.left(20).toStdString());
+        const CliRun r = RunCli({QStringLiteral("set"), path, QStringLiteral("--description"), t.given});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(description(), t.stored);
+        EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
+    }
+
+    // What the comment file cannot hold is left out and named, in the user's language.
+    QProcessEnvironment russian;
+    russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    const CliRun leftOut = RunCli(
+        {QStringLiteral("set"), path, QStringLiteral("--description"), QStringLiteral("Plan ✓ ok")}, russian);
+    EXPECT_EQ(leftOut.exitCode, 0) << leftOut.err.toStdString();
+    EXPECT_TRUE(leftOut.err.contains(CommentText::CharsLeftOut.Text(LangRus) + QStringLiteral("✓")))
+        << leftOut.err.toStdString();
+    EXPECT_EQ(description(), QStringLiteral("Plan  ok"));
+
+    // Refusals change nothing and create nothing.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QString missing = Path(QStringLiteral("missing.expl"));
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } refusals[] = {
+        {{QStringLiteral("set"), path, QStringLiteral("--description"), longest + QLatin1Char('x')},
+         2,
+         "the description is longer than 510 characters (511)"},
+        {{QStringLiteral("set"), path}, 2, "set needs something to change"},
+        {{QStringLiteral("set"), missing, QStringLiteral("--description"), QStringLiteral("x")},
+         1,
+         "no such file"},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.message);
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST_F(Cli, WrongCommandLinesGetUsageErrors)
@@ -1278,6 +1395,40 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     EXPECT_EQ(bytes.count("\r\n"), 3);
 }
 
+TEST_F(CliSim, OutsideALoginSessionNothingButTheResultIsSaid)
+{
+    // As from a cron job: no runtime folder, no locale, nothing but PATH and HOME (and the
+    // temporary folder, to keep this test's files in its own). A successful command writes
+    // nothing to standard error, and the tool's own runtime folder is the user's alone.
+    const QProcessEnvironment instrument =
+        Instrument("generation = 2\ngenerate = h=3 d=1 scans=0 seed=5 start=15.03.21\n");
+    const QString tmp = Path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    for (const char *key : {"ZARNEX_LIBUSB", "ZARNEX_SIM_SCENARIO"})
+        env.insert(QLatin1String(key), instrument.value(QLatin1String(key)));
+    const QString path = Path(QStringLiteral("cron.expl"));
+    const QStringList commands[] = {
+        {QStringLiteral("read"), path, QStringLiteral("--quiet")},
+        {QStringLiteral("info"), path},
+        {QStringLiteral("set"), path, QStringLiteral("--description"), QStringLiteral("nightly")},
+    };
+    for (const QStringList &args : commands) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = RunCliIn(env, args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err.toStdString(), "");
+    }
+    struct stat st = {};
+    const QByteArray runtime = QFile::encodeName(QStringLiteral("%1/zarnex-%2").arg(tmp).arg(::getuid()));
+    ASSERT_EQ(::lstat(runtime.constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST_F(CliSim, NothingNewAndABrokenReadAreTold)
 {
     const QString path = Fixture();
@@ -1357,6 +1508,7 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
         EXPECT_TRUE(r.err.contains(UsbNoPermissionText.Text(LangEng))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("udev"))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_FALSE(r.err.contains(QStringLiteral("created"))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
     }
     // Without an instrument at all the message says so.

@@ -32,7 +32,9 @@ for f in \
   /usr/share/zarnex/help/ZARNEXeng.html /usr/share/zarnex/help/ZARNEXrus.html \
   /usr/share/applications/zarnex.desktop /usr/share/mime/packages/zarnex.xml \
   /usr/share/icons/hicolor/scalable/apps/zarnex.svg /usr/share/icons/hicolor/48x48/apps/zarnex.png \
-  /usr/share/icons/hicolor/256x256/apps/zarnex.png /usr/lib/udev/rules.d/60-zarnex.rules; do
+  /usr/share/icons/hicolor/256x256/apps/zarnex.png /usr/lib/udev/rules.d/60-zarnex.rules \
+  /usr/share/man/man1/zarnex.1.gz /usr/share/man/man1/zarnex-cli.1.gz \
+  /usr/share/bash-completion/completions/zarnex-cli; do
   grep -qx "$f" "$work/files" || fail "missing in the package: $f"
 done
 # Nothing outside /usr (the program's data) may come with it.
@@ -85,7 +87,7 @@ mapfile -t paths < <(env -u ZARNEX_SIM_SCENARIO sh "$root/usr/bin/demo-paths")
   fail "zarnex-demo's library: ${paths[0]}"
 [ -f "${paths[1]}" ] || fail "zarnex-demo's scenario: ${paths[1]}"
 export XDG_RUNTIME_DIR="$work"
-if ZARNEX_LIBUSB="${paths[0]}" ZARNEX_SIM_SCENARIO="${paths[1]}" \
+if LC_ALL=C.UTF-8 ZARNEX_LIBUSB="${paths[0]}" ZARNEX_SIM_SCENARIO="${paths[1]}" \
   "$root/usr/bin/zarnex-cli" read "$work/demo.expl" --quiet >"$work/read.out" 2>"$work/read.err"; then
   grep -qx 'added: 40 H, 24 D, 4 scans' "$work/read.out" || fail "demo read: $(cat "$work/read.out")"
   "$root/usr/bin/zarnex-cli" check "$work/demo.expl" >/dev/null || fail "the demo project is not sound"

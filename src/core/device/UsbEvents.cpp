@@ -23,6 +23,21 @@ UsbEvents::~UsbEvents()
 
 QString UsbEvents::DefaultLockFolder()
 {
+#ifdef Q_OS_UNIX
+    // Outside a login session (a cron job, a shell over su) there is no runtime folder; the
+    // session's stand-in would be made with a warning on standard error. The user's own folder in
+    // the temporary folder takes its place: made by this user, for this user alone.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("zarnex-%1").arg(::getuid()));
+        const QByteArray path = QFile::encodeName(dir);
+        ::mkdir(path.constData(), 0700);
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            (st.st_mode & 077) == 0)
+            return dir;
+        return QDir::tempPath(); // someone else's or open to others: the lock files go beside it
+    }
+#endif
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();

@@ -82,6 +82,8 @@ class CommentEditor
 public:
     static constexpr int WriteDelayMs = 5000;
     static constexpr int ReadBufferSize = 511; // 510 characters
+    // The longest text a box holds, counted as stored (a line break is one character).
+    static constexpr int MaxTextLength = ReadBufferSize - 1;
 
     CommentEditor(ProjectStore &store, CommentView &view) : store_(store), view_(view) {}
 

@@ -31,7 +31,7 @@ public:
                  QObject *parent = nullptr);
 
     // The longest text a box takes: what the comment file gives back whole.
-    static constexpr int MaxCommentLength = CommentEditor::ReadBufferSize - 1;
+    static constexpr int MaxCommentLength = CommentEditor::MaxTextLength;
 
     CommentEditor &Editor() { return editor_; }
     QTimer *TimerWriteComment() { return &timer_; }
