@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 
 #include <cstddef>
@@ -19,6 +20,10 @@ enum CliExit : int {
 // terminal's encoding.
 void PrintOut(const QString &line);
 void PrintError(const QString &line);
+
+// Writes the JSON document to standard output, indented; false, told on standard error, when it
+// cannot be written.
+bool PrintJson(const QJsonDocument &json);
 
 // True when standard error is a terminal (the progress line is drawn there only then).
 bool ErrorIsTerminal();

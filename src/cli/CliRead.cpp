@@ -7,6 +7,7 @@
 #include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
 #include "project/Project.h"
+#include "survey/SurveyDetails.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +20,9 @@
 
 namespace
 {
+
+inline constexpr TextPair VersionNotKept{"версию прибора не удалось сохранить в проекте",
+                                         "the instrument's version could not be kept in the project"};
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -219,6 +223,9 @@ int RunRead(const ReadOptions &options)
     const ReadSummaryCounters c = store.ReadSummary();
     const bool handedOver = c.ReadH != 0 || c.ReadD != 0 || c.ReadScans != 0;
     const bool noNewData = end == ReadEnd::Failed && usbUi.LastStatus() == TextNoNewData();
+    if ((handedOver || end == ReadEnd::Completed) &&
+        !KeepInstrumentOfRead(store, thread.InstrumentVersion(), QDateTime::currentDateTime()))
+        PrintError(QStringLiteral("%1: %2").arg(options.projectPath, VersionNotKept.Text()));
 
     bool saved = true;
     if (created && !handedOver && end != ReadEnd::Completed) {

@@ -7,6 +7,7 @@
 #include "WindowProject.h"
 #include "device/ClockTexts.h"
 #include "screen/Screenshots.h"
+#include "survey/SurveyDetails.h"
 
 #include "tables/StringGrid.h"
 
@@ -152,6 +153,9 @@ void TForm1::ActionGaugeReadExecute()
     StringGridScanClick();
     const ReadSummaryCounters &c = store.ReadSummary();
     const bool handedOver = c.ReadH != 0 || c.ReadD != 0 || c.ReadScans != 0;
+    // The instrument read from goes into the read's undo step.
+    if ((end == WaitEnd::Completed || handedOver) && usbThread_)
+        KeepInstrumentOfRead(store, usbThread_->InstrumentVersion(), QDateTime::currentDateTime());
     if (exitAfterWait_)
         return;
     if (end == WaitEnd::Completed || handedOver)
