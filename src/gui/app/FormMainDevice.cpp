@@ -7,6 +7,7 @@
 #include "WindowProject.h"
 #include "device/ClockTexts.h"
 #include "screen/Screenshots.h"
+#include "survey/SurveyCommands.h"
 #include "survey/SurveyDetails.h"
 
 #include "tables/StringGrid.h"
@@ -97,6 +98,8 @@ void TForm1::SetCommandsBusy(bool busy)
         a->setEnabled(!busy && !readOnly);
     for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject})
         a->setEnabled(!busy && open && !readOnly);
+    if (survey_) // made after the first call
+        survey_->DetailsAction()->setEnabled(!busy && open && !readOnly);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);
     ActionUndo->setEnabled(!busy && open && !readOnly && undoEnabled_);
