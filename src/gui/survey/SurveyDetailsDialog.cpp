@@ -113,7 +113,7 @@ void SurveyDetailsDialog::accept()
 CommentPartChange EditSurveyDetails(QWidget *parent, ProjectStore &store, ProfileFile &settings,
                                     const std::vector<QDate> &readingDates, std::uint8_t lang)
 {
-    const QString section = QLatin1String(SurveySettingsSection);
+    const QString section = QStringLiteral("Survey");
     const QString operatorKey = QStringLiteral("LastOperator"),
                   checkedByKey = QStringLiteral("LastCheckedBy");
     SurveyDetails details = ReadSurveyDetails(store.CommentPath());

@@ -59,9 +59,6 @@ private:
 class ProfileFile;
 class ProjectStore;
 
-// Where the last operator and checker used are kept in the settings file.
-inline constexpr const char *SurveySettingsSection = "Survey";
-
 // File > Survey details...: the dialog on the open project's details. Operator and "checked by"
 // the project does not name are offered as the last ones used (settings, section Survey, keys
 // LastOperator and LastCheckedBy), which an accepted dialog updates. The change is one undo step;
