@@ -235,15 +235,6 @@ QString RequirementText(const ElementRequirement &r, std::uint8_t lang)
     return t + QStringLiteral(", ") + FitName(r.Fit, lang);
 }
 
-bool PrintJson(const QJsonDocument &json)
-{
-    QString error;
-    if (WriteOutput(QStringLiteral("-"), json.toJson(QJsonDocument::Indented), &error))
-        return true;
-    PrintError(OutputText::CannotWrite().arg(OutputText::StandardOutput(), error));
-    return false;
-}
-
 // ---- stats
 
 QJsonObject StatsJson(const ElementVerdict &v)

@@ -75,3 +75,12 @@ bool WriteOutput(const QString &path, const QByteArray &data, QString *error)
     const SignalsHeld held;
     return ReplaceFile(path, data, error);
 }
+
+bool PrintJson(const QJsonDocument &json)
+{
+    QString error;
+    if (WriteOutput(QStringLiteral("-"), json.toJson(QJsonDocument::Indented), &error))
+        return true;
+    PrintError(OutputText::CannotWrite().arg(OutputText::StandardOutput(), error));
+    return false;
+}

@@ -3,6 +3,7 @@
 #include "app/TextPair.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 
 #include <cstddef>
@@ -27,6 +28,10 @@ inline constexpr TextPair CannotWrite{"%1: запись невозможна: %2
 // terminal's encoding.
 void PrintOut(const QString &line);
 void PrintError(const QString &line);
+
+// Writes the JSON document to standard output, indented; false, told on standard error, when it
+// cannot be written.
+bool PrintJson(const QJsonDocument &json);
 
 // True when standard error is a terminal (the progress line is drawn there only then).
 bool ErrorIsTerminal();

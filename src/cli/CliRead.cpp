@@ -7,6 +7,7 @@
 #include "device/UsbThread.h"
 #include "device/UsbThreadUi.h"
 #include "project/Project.h"
+#include "survey/SurveyDetails.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,6 +35,8 @@ inline constexpr TextPair Dropped{"отброшено из-за неверной
 inline constexpr TextPair Interrupted{"прервано", "interrupted"};
 inline constexpr TextPair NoAnswer{"прибор не ответил за %1 с", "no instrument answered within %1 s"};
 inline constexpr TextPair BrokeOff{"считывание прервалось: %1", "the read broke off: %1"};
+inline constexpr TextPair VersionNotKept{"версию прибора не удалось сохранить в проекте",
+                                         "the instrument's version could not be kept in the project"};
 } // namespace ReadText
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -233,6 +236,9 @@ int RunRead(const ReadOptions &options)
     const ReadSummaryCounters c = store.ReadSummary();
     const bool handedOver = c.ReadH != 0 || c.ReadD != 0 || c.ReadScans != 0;
     const bool noNewData = end == ReadEnd::Failed && usbUi.LastStatus() == TextNoNewData();
+    if ((handedOver || end == ReadEnd::Completed) &&
+        !KeepInstrumentOfRead(store, thread.InstrumentVersion(), QDateTime::currentDateTime()))
+        PrintError(QStringLiteral("%1: %2").arg(options.projectPath, ReadText::VersionNotKept.Text()));
 
     bool saved = true;
     if (created && !handedOver && end != ReadEnd::Completed) {

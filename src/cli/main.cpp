@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CliProject.h"
 #include "CliRead.h"
+#include "CliSurvey.h"
 #include "Version.h"
 #include "app/TextPair.h"
 #include "elements/Elements.h"
@@ -92,9 +93,18 @@ Commands:
                        at or below 0 mm leave a log-normal fit impossible: verdict not_met,
                        margin_mm null and "verdict_reason": "lognormal_fit_impossible".
                        With --elements an array of such objects, each with "element"
+  survey FILE.expl [--client T] [--object T] [--location T] [--order T]
+         [--from yyyy-mm-dd] [--to yyyy-mm-dd] [--operator T] [--checked-by T]
+         [--requirement T] [--remarks T]
+                       sets the survey details given and keeps the others (an empty
+                       text clears a field, an empty date leaves it to the readings'
+                       dates); without options prints them as JSON: client, object,
+                       location, order, from, to, operator, checked_by, requirement,
+                       remarks and instrument (version and read, the time of the last
+                       read from it), null where there is none
 
-The commands that change a project (set, read, element add, set, remove and assign, exclude)
-refuse a project that another copy of the program has open, and save it whole or not at all.
+The commands that change a project (set, read, element add, set, remove and assign, exclude,
+survey) refuse a project that another copy of the program has open, and save it whole or not at all.
 
 Options:
   -h, --help           this text
@@ -889,6 +899,20 @@ int Stats(const QStringList &args)
     return RunStats(request);
 }
 
+int Survey(const QStringList &args)
+{
+    std::vector<CommandLine::Valued> valued;
+    for (const char *name : SurveyOptionNames)
+        valued.push_back({name, "TEXT"});
+    CommandLine cl(QStringLiteral("survey"), valued, {});
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
+        return *end;
+    QString error;
+    const std::optional<SurveyOptions> options =
+        SurveyOptionsOf([&cl](const char *name) { return cl.Given(name); }, &error);
+    return options ? RunSurvey(cl.Positional(0), *options) : UsageError(error);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -939,5 +963,7 @@ int main(int argc, char *argv[])
         return Exclude(args);
     if (command == QLatin1String("stats"))
         return Stats(args);
+    if (command == QLatin1String("survey"))
+        return Survey(args);
     return UsageError(MainText::UnknownCommand().arg(command));
 }

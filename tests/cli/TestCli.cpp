@@ -1322,6 +1322,50 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
     EXPECT_TRUE(noFit[QStringLiteral("margin_mm")].isNull());
 }
 
+TEST_F(CliElements, SurveySetsWhatIsGivenPrintsJsonAndRefusesWhatCannotBeKept)
+{
+    const QString path = Project();
+    const QJsonObject fresh = JsonOf(Ok(path, {"survey"}, {})).object();
+    for (const char *key : {"client", "object", "from", "to", "operator", "remarks"})
+        EXPECT_TRUE(fresh[QLatin1String(key)].isNull()) << key;
+    EXPECT_TRUE(fresh[QStringLiteral("instrument")][QStringLiteral("version")].isNull());
+
+    Ok(path, {"survey"},
+       {"--client", "Город", "--object", "Bridge 4", "--from", "2024-06-01", "--to", "2024-06-03",
+        "--remarks", "first\nsecond", "--checked-by", "Ivanova"});
+    // Another call changes only what it is given; an empty date goes back to the readings' dates.
+    Ok(path, {"survey"}, {"--operator", "Petrov", "--to", "", "--remarks", "line one\nline two"});
+    const QJsonObject set = JsonOf(Ok(path, {"survey"}, {})).object();
+    EXPECT_EQ(set[QStringLiteral("client")].toString(), QStringLiteral("Город"));
+    EXPECT_EQ(set[QStringLiteral("object")].toString(), QStringLiteral("Bridge 4"));
+    EXPECT_EQ(set[QStringLiteral("from")].toString(), QStringLiteral("2024-06-01"));
+    EXPECT_TRUE(set[QStringLiteral("to")].isNull());
+    EXPECT_EQ(set[QStringLiteral("operator")].toString(), QStringLiteral("Petrov"));
+    EXPECT_EQ(set[QStringLiteral("checked_by")].toString(), QStringLiteral("Ivanova"));
+    EXPECT_EQ(set[QStringLiteral("remarks")].toString(), QStringLiteral("line one\nline two"));
+    // The project is still sound and keeps its readings.
+    EXPECT_EQ(RunCli({QStringLiteral("check"), path}).exitCode, 0);
+
+    const QByteArray before = kit::ReadAll(path);
+    const struct {
+        QStringList args;
+        int exit;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("--to"), QStringLiteral("2024-05-31")}, 1, "later than its last date"},
+        {{QStringLiteral("--client"), QString(201, QLatin1Char('x'))}, 1, "longer than 200 characters"},
+        {{QStringLiteral("--location"), QStringLiteral("Hall ✓")}, 1, "cannot keep: ✓"},
+        {{QStringLiteral("--from"), QStringLiteral("1.6.2024")}, 2, "--from needs a date as yyyy-mm-dd"},
+        {{QStringLiteral("--order")}, 2, "--order needs a value"},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = RunCli(QStringList{QStringLiteral("survey"), path} + c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(kit::ReadAll(path), before) << c.message;
+    }
+}
+
 TEST_F(Cli, LoadsNoQtGuiLibraries)
 {
     QProcess ldd;
@@ -1364,6 +1408,14 @@ TEST_F(CliSim, ReadsIntoANewProjectThenInfoAndExportSeeTheResults)
     EXPECT_EQ(Field(read.out, QStringLiteral("read")), QStringLiteral("7 H, 5 D, 2 scans"));
     EXPECT_EQ(Field(read.out, QStringLiteral("added")), QStringLiteral("7 H, 5 D, 2 scans"));
     EXPECT_FALSE(QFileInfo::exists(ProjectLock::LockPathOf(path)));
+    // The instrument read from is kept in the project with the time of the read.
+    const QJsonObject instrument =
+        JsonOf(RunCli({QStringLiteral("survey"), path})).object()[QStringLiteral("instrument")].toObject();
+    EXPECT_EQ(instrument[QStringLiteral("version")].toString(), QStringLiteral("ZARNEX-3 v.M2.07 05.2021"));
+    const QDateTime readAt =
+        QDateTime::fromString(instrument[QStringLiteral("read")].toString(), Qt::ISODate);
+    EXPECT_LE(std::abs(readAt.secsTo(QDateTime::currentDateTime())), 600)
+        << instrument[QStringLiteral("read")].toString().toStdString();
 
     const CliRun info = RunCli({QStringLiteral("info"), path});
     ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();

@@ -2,6 +2,7 @@
 #include "elements/ElementCommands.h"
 
 #include "screen/Screenshots.h"
+#include "survey/SurveyDetails.h"
 #include "tables/CommentBoxes.h"
 
 #include <QAction>
@@ -133,6 +134,10 @@ void TestDeviceCommands::readNewProjectTwice()
     QVERIFY(!f.CommandWaiting());
     QVERIFY(f.ActionSave->isEnabled());
     QCOMPARE(f.frmStatus()->Lines().filter(QStringLiteral(": Read from instrument")).size(), 1);
+    // The instrument read from is kept in the project, as part of the read's undo step.
+    const InstrumentIdentity identity = ReadInstrumentIdentity(f.Store().CommentPath());
+    QCOMPARE(identity.Version, QStringLiteral("ZARNEX-3 v.M2.07 05.2021"));
+    QVERIFY(std::abs(identity.Read.secsTo(QDateTime::currentDateTime())) < 600);
 
     // Rows in the instrument's order, each keeping its record's place.
     const QString sep = QLocale().decimalPoint();
@@ -172,11 +177,14 @@ void TestDeviceCommands::readNewProjectTwice()
     QCOMPARE(f.StringGridD->RowCount(), 3);
     QCOMPARE(f.StringGridScan->RowCount(), 5);
 
-    // The saved file holds the records byte for byte, grouped by kind.
+    // The saved file holds the records byte for byte, grouped by kind, after the comment part
+    // that names the instrument.
     f.ActionSave->trigger();
     QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - read"));
+    const QByteArray comment = ReadAll(f.Store().CommentPath());
+    QVERIFY(comment.startsWith("[Instrument]\r\nVersion=ZARNEX-3 v.M2.07 05.2021\r\nRead="));
     QCOMPARE(ReadAll(p.ProjectPath(QStringLiteral("read.expl"))),
-             ProjectBytes("", OfKind('H'), OfKind('D'), OfKind('S')));
+             ProjectBytes(comment, OfKind('H'), OfKind('D'), OfKind('S')));
 
     // Undo twice brings back the empty project with empty tables.
     f.ActionUndo->trigger();
@@ -184,6 +192,7 @@ void TestDeviceCommands::readNewProjectTwice()
     QVERIFY(f.StringGridH->IsEmpty());
     QVERIFY(f.StringGridScan->IsEmpty());
     QCOMPARE(f.Store().CountH(), 0u);
+    QVERIFY(ReadInstrumentIdentity(f.Store().CommentPath()).IsEmpty());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

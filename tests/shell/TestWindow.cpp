@@ -578,8 +578,8 @@ private slots:
         };
         QCOMPARE(names(f.itmFile),
                  QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave",
-                              "ActionSaveAs", "ActionClose", "-", "ActionDeleteProject", "-", "ActionReport",
-                              "ActionExport", "-", "ActionExit"}));
+                              "ActionSaveAs", "ActionClose", "-", "ActionDeleteProject", "-",
+                              "ActionSurveyDetails", "ActionReport", "ActionExport", "-", "ActionExit"}));
         QCOMPARE(names(f.itmLastOpened),
                  QStringList({"itmProject1", "itmProject2", "itmProject3", "itmProject4", "itmProject5",
                               "itmProject6", "itmProject7", "itmProject8", "-", "ActionHistoryClear"}));
@@ -589,7 +589,7 @@ private slots:
         QCOMPARE(names(f.itmDevice), QStringList({"ActionGaugeRead", "ActionScreenshot", "ActionSyncDateTime",
                                                   "-", "ActionEEPROMRead"}));
         QCOMPARE(names(f.itmParam), QStringList({"itmLanguage", "AClockSynchro", "-", "ActionStatsPane",
-                                                 "ActionRequiredCover", "ActionElements"}));
+                                                 "ActionRequiredCover", "ActionElements", "ActionCompany"}));
         QCOMPARE(names(f.itmLanguage), QStringList({"ActionLangRus", "ActionLangEng"}));
         QCOMPARE(names(f.itmHelp), QStringList({"ActionHelpChm", "-", "ActionAbout"}));
         QStringList bar;

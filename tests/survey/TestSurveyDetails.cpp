@@ -6,6 +6,7 @@
 
 #include "app/CodePage.h"
 #include "app/Profile.h"
+#include "survey/CompanyLogo.h"
 #include "survey/SurveyDetails.h"
 
 #include <QTemporaryDir>
@@ -145,4 +146,65 @@ TEST(SurveyDetails, CompanyBlockInTheSettings)
                                dir.filePath(QStringLiteral("logo.png"))};
     ASSERT_TRUE(WriteCompanyBlock(settings, company));
     EXPECT_EQ(ReadCompanyBlock(ProfileFile(dir.filePath(QStringLiteral("ZARNEX.ini")))), company);
+}
+
+TEST(CompanyLogo, FormatByTheFirstBytes)
+{
+    const struct {
+        QByteArray bytes;
+        LogoFormat format;
+    } cases[] = {
+        {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), LogoFormat::Png},
+        {QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), LogoFormat::Jpeg},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", LogoFormat::Svg},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<svg width=\"1\"/>",
+         LogoFormat::Svg},
+        {"<?xml version=\"1.0\"?><svgx/>", LogoFormat::None},
+        {"<html><svg/></html>", LogoFormat::None},
+        {"text <svg/>", LogoFormat::None},
+        {"GIF89a", LogoFormat::None},
+        {"", LogoFormat::None},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LogoFormatOf(c.bytes), c.format) << c.bytes.toStdString();
+}
+
+TEST(CompanyLogo, CopyUnderTheFixedNameReplacesTheEarlierOne)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("chosen.jpeg"));
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 jpeg body", 15);
+    WriteAll(source, jpeg);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    WriteAll(CompanyLogoPath(data, LogoFormat::Png), "earlier logo");
+
+    CompanyLogo logo;
+    ASSERT_EQ(ReadCompanyLogo(source, LangEng, &logo), QString());
+    QString copy;
+    ASSERT_EQ(StoreCompanyLogo(logo, data, LangEng, &copy), QString());
+    EXPECT_EQ(copy, data + QStringLiteral("/company-logo.jpg"));
+    EXPECT_EQ(ReadAll(copy), jpeg);
+    EXPECT_FALSE(QFile::exists(CompanyLogoPath(data, LogoFormat::Png)));
+
+    // A folder that cannot take the copy is told; nothing is claimed to be stored.
+    const QString missing = dir.filePath(QStringLiteral("missing/folder"));
+    const QString fault = StoreCompanyLogo(logo, missing, LangEng, &copy);
+    EXPECT_TRUE(fault.startsWith(QStringLiteral("The logo could not be stored"))) << fault.toStdString();
+    EXPECT_TRUE(copy.isEmpty());
+
+    // Files that are no logo, or none at all, are told by name.
+    WriteAll(dir.filePath(QStringLiteral("notes.png")), "plain text");
+    EXPECT_EQ(ReadCompanyLogo(dir.filePath(QStringLiteral("notes.png")), LangEng, &logo),
+              QStringLiteral("The file \"%1\" is no PNG, JPEG or SVG image.")
+                  .arg(dir.filePath(QStringLiteral("notes.png"))));
+    EXPECT_EQ(logo.Format, LogoFormat::None);
+    EXPECT_TRUE(ReadCompanyLogo(dir.filePath(QStringLiteral("absent.png")), LangEng, &logo)
+                    .startsWith(QStringLiteral("The file \"%1\" could not be read: ")
+                                    .arg(dir.filePath(QStringLiteral("absent.png")))));
+
+    // Removal touches the fixed names only.
+    WriteAll(data + QStringLiteral("/other.png"), "kept");
+    RemoveCompanyLogo(data);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList{QStringLiteral("other.png")});
 }

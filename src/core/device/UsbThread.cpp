@@ -433,6 +433,12 @@ bool USBThread::ChunkedRead(std::uint8_t *buffer, std::uint32_t total)
     return true;
 }
 
+QString USBThread::InstrumentVersion() const
+{
+    const std::lock_guard lock(versionMutex_);
+    return version_;
+}
+
 bool USBThread::StepReadingVersion()
 {
     if (!Command(0x01))
@@ -453,7 +459,12 @@ bool USBThread::StepReadingVersion()
     const std::uint8_t generation = GenerationOf(version);
     DeviceGeneration.store(generation);
 
-    Show(DecodeWindows1251(version));
+    const QString versionText = DecodeWindows1251(version);
+    {
+        const std::lock_guard lock(versionMutex_);
+        version_ = versionText;
+    }
+    Show(versionText);
     Show(TextParametersRead());
 
     switch (pendingCommand_) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 // The states of the USB thread; the values are those of LinkState.
 enum class LinkState : std::uint8_t {
@@ -68,6 +69,9 @@ public:
     // Passes of the loop completed so far, readable from any thread: every call of a pass has
     // been made once the count has gone past it.
     std::uint64_t Passes() const { return passes_.load(); }
+    // The version text the instrument told when it was last connected to (empty before), readable
+    // from any thread.
+    QString InstrumentVersion() const;
 
     static constexpr int StartDelayMs = 1000;
     static constexpr int PassSleepMs = 50;
@@ -124,6 +128,8 @@ private:
     UsbThreadUi &ui_;
     RecordSink *sink_;
     QString programFolder_;
+    mutable std::mutex versionMutex_;
+    QString version_; // under versionMutex_
     std::function<QDateTime()> clock_;
     std::atomic<double> timeScale_{1.0};
     std::atomic<bool> terminated_{false};

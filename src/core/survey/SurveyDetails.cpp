@@ -144,6 +144,16 @@ bool WriteInstrumentIdentity(const QString &commentPath, const InstrumentIdentit
     return Write(commentPath, InstrumentSection, entries);
 }
 
+bool KeepInstrumentOfRead(ProjectStore &store, const QString &version, const QDateTime &when)
+{
+    if (!store.IsOpen() || version.trimmed().isEmpty())
+        return false;
+    if (!WriteInstrumentIdentity(store.CommentPath(), {version, when}))
+        return false;
+    store.SetModified();
+    return true;
+}
+
 CompanyBlock ReadCompanyBlock(const ProfileFile &settings)
 {
     CompanyBlock c;

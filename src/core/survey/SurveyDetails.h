@@ -93,6 +93,10 @@ bool WriteSurveyDetails(const QString &commentPath, const SurveyDetails &details
 
 InstrumentIdentity ReadInstrumentIdentity(const QString &commentPath);
 bool WriteInstrumentIdentity(const QString &commentPath, const InstrumentIdentity &identity);
+// After a read from the instrument: its version text and the time of the read are kept in the open
+// project, which is marked changed; written before the next undo step begins, this belongs to the
+// read's step. False when no project is open, the version is empty or the file could not be written.
+bool KeepInstrumentOfRead(ProjectStore &store, const QString &version, const QDateTime &when);
 
 CompanyBlock ReadCompanyBlock(const ProfileFile &settings);
 bool WriteCompanyBlock(ProfileFile &settings, const CompanyBlock &company);

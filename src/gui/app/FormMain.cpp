@@ -1,5 +1,6 @@
 #include "FormMain.h"
 #include "elements/ElementCommands.h"
+#include "survey/SurveyCommands.h"
 
 #include "stats/StatsSide.h"
 #include "tables/TableExport.h"
@@ -113,6 +114,7 @@ TForm1::TForm1(const ShellOptions &options, QWidget *parent) : QMainWindow(paren
     SetupTableCommands();
     SetupStats();
     SetupElements();
+    SetupSurvey();
 }
 
 TForm1::~TForm1()
@@ -821,6 +823,8 @@ void TForm1::MenuFill()
         stats_->SetLanguage(LangIndex.load());
     if (elements_)
         elements_->SetLanguage(LangIndex.load());
+    if (survey_)
+        survey_->SetLanguage(LangIndex.load());
     AssignMnemonics(MainMenu1, {itmLastOpened});
     for (QMenu *popup : {PopupMenuH(), PopupMenuD(), PopupMenuScan()})
         AssignMnemonics(popup);

@@ -42,6 +42,7 @@ class StringGrid;
 class TableCommands;
 class CommentBoxes;
 class StatsSide;
+class SurveyCommands;
 class WindowProject;
 class FileIo;
 struct ArchiveRecord;
@@ -305,6 +306,7 @@ private:
     void UpdateEditCommands();
     void SetupStats();
     void SetupElements();
+    void SetupSurvey();
 
     // The wait of the device commands (FormMainDevice.cpp).
     enum class WaitEnd { Completed, Failed, Abandoned };
@@ -360,4 +362,5 @@ private:
     CommentBoxes *comments_ = nullptr;
     StatsSide *stats_ = nullptr;
     ElementCommands *elements_ = nullptr;
+    SurveyCommands *survey_ = nullptr;
 };

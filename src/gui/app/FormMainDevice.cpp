@@ -7,6 +7,8 @@
 #include "WindowProject.h"
 #include "device/ClockTexts.h"
 #include "screen/Screenshots.h"
+#include "survey/SurveyCommands.h"
+#include "survey/SurveyDetails.h"
 
 #include "tables/StringGrid.h"
 
@@ -96,6 +98,8 @@ void TForm1::SetCommandsBusy(bool busy)
         a->setEnabled(!busy && !readOnly);
     for (QAction *a : {ActionSave, ActionSaveAs, ActionDeleteProject})
         a->setEnabled(!busy && open && !readOnly);
+    if (survey_) // made after the first call
+        survey_->DetailsAction()->setEnabled(!busy && open && !readOnly);
     for (QAction *a : itmProject)
         a->setEnabled(!busy);
     ActionUndo->setEnabled(!busy && open && !readOnly && undoEnabled_);
@@ -152,6 +156,9 @@ void TForm1::ActionGaugeReadExecute()
     StringGridScanClick();
     const ReadSummaryCounters &c = store.ReadSummary();
     const bool handedOver = c.ReadH != 0 || c.ReadD != 0 || c.ReadScans != 0;
+    // The instrument read from goes into the read's undo step.
+    if ((end == WaitEnd::Completed || handedOver) && usbThread_)
+        KeepInstrumentOfRead(store, usbThread_->InstrumentVersion(), QDateTime::currentDateTime());
     if (exitAfterWait_)
         return;
     if (end == WaitEnd::Completed || handedOver)

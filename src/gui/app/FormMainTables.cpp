@@ -4,8 +4,11 @@
 
 #include "elements/ElementCommands.h"
 #include "stats/StatsSide.h"
+#include "survey/SurveyCommands.h"
 #include "tables/TableTabs.h"
 
+#include "AppPaths.h"
+#include "elements/ElementRanges.h"
 #include "project/Project.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableCommands.h"
@@ -48,6 +51,32 @@ void TForm1::SetupElements()
     TabSheetH->AddAboveTable(elements_->MakeFilterBar(StringGridH));
     TabSheetD->AddAboveTable(elements_->MakeFilterBar(StringGridD));
     TabSheetScan->AddAboveTable(elements_->MakeFilterBar(StringGridScan));
+}
+
+void TForm1::SetupSurvey()
+{
+    SurveyWindow w;
+    w.Window = this;
+    w.Store = [this]() -> ProjectStore * { return &Store(); };
+    w.MayChange = [this] { return !CommandWaiting() && !tableCommands_->Busy(); };
+    w.Changed = [this] { NewApplicationTitle(); };
+    w.Status = [this](const QString &text) { SetStatusBarGeneral(text); };
+    w.ReadingDates = [this] {
+        std::vector<QDate> dates;
+        for (const StringGrid *grid : {StringGridH, StringGridD, StringGridScan}) {
+            const TableRows &rows = grid->Model().AllRows();
+            for (std::size_t i = 0; i < rows.Size(); ++i)
+                if (const std::optional<QDateTime> t = RecordTime(rows.At(i).Record))
+                    dates.push_back(t->date());
+        }
+        return dates;
+    };
+    w.Settings = &ini_;
+    w.DataFolder = [] { return Paths().programFolder; };
+    survey_ = new SurveyCommands(w, this);
+    itmFile->insertAction(ActionReport, survey_->DetailsAction());
+    itmParam->addAction(survey_->CompanyAction());
+    survey_->DetailsAction()->setEnabled(false); // until a project is open
 }
 
 void TForm1::SetupTableCommands()
