@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CliProject.h"
 #include "CliRead.h"
+#include "CliReport.h"
 #include "Version.h"
 #include "app/TextPair.h"
 #include "tables/TableCsv.h"
@@ -66,6 +67,12 @@ Commands:
           (--reason TEXT | --include)
                        leaves the rows out of the statistics and verdicts with the reason,
                        or with --include takes them back in
+  report FILE.expl --out FILE.pdf [--lang ru|en] [--element NAME] [--readings]
+                       the survey report as a PDF/A file: the survey's details, the summary
+                       of the elements with their verdicts, each element's statistics, charts
+                       and acceptance calculation, with --readings its readings too; with
+                       --element that element only. The company block comes from the
+                       program's settings. Needs no display.
   stats FILE.expl --table h|d [--element NAME | --elements] [--format text|json]
                        statistics and verdict of the readings that count (excluded rows are
                        left out): those of the whole table against the project's required
@@ -573,11 +580,32 @@ int Stats(const QStringList &args)
     return RunStats(request);
 }
 
+int Report(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("report"), {{"out", "FILE"}, {"lang", "ru|en"}, {"element", "NAME"}},
+                   {"readings"});
+    if (const auto end = cl.Parse(args, {"a project file"}))
+        return *end;
+    SurveyReportRequest request;
+    request.Path = cl.Positional(0);
+    request.Out = cl.Value("out");
+    if (request.Out.isEmpty())
+        return UsageError(QStringLiteral("report needs --out FILE.pdf"));
+    const QString lang =
+        cl.Given("lang").value_or(LangIndex == LangRus ? QStringLiteral("ru") : QStringLiteral("en"));
+    if (lang != QLatin1String("ru") && lang != QLatin1String("en"))
+        return UsageError(QStringLiteral("unknown language '%1' (ru or en)").arg(lang));
+    request.Lang = lang == QLatin1String("ru") ? LangRus : LangEng;
+    request.Element = cl.Value("element");
+    request.WithReadings = cl.IsSet("readings");
+    return RunReport(request);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeCliApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZARNEX"));
     QCoreApplication::setOrganizationName(QStringLiteral("ZARNEX"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARNEX_VERSION_STRING));
@@ -623,5 +651,7 @@ int main(int argc, char *argv[])
         return Exclude(args);
     if (command == QLatin1String("stats"))
         return Stats(args);
+    if (command == QLatin1String("report"))
+        return Report(args);
     return UsageError(QStringLiteral("unknown command '%1'").arg(command));
 }
