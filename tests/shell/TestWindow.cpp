@@ -579,7 +579,7 @@ private slots:
         QCOMPARE(names(f.itmFile),
                  QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave",
                               "ActionSaveAs", "ActionClose", "-", "ActionDeleteProject", "-", "ActionReport",
-                              "ActionExport", "-", "ActionExit"}));
+                              "ActionSurveyReport", "ActionExport", "-", "ActionExit"}));
         QCOMPARE(names(f.itmLastOpened),
                  QStringList({"itmProject1", "itmProject2", "itmProject3", "itmProject4", "itmProject5",
                               "itmProject6", "itmProject7", "itmProject8", "-", "ActionHistoryClear"}));
