@@ -48,12 +48,15 @@ SurveyReportInput Input(bool withReadings)
     in.To = QDate(2026, 3, 4);
     in.HasLogo = true;
     // Met (mean 40, s 0: quantile 40 ≥ 25), not met (quantile of 20/30 far below 28), too few,
-    // requirement not set; the readings without element last.
+    // requirement not set, a log-normal fit that a reading of 0 rules out; the readings without
+    // element last.
     in.Elements = {ElementOf(1, QStringLiteral("Deck"), 25, Repeat({{40, 60}})),
                    ElementOf(2, QStringLiteral("Wall"), 28, Repeat({{20, 30}, {30, 30}})),
                    ElementOf(3, QStringLiteral("Pier"), 40, Repeat({{45, 3}})),
                    ElementOf(4, QStringLiteral("Beam"), std::nullopt, Repeat({{33, 25}})),
+                   ElementOf(5, QStringLiteral("Tie"), 20, Repeat({{0, 1}, {30, 24}})),
                    ElementOf(0, {}, 25, Repeat({{31, 2}}))};
+    in.Elements[4].Requirement.Fit = FitKind::LogNormal;
     in.Elements[1].Readings[0].Excluded = QStringLiteral("tie wire");
     in.Options.WithReadings = withReadings;
     return in;
@@ -148,8 +151,8 @@ TEST(SurveyReportLayout, PagesBreakBetweenBandsAndEachTellsItsNumberOfAll)
                     << first->cells.front().text.toStdString();
             }
         }
-        // One readings table per element with readings (5), and the continued ones.
-        EXPECT_EQ(heads, withReadings ? 5 + continued : 0);
+        // One readings table per element with readings (6), and the continued ones.
+        EXPECT_EQ(heads, withReadings ? 6 + continued : 0);
         if (withReadings) {
             EXPECT_GT(continued, 0);
         }
@@ -187,6 +190,7 @@ TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
                 {"Wall", "59", "✗ not met ("},
                 {"Pier", "3", "– too few (+17)"},
                 {"Beam", "25", "– not set"},
+                {"Tie", "25", "✗ no log-normal fit"},
                 {"Without element", "2", "– too few (+18)"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -208,7 +212,7 @@ TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QString csv = QString::fromUtf8(bytes);
     EXPECT_TRUE(csv.startsWith(QStringLiteral("Element,n,Mean,"))) << csv.toStdString();
-    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 6);
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 7);
     EXPECT_TRUE(csv.contains(QStringLiteral("Deck,60,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ met\r\n")))
         << csv.toStdString();
 }
@@ -222,7 +226,7 @@ TEST(SurveyReportLayout, OneElementOnlyOrAFaultForAnUnknownOne)
     EXPECT_TRUE(Contains(one.Layout, QStringLiteral("Wall")));
     EXPECT_TRUE(Contains(one.Layout, QStringLiteral("[Excluded from the evaluation: tie wire]")));
     EXPECT_TRUE(Contains(one.Layout, QStringLiteral("20.0 \u25BC")));
-    for (const char *other : {"Deck", "Pier", "Beam", "Without element"})
+    for (const char *other : {"Deck", "Pier", "Beam", "Tie", "Without element"})
         EXPECT_FALSE(Contains(one.Layout, QString::fromUtf8(other))) << other;
     EXPECT_EQ(one.Figures.size(), 3u);
 

@@ -69,7 +69,7 @@ QString ElementTitle(const SurveyElement &e, std::uint8_t lang)
     return title + QLatin1Char(')');
 }
 
-// Cells of a row of a table: widths and texts.
+// A column of a table: its width and how its cells align.
 struct TableColumnSpec {
     double Width;
     CellAlign Align;
@@ -200,10 +200,6 @@ public:
         c.rect = rect;
         return c;
     }
-
-    double Y() const { return y_; }
-    void SetY(double y) { y_ = y; }
-    TextMeasure &Measure() { return m_; }
 
 private:
     bool FirstOnPage() const
@@ -485,9 +481,12 @@ ElementVerdict SurveyVerdict(const SurveyElement &element)
 
 QString MarkedVerdictText(const ElementVerdict &verdict, std::uint8_t lang, const QString &decimalPoint)
 {
-    const char16_t *mark = verdict.Kind == ElementVerdictKind::Met      ? SurveyReportText::MetMark
-                           : verdict.Kind == ElementVerdictKind::NotMet ? SurveyReportText::NotMetMark
-                                                                        : SurveyReportText::OpenMark;
+    // A log-normal fit that cannot be made fails the requirement, as the verdicts elsewhere count it.
+    const bool failed =
+        verdict.Kind == ElementVerdictKind::NotMet || verdict.Kind == ElementVerdictKind::NoFit;
+    const char16_t *mark = verdict.Kind == ElementVerdictKind::Met ? SurveyReportText::MetMark
+                           : failed                                ? SurveyReportText::NotMetMark
+                                                                   : SurveyReportText::OpenMark;
     return QString::fromUtf16(mark) + VerdictShortText(verdict, lang, decimalPoint);
 }
 
