@@ -70,7 +70,7 @@ QString ElementTitle(const SurveyElement &e, std::uint8_t lang)
 }
 
 // A column of a table: its width and how its cells align.
-struct TableColumnSpec {
+struct SurveyColumn {
     double Width;
     CellAlign Align;
 };
@@ -154,7 +154,7 @@ public:
         Clip(b);
     }
 
-    void Row(const std::vector<TableColumnSpec> &cols, const QStringList &texts, const ReportFont &font)
+    void Row(const std::vector<SurveyColumn> &cols, const QStringList &texts, const ReportFont &font)
     {
         double h = 0;
         for (std::size_t i = 0; i < cols.size(); ++i)
@@ -175,7 +175,7 @@ public:
     }
 
     // A table whose header row is repeated at the top of each page it continues on.
-    void Table(const std::vector<TableColumnSpec> &cols, const QStringList &head,
+    void Table(const std::vector<SurveyColumn> &cols, const QStringList &head,
                const std::vector<QStringList> &rows)
     {
         KeepRoom(2 * LineHeight);
@@ -281,9 +281,9 @@ void Header(Builder &b, const SurveyReportInput &in)
     b.Gap(6);
 }
 
-std::vector<TableColumnSpec> SummaryColumns()
+std::vector<SurveyColumn> SummaryColumns()
 {
-    const auto c = [](double w) { return TableColumnSpec{w, CellAlign::Centre}; };
+    const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
     return {{28, CellAlign::Left}, c(8), c(14), c(11), c(11), c(10), c(16), c(11), c(21), c(14),
             {41, CellAlign::Left}};
 }
@@ -343,8 +343,8 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
     b.Gap(3);
     b.KeepRoom(3 * LineHeight);
     b.Text(SurveyReportText::Readings.Text(lang), BoldFont);
-    const auto c = [](double w) { return TableColumnSpec{w, CellAlign::Centre}; };
-    const std::vector<TableColumnSpec> cols{c(20), c(22), c(18), c(20), {Usable() - 80, CellAlign::Left}};
+    const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
+    const std::vector<SurveyColumn> cols{c(20), c(22), c(18), c(20), {Usable() - 80, CellAlign::Left}};
     using namespace SurveyReportText;
     const QStringList head{Number.Text(lang), Date.Text(lang), Time.Text(lang), Cover.Text(lang),
                            Comment.Text(lang)};
