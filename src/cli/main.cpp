@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CliProject.h"
 #include "CliRead.h"
+#include "CliReport.h"
 #include "CliSurvey.h"
 #include "Version.h"
 #include "app/TextPair.h"
@@ -79,6 +80,12 @@ Commands:
           (--reason TEXT | --include)
                        leaves the rows out of the statistics and verdicts with the reason,
                        or with --include takes them back in
+  report FILE.expl --out FILE.pdf [--lang ru|en] [--element NAME] [--readings]
+                       the survey report as a PDF/A file: the survey's details, the summary
+                       of the elements with their verdicts, each element's statistics, charts
+                       and acceptance calculation, with --readings its readings too; with
+                       --element that element only. The company block comes from the
+                       program's settings. Needs no display.
   stats FILE.expl --table h|d [--element NAME | --elements] [--format text|json]
                        statistics and verdict of the readings that count (excluded rows are
                        left out): those of the whole table against the project's required
@@ -165,6 +172,12 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
           (--reason ТЕКСТ | --include)
                        исключает строки из статистики и оценок с указанной причиной или
                        с --include возвращает их
+  report ФАЙЛ.expl --out ФАЙЛ.pdf [--lang ru|en] [--element ИМЯ] [--readings]
+                       отчет об обследовании в PDF/A: данные обследования, сводка по
+                       элементам с оценками, статистика, диаграммы и расчет оценки каждого
+                       элемента, с --readings и его показания; с --element - только этот
+                       элемент. Блок организации берется из настроек программы. Дисплей
+                       не нужен.
   stats ФАЙЛ.expl --table h|d [--element ИМЯ | --elements] [--format text|json]
                        статистика и оценка учитываемых показаний (исключённые строки не
                        учитываются): всей таблицы - по требуемому защитному слою проекта,
@@ -179,9 +192,17 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        исключают логнормальное распределение: verdict not_met, margin_mm
                        null и "verdict_reason": "lognormal_fit_impossible".
                        С --elements - массив таких объектов, у каждого есть "element"
+  survey ФАЙЛ.expl [--client Т] [--object Т] [--location Т] [--order Т]
+         [--from гггг-мм-дд] [--to гггг-мм-дд] [--operator Т] [--checked-by Т]
+         [--requirement Т] [--remarks Т]
+                       задает указанные данные обследования и сохраняет остальные (пустой
+                       текст очищает поле, пустая дата возвращает даты показаний); без
+                       параметров выводит их в JSON: client, object, location, order, from,
+                       to, operator, checked_by, requirement, remarks и instrument (version
+                       и read - время последнего считывания), null, где значения нет
 
-Команды, которые меняют проект (set, read, element add, set, remove и assign, exclude),
-не трогают проект, открытый в другой копии программы, и сохраняют его целиком или никак.
+Команды, которые меняют проект (set, read, element add, set, remove и assign, exclude,
+survey), не трогают проект, открытый в другой копии программы, и сохраняют его целиком или никак.
 
 Параметры:
   -h, --help           этот текст
@@ -273,6 +294,9 @@ inline constexpr TextPair MillimetresNeeded{"--%1: нужно число мил�
 inline constexpr TextPair UnknownFit{"неизвестное распределение '%1' (normal или lognormal)",
                                      "unknown fit '%1' (normal or lognormal)"};
 inline constexpr TextPair OutNeedsName{"--out: нужно имя файла", "--out needs a file name"};
+inline constexpr TextPair ReportNeedsOut{"для report нужен --out ФАЙЛ.pdf", "report needs --out FILE.pdf"};
+inline constexpr TextPair UnknownLanguage{"неизвестный язык '%1' (ru или en)",
+                                          "unknown language '%1' (ru or en)"};
 inline constexpr TextPair XlsxNeedsOut{"для --format xlsx нужен --out ФАЙЛ",
                                        "--format xlsx needs --out FILE"};
 inline constexpr TextPair WaitNeedsSeconds{"--wait: нужно число секунд", "--wait needs a number of seconds"};
@@ -913,11 +937,32 @@ int Survey(const QStringList &args)
     return options ? RunSurvey(cl.Positional(0), *options) : UsageError(error);
 }
 
+int Report(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("report"), {{"out", "FILE"}, {"lang", "ru|en"}, {"element", "NAME"}},
+                   {"readings"});
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
+        return *end;
+    SurveyReportRequest request;
+    request.Path = cl.Positional(0);
+    request.Out = cl.Value("out");
+    if (request.Out.isEmpty())
+        return UsageError(MainText::ReportNeedsOut());
+    const QString lang =
+        cl.Given("lang").value_or(LangIndex == LangRus ? QStringLiteral("ru") : QStringLiteral("en"));
+    if (lang != QLatin1String("ru") && lang != QLatin1String("en"))
+        return UsageError(MainText::UnknownLanguage().arg(lang));
+    request.Lang = lang == QLatin1String("ru") ? LangRus : LangEng;
+    request.Element = cl.Value("element");
+    request.WithReadings = cl.IsSet("readings");
+    return RunReport(request);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeCliApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZARNEX"));
     QCoreApplication::setOrganizationName(QStringLiteral("ZARNEX"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARNEX_VERSION_STRING));
@@ -965,5 +1010,7 @@ int main(int argc, char *argv[])
         return Stats(args);
     if (command == QLatin1String("survey"))
         return Survey(args);
+    if (command == QLatin1String("report"))
+        return Report(args);
     return UsageError(MainText::UnknownCommand().arg(command));
 }

@@ -6,6 +6,7 @@
 #include "project/ArchiveRecord.h"
 #include "project/Project.h"
 #include "project/ProjectUi.h"
+#include "survey/SurveyDetails.h"
 #include "tables/Comments.h"
 #include "tables/TableCsv.h"
 #include "tables/TableFill.h"
@@ -1366,15 +1367,206 @@ TEST_F(CliElements, SurveySetsWhatIsGivenPrintsJsonAndRefusesWhatCannotBeKept)
     }
 }
 
-TEST_F(Cli, LoadsNoQtGuiLibraries)
+TEST_F(Cli, LoadsNoWidgetsAndStartsNoGuiButForTheReport)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZARNEX_CLI)});
     ASSERT_TRUE(ldd.waitForFinished(Generous));
     const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core"))) << libraries.toStdString();
-    for (const char *gui : {"libQt6Gui", "libQt6Widgets", "libQt6PrintSupport", "libGL", "libxcb"})
+    for (const char *gui : {"libQt6Widgets", "libQt6PrintSupport"})
         EXPECT_FALSE(libraries.contains(QString::fromLatin1(gui))) << gui;
+    // A platform that cannot start (no display) would end any command that made a Qt Gui
+    // application: the commands other than report make none.
+    QProcessEnvironment noDisplay;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    noDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":98765"));
+    const CliRun info = RunCli({QStringLiteral("info"), Fixture()}, noDisplay);
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+}
+
+// The text of a PDF as pdftotext gives it, empty when it cannot be read.
+QString PdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(Generous) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfInfo(const QString &pdf, const QString &option = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), option.isEmpty() ? QStringList{pdf} : QStringList{option, pdf});
+    if (!p.waitForFinished(Generous) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class CliReport : public CliElements
+{
+protected:
+    // Deck: H 1-22 (the hand-computed sample; its fitted 5 % quantile 24.65 mm is short of c_min
+    // 25 by 0.35 mm) and H 23, left out; Pier: H 24-26, too few; H 27 without element. The
+    // survey's details and a company block (with the logo given) in the settings of the data
+    // folder the report reads them from.
+    QString Surveyed(const QString &logo)
+    {
+        const QString path = Project();
+        Ok(path, {"element", "add"},
+           {"Deck", "--cmin", "25", "--cnom", "35", "--dev-minus", "5", "--dev-plus", "5"});
+        Ok(path, {"element", "add"}, {"Pier", "--kind", "column", "--cmin", "40"});
+        Ok(path, {"element", "assign"}, {"Deck", "--table", "h", "--numbers", "1-23"});
+        Ok(path, {"element", "assign"}, {"Pier", "--table", "h", "--numbers", "24-26"});
+        Ok(path, {"exclude"}, {"--table", "h", "--numbers", "23", "--reason", "tie wire"});
+        {
+            NullProjectUi ui;
+            ProjectStore store(ui, DiskFileIo(), dir.path());
+            EXPECT_TRUE(store.OpenProject(path));
+            SurveyDetails d;
+            d.Client = QStringLiteral("Acme Roads");
+            d.Object = QStringLiteral("Bridge 7");
+            d.Location = QStringLiteral("Kazan");
+            d.Order = QStringLiteral("C-42/2024");
+            d.Operator = QStringLiteral("Ivan Petrov");
+            d.CheckedBy = QStringLiteral("Anna Sidorova");
+            d.Requirement = QStringLiteral("SP 63, XC3");
+            EXPECT_TRUE(WriteSurveyDetails(store.CommentPath(), d));
+            EXPECT_TRUE(store.SaveProject(path));
+            store.RemoveWorkFolder();
+        }
+        // Qt Gui wants a runtime folder of the user's own, as a session gives it.
+        const QString runtime = Path(QStringLiteral("runtime"));
+        EXPECT_TRUE(QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const QString data = Path(QStringLiteral("data"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        EXPECT_TRUE(QDir().mkpath(data + QStringLiteral("/ZARNEX/ZARNEX")));
+        ProfileFile settings(data + QStringLiteral("/ZARNEX/ZARNEX/ZARNEX.ini"), CodePage::System);
+        EXPECT_TRUE(WriteCompanyBlock(
+            settings, {QStringLiteral("Cover Surveys Ltd"), QStringLiteral("1 Main Street\nKazan"), logo}));
+        return path;
+    }
+
+    CliRun Report(const QString &path, const QStringList &options)
+    {
+        return RunCli(QStringList{QStringLiteral("report"), path} + options, env);
+    }
+
+    QProcessEnvironment env;
+};
+
+TEST_F(CliReport, WritesAPdfASurveyReportInEitherLanguage)
+{
+    const QString path = Surveyed({});
+    const struct {
+        const char *lang;
+        std::vector<const char *> texts;
+    } cases[] = {
+        {"en",
+         {"Report on the survey of the concrete cover",
+          "Cover Surveys Ltd",
+          "Object",
+          "Bridge 7",
+          "Client",
+          "Acme Roads",
+          "Kazan",
+          "C-42/2024",
+          "Ivan Petrov",
+          "Summary of the elements",
+          "\u2717 not met (\u22120.3 mm)",
+          "\u2013 too few (+17)",
+          "Without element",
+          "5 % quantile = mean \u2212 1.645\u00b7s = 34.00 \u2212 1.645\u00b75.68 = 24.65 mm",
+          "[Excluded from the evaluation: tie wire]",
+          "[Below c_min 25.0 mm]",
+          "Prepared by",
+          "Checked by",
+          "Anna Sidorova",
+          "elements \u2014 page 1 of "}},
+        {"ru",
+         {"Отчет об обследовании", "Заказчик", "Acme Roads", "\u2717 не выполнено", "Без элемента",
+          "5 %-квантиль = среднее \u2212 1.645\u00b7s", "Составил", "elements \u2014 страница 1 из "}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lang);
+        const QString pdf = Path(QStringLiteral("survey-%1.pdf").arg(QLatin1String(c.lang)));
+        const CliRun r = Report(path, {QStringLiteral("--out"), pdf, QStringLiteral("--lang"),
+                                       QString::fromLatin1(c.lang), QStringLiteral("--readings")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        const QString text = PdfText(pdf);
+        for (const char *t : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+        // Every page says which of how many it is.
+        const QString info = PdfInfo(pdf);
+        const int pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        ASSERT_GT(pages, 1) << info.toStdString();
+        const QString of = QString::fromLatin1(c.lang) == QLatin1String("en") ? QStringLiteral(" of %1")
+                                                                              : QStringLiteral(" из %1");
+        EXPECT_EQ(text.count(of.arg(pages)), pages);
+        // Archived as PDF/A-1b: told by the XMP metadata, with the title.
+        const QString xmp = PdfInfo(pdf, QStringLiteral("-meta"));
+        EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:part=\"1\""))) << xmp.toStdString();
+        EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:conformance=\"B\""))) << xmp.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Title:"))) << info.toStdString();
+    }
+}
+
+TEST_F(CliReport, OneElementWithoutReadingsAndTheFaultsOfTheCommand)
+{
+    const QString path = Surveyed({});
+    const QString pdf = Path(QStringLiteral("deck.pdf"));
+    const CliRun r =
+        Report(path, {QStringLiteral("--out"), pdf, QStringLiteral("--element"), QStringLiteral("deck")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Deck"))) << text.toStdString();
+    for (const char *absent : {"Pier", "Without element", "tie wire"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
+
+    const CliRun unknown =
+        Report(path, {QStringLiteral("--out"), pdf, QStringLiteral("--element"), QStringLiteral("Roof")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("There is no such element.")))
+        << unknown.err.toStdString();
+    EXPECT_EQ(Report(path, {}).exitCode, 2);
+    EXPECT_EQ(
+        Report(path, {QStringLiteral("--out"), pdf, QStringLiteral("--lang"), QStringLiteral("de")}).exitCode,
+        2);
+}
+
+TEST_F(CliReport, ALogoThatCannotBeReadIsToldAndLeftOut)
+{
+    const QString logo = Path(QStringLiteral("logo.png"));
+    {
+        QFile f(logo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture at all");
+    }
+    const QString path = Surveyed(logo);
+    const QString pdf = Path(QStringLiteral("survey.pdf"));
+    const CliRun r = Report(path, {QStringLiteral("--out"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("The logo \"%1\" could not be read").arg(logo)))
+        << r.err.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Cover Surveys Ltd")));
+
+    // A drawing is read and drawn without a word.
+    {
+        QFile f(logo + QStringLiteral(".svg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40"><rect width="80" height="40" fill="#246"/></svg>)");
+    }
+    ProfileFile settings(Path(QStringLiteral("data/ZARNEX/ZARNEX/ZARNEX.ini")), CodePage::System);
+    ASSERT_TRUE(WriteCompanyBlock(settings,
+                                  {QStringLiteral("Cover Surveys Ltd"), {}, logo + QStringLiteral(".svg")}));
+    const CliRun svg = Report(path, {QStringLiteral("--out"), pdf});
+    EXPECT_EQ(svg.exitCode, 0);
+    EXPECT_TRUE(svg.err.isEmpty()) << svg.err.toStdString();
 }
 
 #ifdef ZARNEX_SIM_LIBRARY

@@ -74,9 +74,9 @@ rule="$root/usr/lib/udev/rules.d/60-zarnex.rules"
 grep -v '^#' "$rule" | grep 'ATTR{idVendor}=="03eb"' | grep 'ATTR{idProduct}=="0140"' | grep -q 'TAG+="uaccess"' ||
   fail "the udev rule does not grant the seat's user the instrument"
 
-# The command-line tool needs no Qt GUI libraries.
-if ldd "$root/usr/bin/zarnex-cli" | grep -E 'libQt6(Gui|Widgets|PrintSupport)'; then
-  fail "zarnex-cli links Qt GUI libraries"
+# The command-line tool paints the survey report with Qt Gui, but needs no widgets.
+if ldd "$root/usr/bin/zarnex-cli" | grep -E 'libQt6(Widgets|PrintSupport)'; then
+  fail "zarnex-cli links the Qt widgets"
 fi
 
 # The demo works from the installed layout: the launcher's library and scenario exist, and the

@@ -4,9 +4,12 @@
 #include "app/CodePage.h"
 #include "reports/ReportComments.h"
 #include "reports/ReportPreview.h"
+#include "survey/SurveyReportWindow.h"
 #include "tables/CommentBoxes.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
@@ -122,6 +125,7 @@ private slots:
     void exportAsksBeforeReplacing();
     void printThatCannotStartIsTold_data();
     void printThatCannotStartIsTold();
+    void surveyReportInTheChosenLanguageWithReadings();
 };
 
 void TestReportCommand::noProjectDoesNothing()
@@ -499,6 +503,50 @@ void TestReportCommand::printThatCannotStartIsTold()
         QCOMPARE(previewResult, int(QDialog::Rejected));
         QVERIFY(!QFileInfo::exists(out));
     }
+}
+
+void TestReportCommand::surveyReportInTheChosenLanguageWithReadings()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    QVERIFY(!f.ActionSurveyReport->isEnabled());
+    const QString project = p.ProjectPath(QStringLiteral("Bridge 7.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 3), Records(1, 2), {})));
+    p.Open(project);
+    QVERIFY(f.ActionSurveyReport->isEnabled());
+
+    // Switched to Russian whatever the program's language, with the readings; exported as PDF and
+    // the summary as CSV.
+    const QString pdf = p.folder.filePath(QStringLiteral("survey.pdf"));
+    const QString csv = p.folder.filePath(QStringLiteral("summary.csv"));
+    p.dialogs.files = {pdf, csv};
+    bool controls = false;
+    p.dialogs.dialogScript.push_back([&](QDialog &d) {
+        auto *language = d.findChild<QComboBox *>(QString::fromLatin1(SurveyLanguageName));
+        auto *readings = d.findChild<QCheckBox *>(QString::fromLatin1(SurveyReadingsCheckName));
+        auto *exportPdf = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName));
+        auto *exportCsv = d.findChild<QAction *>(QString::fromLatin1(ExportCsvActionName));
+        controls = language && readings && exportPdf && exportCsv && !readings->isChecked();
+        if (!controls)
+            return int(QDialog::Rejected);
+        language->setCurrentIndex(language->findData(int(LangRus)));
+        readings->setChecked(true);
+        exportPdf->trigger();
+        exportCsv->trigger();
+        return int(QDialog::Rejected);
+    });
+    f.ActionSurveyReport->trigger();
+    QVERIFY(controls);
+    const QString text = PdfText(pdf);
+    for (const char *t :
+         {"Отчет об обследовании защитного слоя бетона", "Сводка по элементам", "Без элемента", "Показания",
+          "Трещина у опоры", "H 01", "D 02", "Bridge 7 — страница 1 из"})
+        QVERIFY2(text.contains(QString::fromUtf8(t)), t);
+    const QByteArray summary = ReadAll(csv);
+    QVERIFY2(summary.startsWith("\xEF\xBB\xBF"), summary.constData());
+    QVERIFY2(QString::fromUtf8(summary).contains(QStringLiteral("Без элемента")), summary.constData());
+    QVERIFY(p.Status().contains(csv));
+    QCOMPARE(p.dialogs.unexpected, 0);
 }
 
 QTEST_MAIN(TestReportCommand)

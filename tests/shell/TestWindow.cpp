@@ -576,10 +576,11 @@ private slots:
                                            : a->objectName());
             return out;
         };
-        QCOMPARE(names(f.itmFile),
-                 QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave",
-                              "ActionSaveAs", "ActionClose", "-", "ActionDeleteProject", "-",
-                              "ActionSurveyDetails", "ActionReport", "ActionExport", "-", "ActionExit"}));
+        QCOMPARE(
+            names(f.itmFile),
+            QStringList({"ActionNewFile", "ActionOpen", "itmLastOpened", "-", "ActionSave", "ActionSaveAs",
+                         "ActionClose", "-", "ActionDeleteProject", "-", "ActionSurveyDetails",
+                         "ActionReport", "ActionSurveyReport", "ActionExport", "-", "ActionExit"}));
         QCOMPARE(names(f.itmLastOpened),
                  QStringList({"itmProject1", "itmProject2", "itmProject3", "itmProject4", "itmProject5",
                               "itmProject6", "itmProject7", "itmProject8", "-", "ActionHistoryClear"}));

@@ -22,6 +22,7 @@
 #include "project/ProjectName.h"
 #include "project/ProjectTexts.h"
 #include "screen/Screenshots.h"
+#include "survey/SurveyReportWindow.h"
 #include "tables/TableCommands.h"
 #include "tables/TableTabs.h"
 
@@ -150,6 +151,7 @@ void TForm1::BuildMenus()
     ActionClose = NewAction(this, "ActionClose");
     ActionDeleteProject = NewAction(this, "ActionDeleteProject");
     ActionReport = NewAction(this, "ActionReport", QKeySequence(Qt::CTRL | Qt::Key_P));
+    ActionSurveyReport = NewAction(this, "ActionSurveyReport");
     ActionExport = NewAction(this, "ActionExport");
     ActionExit = NewAction(this, "ActionExit");
     ActionUndo = NewAction(this, "ActionUndo", QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -237,6 +239,7 @@ void TForm1::BuildMenus()
     itmFile->addAction(ActionDeleteProject);
     itmFile->addSeparator();
     itmFile->addAction(ActionReport);
+    itmFile->addAction(ActionSurveyReport);
     itmFile->addAction(ActionExport);
     itmFile->addSeparator();
     itmFile->addAction(ActionExit);
@@ -290,6 +293,7 @@ void TForm1::BuildMenus()
     connect(ActionClose, &QAction::triggered, this, &TForm1::ActionCloseExecute);
     connect(ActionDeleteProject, &QAction::triggered, this, &TForm1::ActionDeleteProjectExecute);
     connect(ActionReport, &QAction::triggered, this, &TForm1::ActionReportExecute);
+    connect(ActionSurveyReport, &QAction::triggered, this, &TForm1::ActionSurveyReportExecute);
     connect(ActionExport, &QAction::triggered, this, &TForm1::ActionExportExecute);
     connect(ActionExit, &QAction::triggered, this, [this] { ActionExitExecute(); });
     connect(ActionUndo, &QAction::triggered, this, &TForm1::ActionUndoExecute);
@@ -769,6 +773,7 @@ void TForm1::MenuFill()
     ActionSaveAs->setText(SaveAs());
     ActionReport->setText(Report());
     ActionReport->setToolTip(Report());
+    ActionSurveyReport->setText(SurveyReportText::Action.Text());
     ActionExport->setText(ExportText::Action.Text());
     ActionExit->setText(Exit());
     ActionExit->setToolTip(Exit());

@@ -124,6 +124,7 @@ public:
     void ActionUndoExecute();
     void ActionRedoExecute();
     void ActionReportExecute();
+    void ActionSurveyReportExecute();
     void ActionExportExecute();
     void ActionGaugeReadExecute();
     void ActionScreenshotExecute();
@@ -214,7 +215,8 @@ public:
     QMenuBar *MainMenu1;
     QMenu *itmFile, *itmLastOpened, *itmEdit, *itmDevice, *itmParam, *itmLanguage, *itmHelp;
     QAction *ActionNewFile, *ActionOpen, *ActionHistoryClear, *ActionSave, *ActionSaveAs, *ActionClose,
-        *ActionDeleteProject, *ActionReport, *ActionExport, *ActionExit, *ActionUndo, *ActionRedo;
+        *ActionDeleteProject, *ActionReport, *ActionSurveyReport, *ActionExport, *ActionExit, *ActionUndo,
+        *ActionRedo;
     QAction *itmProject[8];
     QAction *ActionGaugeRead, *ActionScreenshot, *ActionSyncDateTime, *ActionEEPROMRead, *itmEEPROMRdSplash;
     QAction *ActionLangRus, *ActionLangEng, *AClockSynchro, *ActionHelpChm, *ActionAbout;

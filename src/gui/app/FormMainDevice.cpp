@@ -89,7 +89,7 @@ void TForm1::SetCommandsBusy(bool busy)
         a->setEnabled(!busy);
     // Those that work on the open project are greyed out while there is none.
     const bool open = Store().IsOpen();
-    for (QAction *a : {ActionClose, ActionReport, ActionExport})
+    for (QAction *a : {ActionClose, ActionReport, ActionSurveyReport, ActionExport})
         a->setEnabled(!busy && open);
     // Those that change the project or its file stay off, too, while it is open read-only.
     const bool readOnly = Store().ReadOnly();

@@ -8,11 +8,13 @@
 #include "reports/ReportPreview.h"
 #include "reports/ReportSource.h"
 #include "stats/StatsSide.h"
+#include "survey/SurveyReportWindow.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableExport.h"
 #include "tables/TableFill.h"
 #include "tables/TableTabs.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -73,6 +75,31 @@ void TForm1::ActionReportExecute()
     request.settings = &ini_;
     ShowReport(request);
     SetStatusBarGeneral(ReportStatusText(ReportProjectName(projectFile), tab, request.lang));
+}
+
+// The survey report of the whole project, on the readings of tables H and D and the company block
+// of the settings.
+void TForm1::ActionSurveyReportExecute()
+{
+    const QString projectFile = project_->ProjectFileName();
+    if (projectFile.isEmpty())
+        return;
+    // The report's comments are those of the boxes.
+    TimerWriteCommentTimer();
+    SurveyReportRequest request;
+    request.parent = this;
+    request.lang = LangIndex.load(std::memory_order_relaxed);
+    request.projectFileName = projectFile;
+    request.status = [this](const QString &text) { SetStatusBarGeneral(text); };
+    request.input = [this, projectFile] {
+        SurveyReportInput input = SurveyInputOf(
+            Store().CommentPath(), StringGridH->Model().AllRows(), StringGridD->Model().AllRows(),
+            ReportProjectName(projectFile), StringGridH->Model().DecimalPoint());
+        input.Company = ReadCompanyBlock(ini_);
+        input.ReportDate = QDate::currentDate();
+        return input;
+    };
+    ShowSurveyReport(request);
 }
 
 // The active tab's table (or its selection) to CSV or XLSX; on the description tab the whole

@@ -1,9 +1,10 @@
 #include "ReportPreview.h"
 
-#include "ReportPainter.h"
+#include "ReportPrint.h"
 #include "app/Dialogs.h"
 #include "app/Profile.h"
 #include "app/ReplacingFile.h"
+#include "reports/ReportPainter.h"
 #include "reports/ReportSource.h"
 #include "stats/StatsReport.h"
 #include "tables/GridModel.h"

@@ -3,11 +3,11 @@
 #include "reports/ReportLayout.h"
 
 #include <QFont>
+#include <QPagedPaintDevice>
 #include <QString>
 
 class QPaintDevice;
 class QPainter;
-class QPrinter;
 
 // The font of a report cell: Arial, which the Liberation Sans of the same metrics stands in for
 // where Arial is not installed, unhinted so that its metrics scale with the device.
@@ -31,10 +31,8 @@ private:
 // Pictures of the page come from the layout's figures (none without a layout).
 void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout = nullptr);
 
-// Paints every page on a printer (or the preview's printer), one sheet each. The printer is set to
-// A4 portrait, whole sheet. False when the printer could not start, take a page or finish the job.
-bool PrintReport(QPrinter &printer, const ReportLayout &layout);
-
-// Writes the report as a PDF file (A4, searchable text). False when the file cannot be written
-// whole; an earlier file of that name is then left as it was.
-bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title);
+// Writes the report as a PDF file (A4, searchable text, fonts embedded) of the version: PDF/A-1b
+// for archives. False when the file cannot be written whole; an earlier file of that name is then
+// left as it was.
+bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4);

@@ -7,7 +7,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QTextLayout>
 
 #include <cmath>
@@ -142,33 +141,15 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
     painter.restore();
 }
 
-bool PrintReport(QPrinter &printer, const ReportLayout &layout)
-{
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (std::size_t p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0 && !printer.newPage()) {
-            painter.end();
-            return false;
-        }
-        // Whole-sheet coordinates: the printer's own margins are the layout's business.
-        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-        const QRectF pageRect = printer.pageRect(QPrinter::DevicePixel);
-        painter.resetTransform();
-        painter.translate(paper.topLeft() - pageRect.topLeft());
-        PaintReportPage(painter, layout.pages[p], &layout);
-    }
-    return painter.end();
-}
-
-bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title)
+bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version)
 {
     // Painted into a temporary file beside the target, which replaces it only when complete.
     ReplacingFile file(path);
     if (!file.Open())
         return false;
     QPdfWriter writer(&file);
+    writer.setPdfVersion(version);
     writer.setResolution(MeasureDpi);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ZARNEX"));

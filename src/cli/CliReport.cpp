@@ -1,0 +1,89 @@
+#include "CliReport.h"
+
+#include "CliOutput.h"
+#include "CliProject.h"
+#include "app/Profile.h"
+#include "reports/ReportSource.h"
+#include "survey/SurveyReportPaint.h"
+#include "tables/TableRows.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <cstring>
+
+namespace
+{
+// The program's settings, where the company block is kept: in the program folder, which is the
+// executable's own folder where the settings lie beside it, else the per-user data folder.
+QString SettingsFile()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ZARNEX.ini");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/ZARNEX.ini");
+}
+
+TableRows RowsOf(const ProjectFileView &view, TableKind kind, std::uint8_t lang)
+{
+    std::vector<TableRow> rows;
+    TableRowsOf(view, kind, lang, rows);
+    TableRows table(kind);
+    table.Append(rows);
+    return table;
+}
+} // namespace
+
+std::unique_ptr<QCoreApplication> MakeCliApplication(int &argc, char **argv)
+{
+    // The command is the first argument that is no option.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue;
+        if (std::strcmp(argv[i], "report") != 0)
+            break;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+int RunReport(const SurveyReportRequest &request)
+{
+    ProjectFileView view;
+    QString error;
+    if (!view.Open(request.Path, &error)) {
+        PrintError(error);
+        return ExitFailed;
+    }
+    CommentPartFile comments;
+    if (!comments.Create(view, &error)) {
+        PrintError(QStringLiteral("%1: %2").arg(request.Path, error));
+        return ExitFailed;
+    }
+    const QString dp = QLocale().decimalPoint();
+    SurveyReportInput input = SurveyInputOf(comments.Path(), RowsOf(view, TableKind::H, request.Lang),
+                                            RowsOf(view, TableKind::D, request.Lang),
+                                            ReportProjectName(QFileInfo(request.Path).fileName()), dp);
+    input.Company = ReadCompanyBlock(ProfileFile(SettingsFile(), CodePage::System));
+    input.Lang = request.Lang;
+    input.ReportDate = QDate::currentDate();
+    input.Options.Element = request.Element;
+    input.Options.WithReadings = request.WithReadings;
+    const SurveyReportDocument doc = MakeSurveyReport(input);
+    if (!doc.Report.Fault.isEmpty()) {
+        PrintError(QStringLiteral("%1: %2").arg(request.Path, doc.Report.Fault));
+        return ExitFailed;
+    }
+    if (!doc.Warning.isEmpty())
+        PrintError(doc.Warning);
+    if (!WriteSurveyReportPdf(doc, request.Out, SurveyReportPdfTitle(input))) {
+        PrintError(QStringLiteral("%1: cannot write the report").arg(request.Out));
+        return ExitFailed;
+    }
+    return ExitOk;
+}

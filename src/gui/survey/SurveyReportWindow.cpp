@@ -1,0 +1,141 @@
+#include "SurveyReportWindow.h"
+
+#include "app/Dialogs.h"
+#include "app/ReplacingFile.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportPrint.h"
+#include "reports/ReportSource.h"
+#include "survey/SurveyReportPaint.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+
+namespace
+{
+QString AskFile(QWidget *parent, const SurveyReportRequest &r, std::uint8_t lang, const TextPair &caption,
+                const TextPair &filter, const QString &suffix)
+{
+    FileRequest request;
+    request.parent = parent;
+    request.caption = caption.Text(lang);
+    request.folder = QFileInfo(r.projectFileName).absolutePath();
+    request.fileName = ReportProjectName(r.projectFileName) + QLatin1Char('.') + suffix;
+    request.filter = filter.Text(lang);
+    return Dialogs::GetExportFileName(request, {suffix});
+}
+
+void Tell(const SurveyReportRequest &r, std::uint8_t lang, bool ok, const QString &file, QWidget *parent)
+{
+    if (!ok)
+        Dialogs::Warning(parent, ReportText::ExportFailed.Text(lang).arg(file));
+    else if (r.status)
+        r.status(ReportText::Exported.Text(lang).arg(file));
+}
+} // namespace
+
+void ShowSurveyReport(const SurveyReportRequest &request)
+{
+    if (!request.input)
+        return;
+    SurveyReportInput input = request.input();
+    input.Lang = request.lang;
+    SurveyReportDocument doc = MakeSurveyReport(input);
+    if (!doc.Warning.isEmpty())
+        Dialogs::Warning(request.parent, doc.Warning);
+    // The report again in another language or with or without the readings.
+    const auto remake = [&] { doc.Report = MakeSurveyReport(input).Report; };
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                      QPageLayout::Millimeter));
+    printer.setFullPage(true);
+    printer.setDocName(SurveyReportPdfTitle(input));
+    QPrintPreviewDialog dialog(&printer, request.parent);
+    dialog.setObjectName(QString::fromLatin1(ReportPreviewName));
+    dialog.setWindowTitle(SurveyReportPdfTitle(input));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&doc](QPrinter *p) { PrintReport(*p, doc.Report.Layout); });
+    const auto refresh = [&] {
+        remake();
+        if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
+            preview->updatePreview();
+    };
+
+    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
+        // The print button prints here, so that a print that cannot start is told.
+        if (QAction *print = toolBar->actions().isEmpty() ? nullptr : toolBar->actions().last()) {
+            print->setObjectName(QString::fromLatin1(PrintActionName));
+            print->disconnect(&dialog);
+            QObject::connect(print, &QAction::triggered, &dialog, [&] {
+                QPrintDialog setup(&printer, &dialog);
+                setup.setObjectName(QString::fromLatin1(PrintDialogName));
+                if (Dialogs::Exec(setup) != QDialog::Accepted)
+                    return;
+                if (!PrintReport(printer, doc.Report.Layout)) {
+                    Dialogs::Warning(&dialog, ReportPrintFailed.Text(input.Lang));
+                    return;
+                }
+                dialog.accept();
+            });
+        }
+        QToolBar *bar = toolBar;
+        if (auto *window = qobject_cast<QMainWindow *>(toolBar->parentWidget())) {
+            bar = new QToolBar(window);
+            bar->setObjectName(QString::fromLatin1(ExportBarName));
+            bar->setMovable(false);
+            window->addToolBarBreak();
+            window->addToolBar(bar);
+        }
+        QAction *pdf = bar->addAction(ReportText::ExportPdf.Text(request.lang));
+        pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+            const QString file = AskFile(&dialog, request, request.lang, ReportText::ExportPdf,
+                                         ReportText::PdfFilter, QStringLiteral("pdf"));
+            if (!file.isEmpty())
+                Tell(request, request.lang, WriteSurveyReportPdf(doc, file, SurveyReportPdfTitle(input)),
+                     file, &dialog);
+        });
+        QAction *csv = bar->addAction(ReportText::ExportCsv.Text(request.lang));
+        csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
+        QObject::connect(csv, &QAction::triggered, &dialog, [&] {
+            const QString file = AskFile(&dialog, request, request.lang, ReportText::ExportCsv,
+                                         ReportText::CsvFilter, QStringLiteral("csv"));
+            if (!file.isEmpty())
+                Tell(request, request.lang, ReplaceFile(file, SurveySummaryCsv(input)), file, &dialog);
+        });
+        bar->addSeparator();
+        auto *readings = new QCheckBox(SurveyReportText::ReadingsCheck.Text(request.lang), bar);
+        readings->setObjectName(QString::fromLatin1(SurveyReadingsCheckName));
+        bar->addWidget(readings);
+        QObject::connect(readings, &QCheckBox::toggled, &dialog, [&](bool on) {
+            input.Options.WithReadings = on;
+            refresh();
+        });
+        bar->addSeparator();
+        bar->addWidget(new QLabel(SurveyReportText::Language.Text(request.lang), bar));
+        auto *language = new QComboBox(bar);
+        language->setObjectName(QString::fromLatin1(SurveyLanguageName));
+        language->addItem(SurveyReportText::Russian.Text(request.lang), int(LangRus));
+        language->addItem(SurveyReportText::English.Text(request.lang), int(LangEng));
+        language->setCurrentIndex(request.lang == LangRus ? 0 : 1);
+        bar->addWidget(language);
+        QObject::connect(language, &QComboBox::currentIndexChanged, &dialog, [&, language](int) {
+            input.Lang = std::uint8_t(language->currentData().toInt());
+            refresh();
+        });
+    }
+
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    Dialogs::Exec(dialog);
+}

@@ -1,0 +1,114 @@
+#include "SurveyReportPaint.h"
+
+#include "elements/ElementSummary.h"
+#include "reports/ReportPainter.h"
+#include "stats/CoverCharts.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <memory>
+
+namespace
+{
+// The charts are drawn in a frame of this width, scaled to their cell, so that their texts and
+// ticks keep the proportions they have on the screen.
+constexpr double ChartLogicalWidth = 480;
+constexpr int ChartFontPixels = 12;
+
+// A logo as it was read: an image or a drawing.
+struct Logo {
+    QImage Image;
+    std::shared_ptr<QSvgRenderer> Svg;
+    bool IsNull() const { return Image.isNull() && !Svg; }
+    QSizeF Size() const { return Svg ? QSizeF(Svg->defaultSize()) : QSizeF(Image.size()); }
+};
+
+Logo ReadLogo(const QString &path)
+{
+    Logo logo;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        auto svg = std::make_shared<QSvgRenderer>(path);
+        if (svg->isValid() && !svg->defaultSize().isEmpty())
+            logo.Svg = std::move(svg);
+        return logo;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    logo.Image = reader.read();
+    return logo;
+}
+
+// The logo in the rectangle, keeping its proportions, at its left.
+void PaintLogo(QPainter &painter, const QRectF &rect, const Logo &logo)
+{
+    QSizeF size = logo.Size();
+    size.scale(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.topLeft(), size);
+    if (logo.Svg)
+        logo.Svg->render(&painter, target);
+    else
+        painter.drawImage(target, logo.Image);
+}
+
+void PaintScaledChart(QPainter &painter, const QRectF &rect, const ChartInput &chart)
+{
+    const double scale = rect.width() / ChartLogicalWidth;
+    painter.translate(rect.topLeft());
+    painter.scale(scale, scale);
+    QFont font = ReportQFont(ReportFont{});
+    font.setPixelSize(ChartFontPixels);
+    painter.setFont(font);
+    PaintChart(painter, QRectF(0, 0, ChartLogicalWidth, rect.height() / scale), chart);
+}
+} // namespace
+
+SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
+{
+    SurveyReportDocument doc;
+    Logo logo;
+    if (!input.Company.Logo.isEmpty()) {
+        logo = ReadLogo(input.Company.Logo);
+        if (logo.IsNull())
+            doc.Warning = SurveyReportText::LogoUnreadable.Text(input.Lang).arg(input.Company.Logo);
+    }
+    input.HasLogo = !logo.IsNull();
+    FontMeasure measure;
+    doc.Report = LayOutSurveyReport(input, measure);
+    ReportLayout &layout = doc.Report.Layout;
+    for (std::size_t f = 0; f < doc.Report.Figures.size(); ++f) {
+        const SurveyFigure &what = doc.Report.Figures[f];
+        if (what.Kind == SurveyFigure::What::Logo) {
+            layout.figures[f] = [logo](QPainter &painter, const QRectF &rect) {
+                PaintLogo(painter, rect, logo);
+            };
+            continue;
+        }
+        const SurveyElement &e = input.Elements[std::size_t(what.Element)];
+        ChartInput chart;
+        chart.Kind =
+            what.Kind == SurveyFigure::What::Histogram ? ChartKind::Histogram : ChartKind::Cumulative;
+        for (const SurveyReading &r : e.Readings)
+            if (!r.Excluded)
+                chart.Readings.push_back(r.Cover);
+        chart.Settings = ChartSettingsOf(e.Requirement);
+        chart.Lang = input.Lang;
+        chart.DecimalPoint = input.DecimalPoint;
+        layout.figures[f] = [chart](QPainter &painter, const QRectF &rect) {
+            PaintScaledChart(painter, rect, chart);
+        };
+    }
+    return doc;
+}
+
+QString SurveyReportPdfTitle(const SurveyReportInput &input)
+{
+    return SurveyReportText::Title.Text(input.Lang) + QStringLiteral(" — ") + input.ProjectName;
+}
+
+bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title)
+{
+    return WriteReportPdf(document.Report.Layout, path, title, QPagedPaintDevice::PdfVersion_A1b);
+}

@@ -1,0 +1,286 @@
+// The survey report's layout on fixed text metrics: the header's fields, the summary's verdicts
+// with their marks, page breaks that keep every band on its page and repeat a table's header,
+// "page N of M" on every page and the signatures on the last; and the readings it is made of,
+// gathered from the tables and the comment file.
+
+#include "CoverReadings.h"
+#include "FixedMeasure.h"
+#include "ProjectTestKit.h"
+
+#include "app/CodePage.h"
+#include "app/Profile.h"
+#include "survey/SurveyReport.h"
+#include "tables/TableRows.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double FootTop = 297 - 10 - 8; // where the page footer starts
+
+SurveyElement ElementOf(int id, const QString &name, std::optional<double> cmin,
+                        const std::vector<double> &covers)
+{
+    SurveyElement e;
+    e.Id = id;
+    e.Name = name;
+    e.Requirement.CMin = cmin;
+    for (std::size_t i = 0; i < covers.size(); ++i)
+        e.Readings.push_back({QStringLiteral("H %1").arg(id * 1000 + int(i)), QStringLiteral("01.06.24"),
+                              QStringLiteral("10:00:00"), covers[i], QString(), std::nullopt});
+    return e;
+}
+
+SurveyReportInput Input(bool withReadings)
+{
+    SurveyReportInput in;
+    in.Details.Client = QStringLiteral("Acme Roads");
+    in.Details.Object = QStringLiteral("Bridge 7");
+    in.Details.Operator = QStringLiteral("Ivan Petrov");
+    in.Details.CheckedBy = QStringLiteral("Anna Sidorova");
+    in.Company.Name = QStringLiteral("Cover Surveys Ltd");
+    in.Instrument.Version = QStringLiteral("v2.14");
+    in.ProjectName = QStringLiteral("bridge");
+    in.ReportDate = QDate(2026, 12, 15);
+    in.From = QDate(2026, 3, 1);
+    in.To = QDate(2026, 3, 4);
+    in.HasLogo = true;
+    // Met (mean 40, s 0: quantile 40 ≥ 25), not met (quantile of 20/30 far below 28), too few,
+    // requirement not set, a log-normal fit that a reading of 0 rules out; the readings without
+    // element last.
+    in.Elements = {ElementOf(1, QStringLiteral("Deck"), 25, Repeat({{40, 60}})),
+                   ElementOf(2, QStringLiteral("Wall"), 28, Repeat({{20, 30}, {30, 30}})),
+                   ElementOf(3, QStringLiteral("Pier"), 40, Repeat({{45, 3}})),
+                   ElementOf(4, QStringLiteral("Beam"), std::nullopt, Repeat({{33, 25}})),
+                   ElementOf(5, QStringLiteral("Tie"), 20, Repeat({{0, 1}, {30, 24}})),
+                   ElementOf(0, {}, 25, Repeat({{31, 2}}))};
+    in.Elements[4].Requirement.Fit = FitKind::LogNormal;
+    in.Elements[1].Readings[0].Excluded = QStringLiteral("tie wire");
+    in.Options.WithReadings = withReadings;
+    return in;
+}
+
+SurveyReportLayout LayOut(const SurveyReportInput &in)
+{
+    FixedMeasure m;
+    return LayOutSurveyReport(in, m);
+}
+
+std::vector<const ReportCell *> CellsWith(const ReportPage &page, const QString &text)
+{
+    std::vector<const ReportCell *> cells;
+    for (const ReportBand &b : page.bands)
+        for (const ReportCell &c : b.cells)
+            if (c.text == text)
+                cells.push_back(&c);
+    return cells;
+}
+
+int CountCells(const ReportLayout &layout, const QString &text)
+{
+    int n = 0;
+    for (const ReportPage &p : layout.pages)
+        n += int(CellsWith(p, text).size());
+    return n;
+}
+
+bool Contains(const ReportLayout &layout, const QString &text)
+{
+    for (const ReportPage &p : layout.pages)
+        for (const ReportBand &b : p.bands)
+            for (const ReportCell &c : b.cells)
+                if (c.text.contains(text))
+                    return true;
+    return false;
+}
+} // namespace
+
+TEST(SurveyReportLayout, PagesBreakBetweenBandsAndEachTellsItsNumberOfAll)
+{
+    for (const bool withReadings : {false, true}) {
+        SCOPED_TRACE(withReadings);
+        const SurveyReportInput in = Input(withReadings);
+        const SurveyReportLayout out = LayOut(in);
+        ASSERT_TRUE(out.Fault.isEmpty());
+        const ReportLayout &l = out.Layout;
+        const int pages = int(l.pages.size());
+        ASSERT_GT(pages, withReadings ? 4 : 2);
+        for (int p = 0; p < pages; ++p) {
+            const ReportPage &page = l.pages[std::size_t(p)];
+            // One footer, the last band, naming the project, the page of all and the date.
+            ASSERT_FALSE(page.bands.empty());
+            EXPECT_EQ(page.bands.back().kind, BandKind::PageFooter);
+            EXPECT_EQ(
+                CellsWith(page, QStringLiteral("bridge — page %1 of %2 — 15.12.2026").arg(p + 1).arg(pages))
+                    .size(),
+                1u)
+                << p;
+            // Every other band lies above the footer and below the one before it.
+            double y = 0;
+            for (const ReportBand &b : page.bands) {
+                if (b.kind == BandKind::PageFooter)
+                    continue;
+                EXPECT_GE(b.top, y - 1e-9);
+                EXPECT_LE(b.top + b.height, FootTop + 1e-9);
+                for (const ReportCell &c : b.cells)
+                    EXPECT_LE(c.rect.bottom(), FootTop + 1e-9);
+                y = b.top + b.height;
+            }
+            // The last page only has the signature lines, with the names from the details.
+            const bool signs = Contains(ReportLayout{210, 297, {page}, {}}, QStringLiteral("Prepared by:"));
+            EXPECT_EQ(signs, p == pages - 1) << p;
+        }
+        EXPECT_TRUE(Contains(l, QStringLiteral("Ivan Petrov")));
+        EXPECT_TRUE(Contains(l, QStringLiteral("Checked by:\n\n________________________\nAnna Sidorova")));
+
+        // Each reading is listed once with the readings, not at all without them; a table that
+        // goes on on another page starts it with its header row again.
+        const int listed = CountCells(l, QStringLiteral("H 1000")) + CountCells(l, QStringLiteral("H 1059"));
+        EXPECT_EQ(listed, withReadings ? 2 : 0);
+        int heads = 0, continued = 0;
+        for (const ReportPage &page : l.pages) {
+            heads += int(CellsWith(page, QStringLiteral("No.")).size());
+            const auto first = std::find_if(page.bands.begin(), page.bands.end(),
+                                            [](const ReportBand &b) { return b.kind == BandKind::Data; });
+            if (first != page.bands.end() && first == page.bands.begin()) {
+                ++continued;
+                EXPECT_TRUE(first->cells.front().text == QStringLiteral("No.") ||
+                            first->cells.front().text == QStringLiteral("Element"))
+                    << first->cells.front().text.toStdString();
+            }
+        }
+        // One readings table per element with readings (6), and the continued ones.
+        EXPECT_EQ(heads, withReadings ? 6 + continued : 0);
+        if (withReadings) {
+            EXPECT_GT(continued, 0);
+        }
+
+        // The logo once and two charts per element, each drawn in a cell inside the sheet.
+        ASSERT_EQ(out.Figures.size(), 1 + 2 * in.Elements.size());
+        EXPECT_EQ(l.figures.size(), out.Figures.size());
+        std::vector<int> drawn(out.Figures.size());
+        for (const ReportPage &page : l.pages)
+            for (const ReportBand &b : page.bands)
+                for (const ReportCell &c : b.cells)
+                    if (c.figure >= 0) {
+                        ++drawn[std::size_t(c.figure)];
+                        EXPECT_GT(c.rect.height(), 10);
+                        EXPECT_LE(c.rect.right(), 200 + 1e-9);
+                    }
+        EXPECT_EQ(drawn, std::vector<int>(out.Figures.size(), 1));
+        EXPECT_EQ(out.Figures[0].Kind, SurveyFigure::What::Logo);
+    }
+}
+
+TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
+{
+    const SurveyReportLayout out = LayOut(Input(false));
+    const ReportPage &first = out.Layout.pages.front();
+    for (const char *text : {"Cover Surveys Ltd", "Report on the survey of the concrete cover", "Bridge 7",
+                             "Acme Roads", "01.03.2026 – 04.03.2026", "v2.14", "Ivan Petrov", "15.12.2026"})
+        EXPECT_EQ(CellsWith(first, QString::fromUtf8(text)).size(), 1u) << text;
+    // The summary row of each element: name, n, and the verdict with a mark that reads in grey.
+    const struct {
+        const char *name;
+        const char *n;
+        const char *verdict;
+    } rows[] = {{"Deck", "60", "✓ met"},
+                {"Wall", "59", "✗ not met ("},
+                {"Pier", "3", "– too few (+17)"},
+                {"Beam", "25", "– not set"},
+                {"Tie", "25", "✗ no log-normal fit"},
+                {"Without element", "2", "– too few (+18)"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto names = CellsWith(first, QString::fromUtf8(r.name));
+        ASSERT_FALSE(names.empty());
+        // The first cell of that text on page 1 is the summary's; its row follows it.
+        const ReportBand *row = nullptr;
+        for (const ReportBand &b : first.bands)
+            if (b.kind == BandKind::Data && b.cells.front().text == QString::fromUtf8(r.name))
+                row = &b;
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->cells.size(), 11u);
+        EXPECT_EQ(row->cells[1].text, QString::fromUtf8(r.n));
+        EXPECT_TRUE(row->cells[10].text.startsWith(QString::fromUtf8(r.verdict)))
+            << row->cells[10].text.toStdString();
+    }
+    // The summary's CSV has the same rows.
+    const QByteArray bytes = SurveySummaryCsv(Input(false));
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString csv = QString::fromUtf8(bytes);
+    EXPECT_TRUE(csv.startsWith(QStringLiteral("Element,n,Mean,"))) << csv.toStdString();
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 7);
+    EXPECT_TRUE(csv.contains(QStringLiteral("Deck,60,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ met\r\n")))
+        << csv.toStdString();
+}
+
+TEST(SurveyReportLayout, OneElementOnlyOrAFaultForAnUnknownOne)
+{
+    SurveyReportInput in = Input(true);
+    in.Options.Element = QStringLiteral("wall");
+    const SurveyReportLayout one = LayOut(in);
+    ASSERT_TRUE(one.Fault.isEmpty());
+    EXPECT_TRUE(Contains(one.Layout, QStringLiteral("Wall")));
+    EXPECT_TRUE(Contains(one.Layout, QStringLiteral("[Excluded from the evaluation: tie wire]")));
+    EXPECT_TRUE(Contains(one.Layout, QStringLiteral("20.0 \u25BC")));
+    for (const char *other : {"Deck", "Pier", "Beam", "Tie", "Without element"})
+        EXPECT_FALSE(Contains(one.Layout, QString::fromUtf8(other))) << other;
+    EXPECT_EQ(one.Figures.size(), 3u);
+
+    in.Options.Element = QStringLiteral("Roof");
+    const SurveyReportLayout none = LayOut(in);
+    EXPECT_TRUE(none.Layout.pages.empty());
+    EXPECT_TRUE(none.Fault.contains(QStringLiteral("Roof"))) << none.Fault.toStdString();
+}
+
+TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
+{
+    QTemporaryDir dir;
+    const QString comments = dir.filePath(QStringLiteral("comments.ini"));
+    const auto record = [](RecordKind kind, std::uint32_t number, float cover, std::uint8_t day) {
+        ArchiveRecord r = kit::Record(kind, number, 0, 10);
+        r.Bytes[7] = day;
+        r.SetCover(cover);
+        r.Seal();
+        return r;
+    };
+    TableRows h(TableKind::H), d(TableKind::D);
+    h.Append(record(RecordKind::H, 1, 30, 3), 0, LangEng);
+    h.Append(record(RecordKind::H, 2, 20, 5), 1, LangEng);
+    h.Append(record(RecordKind::H, 3, 41, 4), 2, LangEng);
+    d.Append(record(RecordKind::D, 7, 35, 2), 0, LangEng);
+    ProjectElements elements;
+    ASSERT_FALSE(AddElement(elements, {0, QStringLiteral("Deck"), ElementKind::Slab, {}, std::nullopt}));
+    const int deck = elements.List.front().Id;
+    const QString k1 = RecordCommentKeyOf(h.At(0).Record), k2 = RecordCommentKeyOf(h.At(1).Record);
+    const QString k7 = RecordCommentKeyOf(d.At(0).Record);
+    AssignRecords(elements, CommentBox::H, std::vector<QString>{k1, k2}, deck);
+    AssignRecords(elements, CommentBox::D, std::vector<QString>{k7}, deck);
+    SetExcluded(elements, CommentBox::H, k2, QStringLiteral("tie wire"));
+    ASSERT_TRUE(WriteElements(comments, elements));
+    ProfileFile file(comments, CodePage::Windows1251);
+    ASSERT_NE(file.Write(QStringLiteral("CommentH"), k1, EncodeCommentText(QStringLiteral("at the joint"))),
+              ProfileResult::Failed);
+    ASSERT_TRUE(WriteAcceptance(comments, AcceptanceSettings{25, {}, {}, FitKind::Normal}));
+
+    const SurveyReportInput in = SurveyInputOf(comments, h, d, QStringLiteral("bridge"), QStringLiteral("."));
+    ASSERT_EQ(in.Elements.size(), 2u);
+    const SurveyElement &e = in.Elements[0];
+    EXPECT_EQ(e.Name, QStringLiteral("Deck"));
+    ASSERT_EQ(e.Readings.size(), 3u);
+    EXPECT_EQ(e.Readings[0].Comment, QStringLiteral("at the joint"));
+    EXPECT_EQ(e.Readings[1].Excluded, QStringLiteral("tie wire"));
+    EXPECT_EQ(e.Readings[2].Number.left(2), QStringLiteral("D "));
+    EXPECT_EQ(e.Readings[2].Cover, 35);
+    EXPECT_EQ(SurveyVerdict(e).Stats.Count, 2u); // the excluded reading does not count
+    const SurveyElement &rest = in.Elements[1];
+    EXPECT_EQ(rest.Id, 0);
+    ASSERT_EQ(rest.Readings.size(), 1u);
+    EXPECT_EQ(rest.Readings[0].Cover, 41);
+    // The survey dates default to the readings' range.
+    EXPECT_EQ(in.From.day(), 2);
+    EXPECT_EQ(in.To.day(), 5);
+}
