@@ -3,11 +3,13 @@
 #include "CliOutput.h"
 #include "CliProject.h"
 #include "app/Profile.h"
+#include "device/UsbEvents.h"
 #include "reports/ReportSource.h"
 #include "survey/SurveyReportPaint.h"
 #include "tables/TableRows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -47,6 +49,13 @@ std::unique_ptr<QCoreApplication> MakeCliApplication(int &argc, char **argv)
             break;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Outside a login session Qt Gui would make a stand-in runtime folder with a warning; the
+        // tool's own folder, the user's alone, serves instead.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QString own = UsbEvents::DefaultLockFolder();
+            if (own != QDir::tempPath())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+        }
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);

@@ -1659,6 +1659,7 @@ TEST_F(CliSim, OutsideALoginSessionNothingButTheResultIsSaid)
         {QStringLiteral("read"), path, QStringLiteral("--quiet")},
         {QStringLiteral("info"), path},
         {QStringLiteral("set"), path, QStringLiteral("--description"), QStringLiteral("nightly")},
+        {QStringLiteral("report"), path, QStringLiteral("--out"), Path(QStringLiteral("cron.pdf"))},
     };
     for (const QStringList &args : commands) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());

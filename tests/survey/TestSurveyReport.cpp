@@ -124,8 +124,12 @@ TEST(SurveyReportLayout, PagesBreakBetweenBandsAndEachTellsItsNumberOfAll)
                     continue;
                 EXPECT_GE(b.top, y - 1e-9);
                 EXPECT_LE(b.top + b.height, FootTop + 1e-9);
-                for (const ReportCell &c : b.cells)
+                // Every cell inside the margins of the sheet (20 mm left, 10 mm right).
+                for (const ReportCell &c : b.cells) {
                     EXPECT_LE(c.rect.bottom(), FootTop + 1e-9);
+                    EXPECT_GE(c.rect.left(), 20 - 1e-9);
+                    EXPECT_LE(c.rect.right(), 200 + 1e-9) << c.text.toStdString();
+                }
                 y = b.top + b.height;
             }
             // The last page only has the signature lines, with the names from the details.

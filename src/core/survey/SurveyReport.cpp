@@ -285,7 +285,7 @@ std::vector<SurveyColumn> SummaryColumns()
 {
     const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
     return {{28, CellAlign::Left}, c(8), c(14), c(11), c(11), c(10), c(16), c(11), c(21), c(14),
-            {41, CellAlign::Left}};
+            {36, CellAlign::Left}};
 }
 
 QStringList SummaryHead(std::uint8_t lang)
