@@ -8,6 +8,7 @@
 #include "device/UsbThreadUi.h"
 #include "project/Project.h"
 #include "survey/SurveyDetails.h"
+#include "usb/LibUsb.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,6 +34,8 @@ inline constexpr TextPair AlreadyThere{"уже были в проекте: H %1,
 inline constexpr TextPair Dropped{"отброшено из-за неверной контрольной суммы: %1",
                                   "dropped for a wrong checksum: %1"};
 inline constexpr TextPair Interrupted{"прервано", "interrupted"};
+inline constexpr TextPair NoLibrary{"библиотеку USB %1 не удалось загрузить",
+                                    "the USB library %1 could not be loaded"};
 inline constexpr TextPair NoAnswer{"прибор не ответил за %1 с", "no instrument answered within %1 s"};
 inline constexpr TextPair BrokeOff{"считывание прервалось: %1", "the read broke off: %1"};
 inline constexpr TextPair VersionNotKept{"версию прибора не удалось сохранить в проекте",
@@ -207,7 +210,7 @@ int RunRead(const ReadOptions &options)
     QDeadlineTimer deadline = options.waitSeconds > 0 ? QDeadlineTimer(qint64(options.waitSeconds) * 1000)
                                                       : QDeadlineTimer(QDeadlineTimer::Forever);
     ReadEnd end = ReadEnd::Failed;
-    bool cancelled = false;
+    bool cancelled = false, noLibrary = false;
     for (;;) {
         if (events[DataReadedEvent].Wait(100)) {
             end = ReadEnd::Completed;
@@ -220,8 +223,13 @@ int RunRead(const ReadOptions &options)
         }
         // A request that has connected runs to its end; one still waiting for the instrument is
         // given up, but only once the instrument has been looked for, so that the message says why.
-        if (!cancelled && (interrupted || (deadline.hasExpired() && usbUi.FailedSearches() > 0))) {
+        // A USB library that cannot be loaded is tried again and again without a search: once the
+        // time given is up, that is the answer.
+        const bool unbound = thread.LibraryNeverBound();
+        if (!cancelled &&
+            (interrupted || (deadline.hasExpired() && (usbUi.FailedSearches() > 0 || unbound)))) {
             cancelled = true;
+            noLibrary = unbound;
             thread.CancelRequest();
         }
     }
@@ -267,7 +275,8 @@ int RunRead(const ReadOptions &options)
         PrintError(ReadText::Interrupted());
         return ExitInterrupted;
     case ReadEnd::GaveUp: {
-        const QString why = usbUi.LastError();
+        const QString why =
+            noLibrary ? ReadText::NoLibrary().arg(TLibUsb::LibraryFileName()) : usbUi.LastError();
         PrintError(ReadText::NoAnswer().arg(options.waitSeconds) +
                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return ExitFailed;

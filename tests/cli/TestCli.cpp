@@ -1763,6 +1763,17 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
     EXPECT_EQ(absent.exitCode, 1);
     EXPECT_TRUE(absent.err.contains(QStringLiteral("not connected"))) << absent.err.toStdString();
     EXPECT_FALSE(absent.err.contains(QStringLiteral("udev")));
+
+    // A USB library that cannot be loaded ends the wait too, and is named.
+    QProcessEnvironment noLibrary;
+    noLibrary.insert(QStringLiteral("ZARNEX_LIBUSB"), Path(QStringLiteral("no-such-libusb.so")));
+    const CliRun unbound = RunCli({QStringLiteral("read"), Path(QStringLiteral("unbound.expl")),
+                                   QStringLiteral("--wait"), QStringLiteral("1")},
+                                  noLibrary);
+    EXPECT_EQ(unbound.exitCode, 1);
+    EXPECT_TRUE(unbound.err.contains(QStringLiteral("no-such-libusb.so could not be loaded")))
+        << unbound.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("unbound.expl"))));
 }
 
 #endif

@@ -266,8 +266,12 @@ void USBThread::Step()
     bool finished = true;
     switch (linkState_.load()) {
     case LinkState::Binding:
-        if (LibUSB.LoadLibUsb() == LibUsbBound)
+        if (LibUSB.LoadLibUsb() == LibUsbBound) {
+            everBound_.store(true);
             linkState_.store(LinkState::Idle);
+        } else {
+            bindFailed_.store(true);
+        }
         break;
     case LinkState::Connecting:
         StepConnecting();

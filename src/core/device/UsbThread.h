@@ -66,6 +66,8 @@ public:
 
     // The state, readable from any thread (for tests and diagnostics).
     LinkState CurrentLinkState() const { return linkState_.load(); }
+    // Whether the USB library was tried and never loaded (it is loaded anew for each search).
+    bool LibraryNeverBound() const { return bindFailed_.load() && !everBound_.load(); }
     // Passes of the loop completed so far, readable from any thread: every call of a pass has
     // been made once the count has gone past it.
     std::uint64_t Passes() const { return passes_.load(); }
@@ -135,6 +137,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> cancel_{false};
     std::atomic<LinkState> linkState_{LinkState::Binding};
+    std::atomic<bool> everBound_{false}, bindFailed_{false};
     std::atomic<std::uint64_t> passes_{0};
 
     PendingCommand pendingCommand_ = PendingCommand::ArchiveRead;
