@@ -21,9 +21,8 @@ constexpr double Gap = 6;
 // Patterns and grid lines only where cells are big enough to show them.
 constexpr double PatternMinCell = 8;
 constexpr double GridLineMinCell = 4;
-// Samples per cell of the smooth view, and the most samples along a side.
-constexpr int SmoothMaxSamples = 16;
-constexpr int SmoothMaxSide = 800;
+// The most samples of the smooth view along a side of the map.
+constexpr int SmoothMaxSide = 1000;
 
 const QColor MaskColor{228, 228, 228};
 const QColor PatternColor{0, 0, 0, 120};
@@ -145,8 +144,9 @@ Layout LayoutOf(const MapFigureInput &input, const QRectF &area, const QFontMetr
         legendWidth = std::max(legendWidth, 1.4 * line + Gap + fm.horizontalAdvance(QStringLiteral("000.0")));
     legendWidth = std::min(legendWidth, area.width() * 0.45);
     const double axisLeft = fm.horizontalAdvance(QStringLiteral("000.00")) + Gap;
-    const QRectF avail = area.adjusted(Margin + axisLeft, Margin + double(caption.size()) * line + line + Gap,
-                                       -(Margin + Gap * 2 + legendWidth), -(Margin + 2 * line + Gap));
+    const QRectF avail =
+        area.adjusted(Margin + axisLeft, Margin + double(caption.size()) * line + line * 1.5 + Gap,
+                      -(Margin + Gap * 2 + legendWidth), -(Margin + 2 * line + Gap));
     const double w = double(g.Cols) * g.Dx;
     const double h = double(g.Rows) * g.Dy;
     const double scale = std::max(0.0, std::min(avail.width() / w, avail.height() / h));
@@ -173,7 +173,12 @@ void PaintCells(QPainter &p, const MapFrame &f, const MapFigureInput &input, con
             for (int c = 0; c < g.Cols; ++c)
                 if (map.At(r, c).State != CellState::Measured)
                     p.fillRect(f.Cell(r, c), MaskColor);
-        const int k = std::clamp(SmoothMaxSide / std::max(g.Rows, g.Cols), 1, SmoothMaxSamples);
+        // About a sample per pixel of the device, at most SmoothMaxSide along a side.
+        const double devicePlot = std::max(f.Plot.width() * std::hypot(t.m11(), t.m12()),
+                                           f.Plot.height() * std::hypot(t.m21(), t.m22()));
+        const int side = std::max(g.Rows, g.Cols);
+        const int k = std::clamp(int(std::ceil(std::min(devicePlot, double(SmoothMaxSide)) / side)), 1,
+                                 std::max(1, SmoothMaxSide / side));
         QImage image(g.Cols * k, g.Rows * k, QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -225,7 +230,7 @@ void PaintCells(QPainter &p, const MapFrame &f, const MapFigureInput &input, con
                 crosses.emplace_back(rect.topLeft(), rect.bottomRight());
                 crosses.emplace_back(rect.topRight(), rect.bottomLeft());
             }
-    p.setPen(QPen(QColor(90, 90, 90), 0));
+    p.setPen(QPen(QColor(90, 90, 90), std::min(cellSize.width(), cellSize.height()) * 0.06));
     p.drawLines(crosses.data(), int(crosses.size()));
 
     // The covers where they fit.
@@ -275,7 +280,7 @@ void PaintAxis(QPainter &p, const MapFrame &f, const MapFigureInput &input, bool
         p.drawText(QRectF(f.Plot.left(), f.Plot.bottom() + 3 + fm.height(), f.Plot.width(), fm.height()),
                    Qt::AlignCenter, MapPaintText::XAxis.Text(input.Lang));
     else
-        p.drawText(QRectF(f.Plot.left() - 200, f.Plot.top() - fm.height() - 2, 200, fm.height()),
+        p.drawText(QRectF(f.Plot.left() - 200, f.Plot.top() - fm.height() * 1.5 - 2, 200, fm.height()),
                    Qt::AlignRight | Qt::AlignBottom, MapPaintText::YAxis.Text(input.Lang));
 }
 
