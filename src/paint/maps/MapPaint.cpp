@@ -142,7 +142,8 @@ Layout LayoutOf(const MapFigureInput &input, const QRectF &area, const QFontMetr
         legendWidth = std::max(legendWidth, 1.4 * line + Gap + fm.horizontalAdvance(e.Text));
     if (!colouring.Classes)
         legendWidth = std::max(legendWidth, 1.4 * line + Gap + fm.horizontalAdvance(QStringLiteral("000.0")));
-    legendWidth = std::min(legendWidth, area.width() * 0.45);
+    // Some room to spare: glyphs of fallback fonts (Δ, −, …) may come out wider than measured.
+    legendWidth = std::min(legendWidth * 1.1, area.width() * 0.45);
     const double axisLeft = fm.horizontalAdvance(QStringLiteral("000.00")) + Gap;
     const QRectF avail =
         area.adjusted(Margin + axisLeft, Margin + double(caption.size()) * line + line * 1.5 + Gap,
