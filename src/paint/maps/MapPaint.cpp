@@ -1,6 +1,7 @@
 #include "MapPaint.h"
 
 #include "app/ReplacingFile.h"
+#include "stats/CoverCharts.h"
 #include "stats/StatsSample.h"
 #include "stats/StatsTexts.h"
 
@@ -137,7 +138,7 @@ Layout LayoutOf(const MapFigureInput &input, const QRectF &area, const QFontMetr
     const double line = fm.height();
     const QStringList caption = MapCaption(input);
     const Colouring colouring(input);
-    double legendWidth = fm.horizontalAdvance(MapPaintText::Legend.Text(input.Lang));
+    double legendWidth = fm.horizontalAdvance(ChartText::CoverAxis.Text(input.Lang));
     for (const LegendEntry &e : LegendOf(input, colouring))
         legendWidth = std::max(legendWidth, 1.4 * line + Gap + fm.horizontalAdvance(e.Text));
     if (!colouring.Classes)
@@ -292,7 +293,7 @@ void PaintLegend(QPainter &p, const QRectF &area, const MapFigureInput &input, c
     double y = area.top();
     p.setPen(Qt::black);
     p.drawText(QRectF(area.left(), y, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-               MapPaintText::Legend.Text(input.Lang));
+               ChartText::CoverAxis.Text(input.Lang));
     y += line * 1.3;
     const double swatch = line;
     if (!colouring.Classes && colouring.Hi >= colouring.Lo && CoverRange(input.Map)) {

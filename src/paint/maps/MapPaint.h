@@ -25,7 +25,6 @@ namespace MapPaintText
 {
 inline constexpr TextPair XAxis{"x, м", "x, m"};
 inline constexpr TextPair YAxis{"y, м", "y, m"};
-inline constexpr TextPair Legend{"H, мм", "H, mm"};
 inline constexpr TextPair Title{"Карта защитного слоя: %1", "Cover map: %1"};
 } // namespace MapPaintText
 
