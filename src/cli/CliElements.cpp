@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "CliProject.h"
 #include "elements/ElementSummary.h"
+#include "maps/MapPaint.h"
 #include "stats/StatsTexts.h"
 #include "tables/TableRows.h"
 
@@ -51,6 +52,10 @@ inline constexpr TextPair CNomBand{"c_nom (−Δc_minus / +Δc_plus), мм", "c_
 inline constexpr TextPair OutsideBand{"Вне c_nom − Δc_minus … c_nom + Δc_plus",
                                       "Outside c_nom − Δc_minus … c_nom + Δc_plus"};
 inline constexpr TextPair Distribution{"Распределение", "Distribution"};
+inline constexpr TextPair GridSet{
+    "сетка элемента %1: %2 × %3 ячеек, шаг %4 × %5 мм, начало %6, путь %7, вдоль %8",
+    "grid of element %1: %2 × %3 cells, spacing %4 × %5 mm, origin %6, path %7, along %8"};
+inline constexpr TextPair MapNotWritten{"карту не удалось записать", "the map could not be written"};
 } // namespace CliText
 
 CommentBox BoxOf(TableKind table)
@@ -191,6 +196,18 @@ struct ProjectRead {
         Elements = ReadElements(Comments.Path());
         Acceptance = ReadAcceptance(Comments.Path());
         return true;
+    }
+
+    // The records of a table's rows.
+    std::vector<ArchiveRecord> Records(TableKind table) const
+    {
+        std::vector<TableRow> rows;
+        TableRowsOf(View, table, LangIndex.load(), rows);
+        std::vector<ArchiveRecord> records;
+        records.reserve(rows.size());
+        for (const TableRow &row : rows)
+            records.push_back(row.Record);
+        return records;
     }
 };
 
@@ -492,12 +509,7 @@ int RunStats(const StatsRequest &request)
         return ExitFailed;
     const ProjectElements &elements = project.Elements;
     const CommentBox box = BoxOf(request.Table);
-    std::vector<TableRow> rows;
-    TableRowsOf(project.View, request.Table, LangIndex.load(), rows);
-    std::vector<ArchiveRecord> records;
-    records.reserve(rows.size());
-    for (const TableRow &row : rows)
-        records.push_back(row.Record);
+    const std::vector<ArchiveRecord> records = project.Records(request.Table);
 
     // The verdicts with the names of their elements (empty for the whole table).
     std::vector<std::pair<QString, ElementVerdict>> verdicts;
@@ -546,6 +558,77 @@ int RunStats(const StatsRequest &request)
         if (request.Of != StatsRequest::Scope::Table)
             PrintOut(QStringLiteral("%1: %2").arg(ElementText::ColumnHeader.Text(lang), verdicts[i].first));
         PrintStatsText(verdicts[i].second);
+    }
+    return ExitOk;
+}
+
+// ---- grid and map
+
+int RunGrid(const QString &path, const QString &name, const ElementGrid &grid)
+{
+    const SignalsHeld held;
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const ProjectElements before = ReadElements(project.Store().CommentPath());
+    ProjectElements elements = before;
+    const Element *found = FindOrSay(elements, name);
+    if (!found)
+        return ExitFailed;
+    Element e = *found;
+    e.Grid = grid;
+    if (const auto refusal = ChangeElement(elements, e)) {
+        PrintError(refusal->Text());
+        return ExitFailed;
+    }
+    if (!SaveElements(project, path, before, elements))
+        return ExitFailed;
+    PrintOut(CliText::GridSet.Text().arg(e.Name).arg(grid.Rows).arg(grid.Cols).arg(
+        ValueText(grid.Dx), ValueText(grid.Dy), GridOriginKey(grid.Origin), GridPathKey(grid.Path),
+        GridAlongKey(grid.Along)));
+    return ExitOk;
+}
+
+int RunMap(const QString &path, const QString &name, const QString &out, MapOutput output)
+{
+    ProjectRead project;
+    if (!project.Open(path))
+        return ExitFailed;
+    const Element *e = FindOrSay(project.Elements, name);
+    if (!e)
+        return ExitFailed;
+    if (!e->Grid) {
+        PrintError(QStringLiteral("%1: %2").arg(e->Name, MapText::NoGrid.Text()));
+        return ExitFailed;
+    }
+    const std::vector<ArchiveRecord> records = project.Records(TableKind::H);
+    MapFigureInput input;
+    input.Map = FillCoverMap(*e->Grid, ElementMapReadings(project.Elements, e->Id, records));
+    input.Requirement = EffectiveRequirement(*e, project.Acceptance);
+    input.Element = e->Name;
+    input.Lang = LangIndex.load();
+    input.DecimalPoint = DecimalPoint();
+    if (input.Map.Extra > 0)
+        PrintError(
+            QStringLiteral("%1: %2: %3")
+                .arg(e->Name, CliText::Warning.Text(), MapText::ExtraReadings.Text().arg(input.Map.Extra)));
+    bool written = false;
+    QString reason;
+    switch (output) {
+    case MapOutput::Csv:
+        written = WriteOutput(out, CoverMapCsv(input.Map).toUtf8(), &reason);
+        break;
+    case MapOutput::Png:
+        written = SaveCoverMapPng(input, CoverMapImageSize(input.Map), out);
+        break;
+    case MapOutput::Svg:
+        written = SaveCoverMapSvg(input, CoverMapImageSize(input.Map), out);
+        break;
+    }
+    if (!written) {
+        PrintError(reason.isEmpty() ? QStringLiteral("%1: %2").arg(out, CliText::MapNotWritten.Text())
+                                    : OutputText::CannotWrite.Text().arg(out, reason));
+        return ExitFailed;
     }
     return ExitOk;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The commands of the structural elements: element list, add, set, remove and assign, exclude and
-// stats. Each returns the exit status and tells what it did, or why it failed.
+// The commands of the structural elements: element list, add, set, remove and assign, exclude,
+// stats, and the grid and cover map of an element. Each returns the exit status and tells what it did, or why
+// it failed.
 
 #include "elements/ElementRanges.h"
 #include "tables/TableTexts.h"
@@ -52,3 +53,10 @@ struct StatsRequest {
     OutputFormat Format = OutputFormat::Text;
 };
 int RunStats(const StatsRequest &request);
+
+// The element is measured on this grid (refused as ChangeElement refuses it).
+int RunGrid(const QString &path, const QString &name, const ElementGrid &grid);
+// Writes the cover map of the element's grid: the CSV of the covers, or the map drawn as PNG or
+// SVG. The PNG and SVG need a QGuiApplication.
+enum class MapOutput { Csv, Png, Svg };
+int RunMap(const QString &path, const QString &name, const QString &out, MapOutput output);

@@ -37,6 +37,21 @@ TableRows RowsOf(const ProjectFileView &view, TableKind kind, std::uint8_t lang)
     table.Append(rows);
     return table;
 }
+// Whether the map command writes a CSV: its --out names one.
+bool MapGoesToCsv(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        QString out;
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strncmp(argv[i], "--out=", 6) == 0)
+            out = QString::fromLocal8Bit(argv[i] + 6);
+        else
+            continue;
+        return out.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    }
+    return false;
+}
 } // namespace
 
 std::unique_ptr<QCoreApplication> MakeCliApplication(int &argc, char **argv)
@@ -45,7 +60,11 @@ std::unique_ptr<QCoreApplication> MakeCliApplication(int &argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-')
             continue;
-        if (std::strcmp(argv[i], "report") != 0)
+        // The report and the drawn maps paint; the CSV of a map does not.
+        const bool map = std::strcmp(argv[i], "map") == 0;
+        if (std::strcmp(argv[i], "report") != 0 && !map)
+            break;
+        if (map && MapGoesToCsv(argc, argv))
             break;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-// The application object of the tool: a Qt Gui one for the report command, which paints (on the
-// offscreen platform unless another is chosen), a Qt Core one for every other command.
+// The application object of the tool: a Qt Gui one for the commands that paint, the report and a
+// map drawn as PNG or SVG (on the offscreen platform unless another is chosen), a Qt Core one for
+// every other command.
 std::unique_ptr<QCoreApplication> MakeCliApplication(int &argc, char **argv);
 
 struct SurveyReportRequest {

@@ -109,9 +109,25 @@ Commands:
                        location, order, from, to, operator, checked_by, requirement,
                        remarks and instrument (version and read, the time of the last
                        read from it), null where there is none
+  grid FILE.expl NAME --rows R --cols C --dx MM --dy MM
+       [--origin top-left|top-right|bottom-left|bottom-right] [--path rows|serpentine]
+       [--along x|y]
+                       the element was measured on a grid of R rows and C columns, MM
+                       apart along x (between columns) and along y (between rows); the
+                       first reading lies in the origin's corner of the map (default
+                       top-left); along x the readings walk a row of the map before they
+                       step to the next, along y a column (default x); serpentine walks
+                       every other row (column) back (default rows: all the same way)
+  map FILE.expl NAME --out FILE.png|FILE.svg|FILE.csv
+                       the cover map of the element's grid: its H readings in the order
+                       they were taken fill the cells along the grid's path; PNG or SVG
+                       drawn with legend and axes in metres, or CSV: a line per row of the
+                       map from the top down, cells from left to right, an empty field for
+                       a cell without cover (not measured, or excluded). Readings beyond
+                       the last cell are left out with a warning. Needs no display.
 
 The commands that change a project (set, read, element add, set, remove and assign, exclude,
-survey) refuse a project that another copy of the program has open, and save it whole or not at all.
+survey, grid) refuse a project that another copy of the program has open, and save it whole or not at all.
 
 Options:
   -h, --help           this text
@@ -200,9 +216,25 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        параметров выводит их в JSON: client, object, location, order, from,
                        to, operator, checked_by, requirement, remarks и instrument (version
                        и read - время последнего считывания), null, где значения нет
+  grid ФАЙЛ.expl ИМЯ --rows R --cols C --dx ММ --dy ММ
+       [--origin top-left|top-right|bottom-left|bottom-right] [--path rows|serpentine]
+       [--along x|y]
+                       элемент измерен по сетке из R рядов и C столбцов с шагом ММ по x
+                       (между столбцами) и по y (между рядами); первое показание лежит в
+                       углу карты origin (по умолчанию top-left); вдоль x показания идут
+                       по ряду карты, затем переходят к следующему, вдоль y - по столбцу
+                       (по умолчанию x); serpentine - каждый второй ряд (столбец) в
+                       обратную сторону (по умолчанию rows - все в одну сторону)
+  map ФАЙЛ.expl ИМЯ --out ФАЙЛ.png|ФАЙЛ.svg|ФАЙЛ.csv
+                       карта защитного слоя по сетке элемента: его показания H в порядке
+                       измерения заполняют ячейки по пути сетки; PNG или SVG - рисунок с
+                       легендой и осями в метрах, CSV - строка на ряд карты сверху вниз,
+                       ячейки слева направо, пустое поле для ячейки без слоя (не измерена
+                       или исключена). Показания сверх последней ячейки не входят в карту,
+                       о них предупреждается. Дисплей не нужен.
 
 Команды, которые меняют проект (set, read, element add, set, remove и assign, exclude,
-survey), не трогают проект, открытый в другой копии программы, и сохраняют его целиком или никак.
+survey, grid), не трогают проект, открытый в другой копии программы, и сохраняют его целиком или никак.
 
 Параметры:
   -h, --help           этот текст
@@ -295,6 +327,16 @@ inline constexpr TextPair UnknownFit{"неизвестное распредел�
                                      "unknown fit '%1' (normal or lognormal)"};
 inline constexpr TextPair OutNeedsName{"--out: нужно имя файла", "--out needs a file name"};
 inline constexpr TextPair ReportNeedsOut{"для report нужен --out ФАЙЛ.pdf", "report needs --out FILE.pdf"};
+inline constexpr TextPair UnknownOrigin{
+    "неизвестный угол '%1' (top-left, top-right, bottom-left или bottom-right)",
+    "unknown origin '%1' (top-left, top-right, bottom-left or bottom-right)"};
+inline constexpr TextPair UnknownPath{"неизвестный путь '%1' (rows или serpentine)",
+                                      "unknown path '%1' (rows or serpentine)"};
+inline constexpr TextPair UnknownAlong{"неизвестное направление '%1' (x или y)",
+                                       "unknown direction '%1' (x or y)"};
+inline constexpr TextPair CountNeeded{"--%1: нужно целое число", "--%1 needs a whole number"};
+inline constexpr TextPair MapNeedsOut{"для map нужен --out ФАЙЛ.png, ФАЙЛ.svg или ФАЙЛ.csv",
+                                      "map needs --out FILE.png, FILE.svg or FILE.csv"};
 inline constexpr TextPair UnknownLanguage{"неизвестный язык '%1' (ru или en)",
                                           "unknown language '%1' (ru or en)"};
 inline constexpr TextPair XlsxNeedsOut{"для --format xlsx нужен --out ФАЙЛ",
@@ -937,6 +979,74 @@ int Survey(const QStringList &args)
     return options ? RunSurvey(cl.Positional(0), *options) : UsageError(error);
 }
 
+int Grid(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("grid"),
+                   {{"rows", "R"},
+                    {"cols", "C"},
+                    {"dx", "MM"},
+                    {"dy", "MM"},
+                    {"origin", "CORNER"},
+                    {"path", "rows|serpentine"},
+                    {"along", "x|y"}},
+                   {});
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile, MainText::AnElementName}))
+        return *end;
+    ElementGrid grid;
+    for (const auto &[name, value] : {std::pair{"rows", &grid.Rows}, std::pair{"cols", &grid.Cols}}) {
+        if (!cl.IsSet(name))
+            return UsageError(
+                MainText::Needs().arg(QStringLiteral("grid"), QStringLiteral("--") + QLatin1String(name)));
+        bool ok = false;
+        *value = cl.Value(name).toInt(&ok);
+        if (!ok)
+            return UsageError(MainText::CountNeeded().arg(QLatin1String(name)));
+    }
+    for (const auto &[name, value] : {std::pair{"dx", &grid.Dx}, std::pair{"dy", &grid.Dy}}) {
+        if (!cl.IsSet(name))
+            return UsageError(
+                MainText::Needs().arg(QStringLiteral("grid"), QStringLiteral("--") + QLatin1String(name)));
+        bool ok = false;
+        *value = cl.Value(name).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !std::isfinite(*value))
+            return UsageError(MainText::MillimetresNeeded().arg(QLatin1String(name)));
+    }
+    if (cl.IsSet("origin")) {
+        const auto origin = GridOriginFromKey(cl.Value("origin"));
+        if (!origin)
+            return UsageError(MainText::UnknownOrigin().arg(cl.Value("origin")));
+        grid.Origin = *origin;
+    }
+    if (cl.IsSet("path")) {
+        const auto path = GridPathFromKey(cl.Value("path"));
+        if (!path)
+            return UsageError(MainText::UnknownPath().arg(cl.Value("path")));
+        grid.Path = *path;
+    }
+    if (cl.IsSet("along")) {
+        const auto along = GridAlongFromKey(cl.Value("along"));
+        if (!along)
+            return UsageError(MainText::UnknownAlong().arg(cl.Value("along")));
+        grid.Along = *along;
+    }
+    return RunGrid(cl.Positional(0), cl.Positional(1), grid);
+}
+
+int Map(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("map"), {{"out", "FILE"}}, {});
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile, MainText::AnElementName}))
+        return *end;
+    const QString out = cl.Value("out");
+    const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
+    const QMap<QString, MapOutput> outputs{{QStringLiteral("csv"), MapOutput::Csv},
+                                           {QStringLiteral("png"), MapOutput::Png},
+                                           {QStringLiteral("svg"), MapOutput::Svg}};
+    if (!out.contains(QLatin1Char('.')) || !outputs.contains(suffix))
+        return UsageError(MainText::MapNeedsOut());
+    return RunMap(cl.Positional(0), cl.Positional(1), out, outputs.value(suffix));
+}
+
 int Report(const QStringList &args)
 {
     CommandLine cl(QStringLiteral("report"), {{"out", "FILE"}, {"lang", "ru|en"}, {"element", "NAME"}},
@@ -1012,5 +1122,9 @@ int main(int argc, char *argv[])
         return Survey(args);
     if (command == QLatin1String("report"))
         return Report(args);
+    if (command == QLatin1String("grid"))
+        return Grid(args);
+    if (command == QLatin1String("map"))
+        return Map(args);
     return UsageError(MainText::UnknownCommand().arg(command));
 }

@@ -1538,6 +1538,133 @@ TEST_F(CliReport, OneElementWithoutReadingsAndTheFaultsOfTheCommand)
         2);
 }
 
+// The width and height a PNG file declares in its header; nothing for a file that is no PNG.
+std::optional<std::pair<quint32, quint32>> PngSize(const QString &path)
+{
+    const QByteArray b = kit::ReadAll(path);
+    if (b.size() < 24 || !b.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    const auto be = [&b](int at) {
+        return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 |
+               quint32(quint8(b[at + 2])) << 8 | quint32(quint8(b[at + 3]));
+    };
+    return std::pair{be(16), be(20)};
+}
+
+// Deck: H 1-22 taken 10:01-10:22 and H 23 (excluded) at 10:23; Pier: H 24-26 with 50, 52, 54.
+TEST_F(CliReport, GridAndMapWriteTheCoversWhereTheyWereTaken)
+{
+    const QString path = Surveyed({});
+    const auto run = [&](std::initializer_list<const char *> args) {
+        QStringList list;
+        for (const char *a : args)
+            list << QString::fromUtf8(a);
+        list.insert(1, path);
+        return RunCli(list, env);
+    };
+    const QString csv = Path(QStringLiteral("deck.csv"));
+    const QByteArray csvArg = csv.toUtf8();
+
+    // 4 × 6 cells, row by row from the top left: the last cell not measured, the one before it
+    // excluded.
+    CliRun r = run({"grid", "Deck", "--rows", "4", "--cols", "6", "--dx", "500", "--dy", "250,5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(StoredElements(path).FindByName(QStringLiteral("Deck"))->Grid,
+              (ElementGrid{4, 6, 500, 250.5, GridOrigin::TopLeft, GridPath::Rows, GridAlong::X}));
+    r = run({"map", "Deck", "--out", csvArg.constData()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(kit::ReadAll(csv), QByteArray("22.0,26.0,30.0,30.0,30.0,30.0\n"
+                                            "30.0,30.0,30.0,30.0,30.0,35.0\n"
+                                            "35.0,40.0,40.0,40.0,40.0,40.0\n"
+                                            "40.0,40.0,40.0,40.0,,\n"));
+
+    // Serpentine up the first column from the bottom left, down the next.
+    ASSERT_EQ(run({"grid", "Pier", "--rows", "2", "--cols", "3", "--dx", "1000", "--dy", "1000", "--origin",
+                   "bottom-left", "--path", "serpentine", "--along", "y"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(run({"map", "pier", "--out", csvArg.constData()}).exitCode, 0);
+    EXPECT_EQ(kit::ReadAll(csv), QByteArray("52.0,54.0,\n50.0,,\n"));
+
+    // More readings than cells: the first fill the map, the others are told.
+    ASSERT_EQ(run({"grid", "Deck", "--rows", "3", "--cols", "3", "--dx", "500", "--dy", "500"}).exitCode, 0);
+    r = run({"map", "Deck", "--out", csvArg.constData()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("14 left out of the map"))) << r.err.toStdString();
+    EXPECT_EQ(kit::ReadAll(csv), QByteArray("22.0,26.0,30.0\n30.0,30.0,30.0\n30.0,30.0,30.0\n"));
+
+    // Drawn as PNG and SVG; the CSV needs no display.
+    const QString png = Path(QStringLiteral("deck.png"));
+    const QString svg = Path(QStringLiteral("deck.svg"));
+    ASSERT_EQ(run({"map", "Deck", "--out", png.toUtf8().constData()}).exitCode, 0);
+    const auto size = PngSize(png);
+    ASSERT_TRUE(size);
+    EXPECT_GT(size->first, 300u);
+    EXPECT_GT(size->second, 200u);
+    ASSERT_EQ(run({"map", "Deck", "--out", svg.toUtf8().constData()}).exitCode, 0);
+    const QByteArray svgText = kit::ReadAll(svg);
+    EXPECT_TRUE(svgText.contains("<svg")) << svgText.left(200).toStdString();
+    EXPECT_TRUE(svgText.contains("Cover map: Deck"));
+    QProcessEnvironment noDisplay = env;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    noDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":98765"));
+    r = RunCli({QStringLiteral("map"), path, QStringLiteral("Deck"), QStringLiteral("--out"), csv},
+               noDisplay);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(CliReport, GridAndMapRefuseWhatTheyCannotDo)
+{
+    const QString path = Surveyed({});
+    const QByteArray before = kit::ReadAll(path);
+    const QString out = Path(QStringLiteral("map.csv"));
+    struct Case {
+        QStringList Args;
+        int Exit;
+        const char *Message;
+    };
+    const QString o = out;
+    const Case cases[] = {
+        {{"grid", path, "Deck", "--rows", "0", "--cols", "3", "--dx", "500", "--dy", "500"},
+         1,
+         "The grid's rows and columns must be 1 to 1000."},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "0", "--dy", "500"},
+         1,
+         "The grid's spacing must be above 0"},
+        {{"grid", path, "Roof", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "500"},
+         1,
+         "There is no such element."},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "500"}, 2, "grid needs --dy"},
+        {{"grid", path, "Deck", "--rows", "two", "--cols", "3", "--dx", "500", "--dy", "500"},
+         2,
+         "--rows needs a whole number"},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "500", "--origin",
+          "middle"},
+         2,
+         "unknown origin 'middle'"},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "500", "--path",
+          "spiral"},
+         2,
+         "unknown path 'spiral'"},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "500", "--along", "z"},
+         2,
+         "unknown direction 'z'"},
+        {{"map", path, "Deck", "--out", o}, 1, "Deck: the element has no grid"},
+        {{"map", path, "Deck", "--out", Path(QStringLiteral("map.pdf"))}, 2, "map needs --out FILE.png"},
+        {{"map", path, "Deck"}, 2, "map needs --out FILE.png"},
+        {{"map", path}, 2, "map needs an element name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = RunCli(c.Args, env);
+        EXPECT_EQ(r.exitCode, c.Exit);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.Message))) << r.err.toStdString();
+    }
+    EXPECT_EQ(kit::ReadAll(path), before);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST_F(CliReport, ALogoThatCannotBeReadIsToldAndLeftOut)
 {
     const QString logo = Path(QStringLiteral("logo.png"));

@@ -186,6 +186,8 @@ protected:
         deck.Location = QStringLiteral("Ось 1–3, отм. +6.000");
         Element pier = Named(QStringLiteral("Опора \"2\""), ElementKind::Column);
         pier.Location = QStringLiteral(" \"north\" ");
+        pier.Grid =
+            ElementGrid{3, 4, 500, 250.5, GridOrigin::BottomRight, GridPath::Serpentine, GridAlong::Y};
         int deckId = 0, pierId = 0;
         EXPECT_FALSE(AddElement(e, deck, &deckId));
         EXPECT_FALSE(AddElement(e, pier, &pierId));

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -144,6 +145,7 @@ private slots:
     void editRenamesAndDeleteAsks();
     void assignsByNumbersAndByTime();
     void exclusionNeedsAReason();
+    void gridIsShownEditedAndKept();
 };
 
 void TestElementDialogs::addedThroughTheManager()
@@ -371,6 +373,60 @@ void TestElementDialogs::exclusionNeedsAReason()
     QCOMPARE(dialogs.messages[1].text, ElementText::ReasonTooLong.Text(LangRus));
     dialogs.dialogScript.push_back([](QDialog &) { return int(QDialog::Rejected); });
     QCOMPARE(AskExclusionReason(nullptr, LangEng), std::nullopt);
+    QCOMPARE(dialogs.unexpected, 0);
+}
+
+// The grid of an element comes into the dialog, is changed there, and stays as it was through an
+// edit of other fields; a spacing of 0 is refused with the dialog left open.
+void TestElementDialogs::gridIsShownEditedAndKept()
+{
+    ScriptedDialogs dialogs;
+    FakeHost host;
+    const int wall = host.Add("Wall");
+    Element withGrid = *host.elements.Find(wall);
+    withGrid.Grid =
+        ElementGrid{4, 6, 500, 250.5, GridOrigin::BottomRight, GridPath::Serpentine, GridAlong::Y};
+    QVERIFY(!ChangeElement(host.elements, withGrid));
+    {
+        ElementDialog d(host, withGrid);
+        QVERIFY(d.OnGrid()->isChecked());
+        QCOMPARE(d.GridRowsBox()->value(), 4);
+        QCOMPARE(d.GridDyEdit()->text(), QStringLiteral("250,5"));
+        QCOMPARE(d.GridOriginChoice()->currentIndex(), int(GridOrigin::BottomRight));
+        d.NameEdit()->setText(QStringLiteral("Wall W1"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.Result().Grid, withGrid.Grid);
+    }
+    {
+        ElementDialog d(host, withGrid);
+        d.GridColsBox()->setValue(3);
+        d.GridDxEdit()->setText(QStringLiteral("1000"));
+        d.GridPathChoice()->setCurrentIndex(int(GridPath::Rows));
+        d.GridAlongChoice()->setCurrentIndex(int(GridAlong::X));
+        d.GridOriginChoice()->setCurrentIndex(int(GridOrigin::TopLeft));
+        d.accept();
+        QCOMPARE(d.Result().Grid,
+                 (ElementGrid{4, 3, 1000, 250.5, GridOrigin::TopLeft, GridPath::Rows, GridAlong::X}));
+    }
+    {
+        ElementDialog d(host, withGrid);
+        d.GridDxEdit()->setText(QStringLiteral("0"));
+        dialogs.answers.push_back(DialogButton::Ok);
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(dialogs.messages.last().text.contains(QStringLiteral("spacing")));
+        d.OnGrid()->setChecked(false);
+        QVERIFY(!d.GridDxEdit()->isEnabled());
+        d.accept();
+        QCOMPARE(d.Result().Grid, std::nullopt);
+    }
+    // A new element has no grid unless asked for.
+    ElementDialog fresh(host, Element{});
+    QVERIFY(!fresh.OnGrid()->isChecked());
+    fresh.NameEdit()->setText(QStringLiteral("Slab"));
+    fresh.accept();
+    QCOMPARE(fresh.Result().Grid, std::nullopt);
     QCOMPARE(dialogs.unexpected, 0);
 }
 

@@ -257,7 +257,10 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
     h.Append(record(RecordKind::H, 3, 41, 4), 2, LangEng);
     d.Append(record(RecordKind::D, 7, 35, 2), 0, LangEng);
     ProjectElements elements;
-    ASSERT_FALSE(AddElement(elements, {0, QStringLiteral("Deck"), ElementKind::Slab, {}, std::nullopt}));
+    // Measured on a grid of three cells.
+    ASSERT_FALSE(AddElement(
+        elements,
+        {0, QStringLiteral("Deck"), ElementKind::Slab, {}, std::nullopt, ElementGrid{1, 3, 500, 500}}));
     const int deck = elements.List.front().Id;
     const QString k1 = RecordCommentKeyOf(h.At(0).Record), k2 = RecordCommentKeyOf(h.At(1).Record);
     const QString k7 = RecordCommentKeyOf(d.At(0).Record);
@@ -287,4 +290,29 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
     // The survey dates default to the readings' range.
     EXPECT_EQ(in.From.day(), 2);
     EXPECT_EQ(in.To.day(), 5);
+    // The map of the grid holds the H readings in the order taken, the excluded one without cover.
+    ASSERT_TRUE(e.Map);
+    EXPECT_EQ(CoverMapCsv(*e.Map), QStringLiteral("30.0,,\n"));
+    EXPECT_EQ(e.Map->At(0, 1).State, CellState::Excluded);
+    EXPECT_FALSE(rest.Map);
+}
+
+TEST(SurveyReportLayout, AnElementOnAGridGetsItsMapInItsSection)
+{
+    SurveyReportInput in = Input(false);
+    in.Elements[1].Map = FillCoverMap({2, 2, 500, 500}, {});
+    const SurveyReportLayout out = LayOut(in);
+    std::vector<int> maps;
+    for (const SurveyFigure &f : out.Figures)
+        if (f.Kind == SurveyFigure::What::Map)
+            maps.push_back(f.Element);
+    EXPECT_EQ(maps, std::vector<int>{1});
+    // After the element's charts, before the next element's.
+    const auto at = [&](SurveyFigure::What what, int element) {
+        return std::find_if(out.Figures.begin(), out.Figures.end(),
+                            [&](const SurveyFigure &f) { return f.Kind == what && f.Element == element; }) -
+               out.Figures.begin();
+    };
+    EXPECT_LT(at(SurveyFigure::What::Cumulative, 1), at(SurveyFigure::What::Map, 1));
+    EXPECT_LT(at(SurveyFigure::What::Map, 1), at(SurveyFigure::What::Histogram, 2));
 }

@@ -45,6 +45,8 @@ Entries ListValues(const std::vector<Element> &list)
         v.append({ElementKey(e.Id, ElementKeys::Kind), ElementKindKey(e.Kind)});
         if (!e.Location.isEmpty())
             v.append({ElementKey(e.Id, ElementKeys::Location), e.Location});
+        if (e.Grid)
+            v.append({ElementKey(e.Id, ElementKeys::Grid), GridValueText(*e.Grid)});
         if (!e.Requirement)
             continue;
         const ElementRequirement &r = *e.Requirement;
@@ -205,6 +207,21 @@ std::optional<ElementRefusal> CheckExclusionReason(const QString &reason)
     return std::nullopt;
 }
 
+namespace
+{
+// The requirement and the grid of an element, when it has them.
+std::optional<ElementRefusal> CheckElementValues(const Element &element)
+{
+    if (element.Requirement)
+        if (auto refusal = CheckRequirement(*element.Requirement))
+            return refusal;
+    if (element.Grid)
+        if (const auto fault = CheckGrid(*element.Grid))
+            return ElementRefusal{*fault, {}};
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element element, int *id)
 {
     element.Name = NormalElementName(element.Name);
@@ -212,9 +229,8 @@ std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element elem
         return refusal;
     if (const QString refused = UnstorableCharacters(element.Location); !refused.isEmpty())
         return ElementRefusal{ElementText::LocationUnencodable, refused};
-    if (element.Requirement)
-        if (auto refusal = CheckRequirement(*element.Requirement))
-            return refusal;
+    if (auto refusal = CheckElementValues(element))
+        return refusal;
     // The id after the largest; after the largest there is, the first one free. The list stays in
     // the order of the ids.
     std::vector<int> ids;
@@ -251,9 +267,8 @@ std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element e
         return refusal;
     if (const QString refused = UnstorableCharacters(element.Location); !refused.isEmpty())
         return ElementRefusal{ElementText::LocationUnencodable, refused};
-    if (element.Requirement)
-        if (auto refusal = CheckRequirement(*element.Requirement))
-            return refusal;
+    if (auto refusal = CheckElementValues(element))
+        return refusal;
     *it = element;
     return std::nullopt;
 }
@@ -344,6 +359,7 @@ ProjectElements ReadElements(const QString &commentPath)
             continue;
         e.Kind = ElementKindFromKey(field(f, ElementKeys::Kind)).value_or(ElementKind::Other);
         e.Location = field(f, ElementKeys::Location);
+        e.Grid = GridFromValueText(field(f, ElementKeys::Grid));
         if (f.contains(QString::fromLatin1(ElementKeys::Fit).toUpper())) {
             ElementRequirement r;
             r.Fit = field(f, ElementKeys::Fit).compare(QLatin1String("LogNormal"), Qt::CaseInsensitive) == 0

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TextPair.h"
+#include "maps/ElementGrid.h"
 #include "stats/Acceptance.h"
 #include "tables/Comments.h"
 
@@ -21,7 +22,8 @@ class ProjectStore;
 //
 //   [Elements]      <id>.Name, <id>.Kind, <id>.Location and, for an element with a requirement of
 //                   its own, <id>.Fit (Normal or LogNormal; its presence marks the requirement)
-//                   with <id>.CMin, <id>.CNom, <id>.DevMinus, <id>.DevPlus for the values given
+//                   with <id>.CMin, <id>.CNom, <id>.DevMinus, <id>.DevPlus for the values given,
+//                   and <id>.Grid for an element measured on a grid (GridValueText)
 //   [ElementH]      <record key>=<id>, the element of a record (ElementD, ElementScan alike)
 //   [ExcludedH]     <record key>=<reason>, a record left out of the evaluation (ExcludedD,
 //                   ExcludedScan alike)
@@ -52,6 +54,7 @@ struct Element {
     ElementKind Kind = ElementKind::Other;
     QString Location;
     std::optional<ElementRequirement> Requirement; // none: the project's applies
+    std::optional<ElementGrid> Grid;               // none: not measured on a grid
     friend bool operator==(const Element &, const Element &) = default;
 };
 
@@ -148,12 +151,12 @@ std::optional<ElementRefusal> CheckExclusionReason(const QString &reason);
 
 // ---- Changes of the list (in memory; WriteElements stores them)
 
-// AddElement and ChangeElement refuse what CheckElementName and CheckRequirement refuse, and a
-// location with characters the file cannot keep.
+// AddElement and ChangeElement refuse what CheckElementName, CheckRequirement and CheckGrid
+// refuse, and a location with characters the file cannot keep.
 
 // Adds the element (its name made normal) with a new id, which is returned in *id.
 std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element element, int *id = nullptr);
-// The element of element.Id becomes this one (name, kind, location, requirement).
+// The element of element.Id becomes this one (name, kind, location, requirement, grid).
 std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element element);
 // Removes the element; its records are left without element. False when there is no such element.
 bool RemoveElement(ProjectElements &elements, int id);
@@ -176,6 +179,7 @@ inline const char *const CMin = "CMin";
 inline const char *const CNom = "CNom";
 inline const char *const DevMinus = "DevMinus";
 inline const char *const DevPlus = "DevPlus";
+inline const char *const Grid = "Grid";
 } // namespace ElementKeys
 
 // Sections of a table's assignments (ElementH, ElementD, ElementScan) and exclusions (ExcludedH,
@@ -184,7 +188,7 @@ const QString &ElementSectionOf(CommentBox table);
 const QString &ExcludedSectionOf(CommentBox table);
 
 // The elements kept in a comment file. Entries without a name, and assignments to an element
-// that is not listed, are passed over.
+// that is not listed, are passed over; so is a grid that is no grid CheckGrid accepts.
 ProjectElements ReadElements(const QString &commentPath);
 // Stores the elements: only keys whose value differs are changed, so the rest of the file stays as
 // it is, byte for byte; the file is rewritten once for all of them. False when the file could not

@@ -22,6 +22,7 @@ constexpr double FooterHeight = 8;
 constexpr double LineHeight = 5;
 constexpr double LogoWidth = 40, LogoHeight = 20;
 constexpr double ChartHeight = 62;
+constexpr double MapMinHeight = 45, MapMaxHeight = 150;
 constexpr double LabelWidth = 60;
 constexpr double SignatureHeight = 24;
 
@@ -338,6 +339,15 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
                                         QRectF(MarginLeft, charts.top, w, charts.height)));
     charts.cells.push_back(b.FigureCell(b.Figure({SurveyFigure::What::Cumulative, index}),
                                         QRectF(MarginLeft + w + 5, charts.top, w, charts.height)));
+    if (e.Map) {
+        b.Gap(2);
+        // High enough for the grid at its proportions beside its legend, within limits.
+        const ElementGrid &g = e.Map->Grid;
+        const double aspect = double(g.Rows) * g.Dy / (double(g.Cols) * g.Dx);
+        ReportBand &map = b.Band(std::clamp(Usable() * 0.6 * aspect + 20, MapMinHeight, MapMaxHeight));
+        map.cells.push_back(b.FigureCell(b.Figure({SurveyFigure::What::Map, index}),
+                                         QRectF(MarginLeft, map.top, Usable(), map.height)));
+    }
     if (!in.Options.WithReadings || e.Readings.empty())
         return;
     b.Gap(3);
@@ -420,9 +430,17 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
     QHash<int, std::size_t> indexOf;
     for (const Element &e : elements.List) {
         indexOf.insert(e.Id, out.size());
-        out.push_back({e.Id, e.Name, e.Kind, e.Location, EffectiveRequirement(e, project), {}});
+        out.push_back({e.Id, e.Name, e.Kind, e.Location, EffectiveRequirement(e, project), {}, {}});
     }
-    SurveyElement without{0, {}, ElementKind::Other, {}, RequirementOf(project), {}};
+    // The maps of the elements measured on a grid, of their H readings in the order taken.
+    std::vector<ArchiveRecord> recordsH;
+    recordsH.reserve(h.Size());
+    for (std::size_t i = 0; i < h.Size(); ++i)
+        recordsH.push_back(h.At(i).Record);
+    for (SurveyElement &e : out)
+        if (const Element *element = elements.Find(e.Id); element && element->Grid)
+            e.Map = FillCoverMap(*element->Grid, ElementMapReadings(elements, e.Id, recordsH));
+    SurveyElement without{0, {}, ElementKind::Other, {}, RequirementOf(project), {}, {}};
     const ProfileFile comments(commentPath, CodePage::Windows1251);
     for (const TableRows *rows : {&h, &d}) {
         const CommentBox box = rows == &h ? CommentBox::H : CommentBox::D;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/Elements.h"
+#include "maps/CoverMap.h"
 #include "reports/ReportLayout.h"
 #include "survey/SurveyDetails.h"
 
@@ -69,6 +70,7 @@ struct SurveyElement {
     QString Location;
     ElementRequirement Requirement; // the one that applies
     std::vector<SurveyReading> Readings;
+    std::optional<CoverMap> Map; // for an element measured on a grid
 };
 
 struct SurveyReportOptions {
@@ -92,8 +94,8 @@ struct SurveyReportInput {
 
 // What a figure of the laid-out report shows.
 struct SurveyFigure {
-    enum class What { Logo, Histogram, Cumulative } Kind = What::Logo;
-    int Element = -1; // the index into the input's elements, for the charts
+    enum class What { Logo, Histogram, Cumulative, Map } Kind = What::Logo;
+    int Element = -1; // the index into the input's elements, for the charts and the map
 };
 
 struct SurveyReportLayout {

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace
@@ -69,6 +70,45 @@ ElementDialog::ElementDialog(const ElementsHost &host, const Element &element, Q
     ShowRequirement(own_->isChecked());
     connect(own_, &QCheckBox::toggled, this, &ElementDialog::ShowRequirement);
 
+    // The grid: the element's, or a square metre grid to start from.
+    const ElementGrid grid = element.Grid.value_or(ElementGrid{});
+    onGrid_ = new QCheckBox(MeasuredOnGrid.Text(lang), this);
+    onGrid_->setObjectName(QStringLiteral("CheckOnGrid"));
+    onGrid_->setChecked(element.Grid.has_value());
+    gridRows_ = new QSpinBox(this);
+    gridCols_ = new QSpinBox(this);
+    for (QSpinBox *box : {gridRows_, gridCols_})
+        box->setRange(1, GridMaxSide);
+    gridRows_->setValue(grid.Rows);
+    gridCols_->setValue(grid.Cols);
+    gridDx_ = new QLineEdit(NumberText(grid.Dx, decimalPoint_), this);
+    gridDy_ = new QLineEdit(NumberText(grid.Dy, decimalPoint_), this);
+    gridOrigin_ = new QComboBox(this);
+    for (const TextPair &corner : {TopLeft, TopRight, BottomLeft, BottomRight})
+        gridOrigin_->addItem(corner.Text(lang));
+    gridOrigin_->setCurrentIndex(int(grid.Origin));
+    gridAlong_ = new QComboBox(this);
+    gridAlong_->addItems({AlongX.Text(lang), AlongY.Text(lang)});
+    gridAlong_->setCurrentIndex(int(grid.Along));
+    gridPath_ = new QComboBox(this);
+    gridPath_->addItems({PathRows.Text(lang), PathSerpentine.Text(lang)});
+    gridPath_->setCurrentIndex(int(grid.Path));
+    auto *gridForm = new QFormLayout;
+    gridForm->addRow(GridRows.Text(lang), gridRows_);
+    gridForm->addRow(GridCols.Text(lang), gridCols_);
+    gridForm->addRow(GridDx.Text(lang), gridDx_);
+    gridForm->addRow(GridDy.Text(lang), gridDy_);
+    gridForm->addRow(OriginLabel.Text(lang), gridOrigin_);
+    gridForm->addRow(AlongLabel.Text(lang), gridAlong_);
+    gridForm->addRow(PathLabel.Text(lang), gridPath_);
+    const auto enableGrid = [this](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *>{gridRows_, gridCols_, gridDx_, gridDy_,
+                                                           gridOrigin_, gridAlong_, gridPath_})
+            w->setEnabled(on);
+    };
+    enableGrid(onGrid_->isChecked());
+    connect(onGrid_, &QCheckBox::toggled, this, enableGrid);
+
     auto *form = new QFormLayout;
     form->addRow(Name.Text(lang), name_);
     form->addRow(Kind.Text(lang), kind_);
@@ -85,6 +125,8 @@ ElementDialog::ElementDialog(const ElementsHost &host, const Element &element, Q
     layout->addLayout(requirement);
     layout->addWidget(
         new QLabel(ProjectHint.Text(lang) + QLatin1Char(' ') + AcceptanceDialogText::Empty.Text(lang), this));
+    layout->addWidget(onGrid_);
+    layout->addLayout(gridForm);
     layout->addWidget(OkCancel(this));
 }
 
@@ -135,6 +177,24 @@ void ElementDialog::accept()
         }
         r.Fit = fit_->currentIndex() == 1 ? FitKind::LogNormal : FitKind::Normal;
         entered.Requirement = r;
+    }
+    if (onGrid_->isChecked()) {
+        ElementGrid g;
+        g.Rows = gridRows_->value();
+        g.Cols = gridCols_->value();
+        for (const auto &[edit, target] : {std::pair{gridDx_, &g.Dx}, std::pair{gridDy_, &g.Dy}}) {
+            bool ok = true;
+            const std::optional<double> v = ParseEnteredNumber(edit->text(), &ok);
+            if (!ok || !v) {
+                Dialogs::Warning(this, AcceptanceDialogText::NotNumber.Text(lang) + edit->text().trimmed());
+                return;
+            }
+            *target = *v;
+        }
+        g.Origin = GridOrigin(gridOrigin_->currentIndex());
+        g.Along = GridAlong(gridAlong_->currentIndex());
+        g.Path = GridPath(gridPath_->currentIndex());
+        entered.Grid = g;
     }
     // The checks of the list itself, made on a copy: a name taken by another element, one the file
     // cannot keep, a requirement that cannot hold.

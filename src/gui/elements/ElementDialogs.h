@@ -10,6 +10,7 @@ class ElementsHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace ElementDialogText
 {
@@ -23,14 +24,31 @@ inline constexpr TextPair DevMinus{"Отклонение вниз Δc_minus, м�
 inline constexpr TextPair DevPlus{"Отклонение вверх Δc_plus, мм:", "Deviation above Δc_plus, mm:"};
 inline constexpr TextPair ProjectHint{"Без своего требуемого слоя действует слой проекта.",
                                       "Without a required cover of its own the project's applies."};
+inline constexpr TextPair MeasuredOnGrid{"Измерен по сетке", "Measured on a grid"};
+inline constexpr TextPair GridRows{"Рядов:", "Rows:"};
+inline constexpr TextPair GridCols{"Столбцов:", "Columns:"};
+inline constexpr TextPair GridDx{"Шаг по x (между столбцами), мм:", "Spacing along x (between columns), mm:"};
+inline constexpr TextPair GridDy{"Шаг по y (между рядами), мм:", "Spacing along y (between rows), mm:"};
+inline constexpr TextPair OriginLabel{"Первое показание:", "First reading:"};
+inline constexpr TextPair AlongLabel{"Показания идут:", "Readings walk:"};
+inline constexpr TextPair PathLabel{"Путь:", "Path:"};
+inline constexpr TextPair TopLeft{"вверху слева", "top left"};
+inline constexpr TextPair TopRight{"вверху справа", "top right"};
+inline constexpr TextPair BottomLeft{"внизу слева", "bottom left"};
+inline constexpr TextPair BottomRight{"внизу справа", "bottom right"};
+inline constexpr TextPair AlongX{"вдоль x: по ряду карты", "along x: a row of the map"};
+inline constexpr TextPair AlongY{"вдоль y: по столбцу карты", "along y: a column of the map"};
+inline constexpr TextPair PathRows{"все ряды в одну сторону", "every row the same way"};
+inline constexpr TextPair PathSerpentine{"змейкой: каждый второй ряд обратно",
+                                         "serpentine: every other row back"};
 inline constexpr TextPair ExclusionCaption{"Исключить из оценки", "Exclude from evaluation"};
 inline constexpr TextPair ReasonLabel{"Причина:", "Reason:"};
 } // namespace ElementDialogText
 
 // Entry of an element: name, kind, location and, when it has one of its own, its required cover;
-// without one the project's values are shown greyed. OK is refused, with a warning and the
-// dialog staying open, for a name another element has or the file cannot keep and for a
-// requirement that cannot hold (c_min above c_nom − Δc_minus). Numbers with a point or a comma.
+// without one the project's values are shown greyed; and the grid it was measured on, if any. OK is refused,
+// with a warning and the dialog staying open, for a name another element has or the file cannot keep and for
+// a requirement that cannot hold (c_min above c_nom − Δc_minus). Numbers with a point or a comma.
 class ElementDialog : public QDialog
 {
     Q_OBJECT
@@ -50,6 +68,14 @@ public:
     QLineEdit *DevMinusEdit() const { return numbers_[2]; }
     QLineEdit *DevPlusEdit() const { return numbers_[3]; }
     QComboBox *FitChoice() const { return fit_; }
+    QCheckBox *OnGrid() const { return onGrid_; }
+    QSpinBox *GridRowsBox() const { return gridRows_; }
+    QSpinBox *GridColsBox() const { return gridCols_; }
+    QLineEdit *GridDxEdit() const { return gridDx_; }
+    QLineEdit *GridDyEdit() const { return gridDy_; }
+    QComboBox *GridOriginChoice() const { return gridOrigin_; }
+    QComboBox *GridAlongChoice() const { return gridAlong_; }
+    QComboBox *GridPathChoice() const { return gridPath_; }
 
     void accept() override;
 
@@ -66,6 +92,10 @@ private:
     // What the user entered for an own requirement while the project's is shown.
     QString ownTexts_[4];
     int ownFit_ = 0;
+    QCheckBox *onGrid_;
+    QSpinBox *gridRows_, *gridCols_;
+    QLineEdit *gridDx_, *gridDy_;
+    QComboBox *gridOrigin_, *gridAlong_, *gridPath_;
 };
 
 // Asks for a new element and adds it to the host's elements as one undo step. Its id; none when

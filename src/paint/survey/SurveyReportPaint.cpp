@@ -1,6 +1,7 @@
 #include "SurveyReportPaint.h"
 
 #include "elements/ElementSummary.h"
+#include "maps/MapPaint.h"
 #include "reports/ReportPainter.h"
 #include "stats/CoverCharts.h"
 
@@ -16,6 +17,7 @@ namespace
 // The charts are drawn in a frame of this width, scaled to their cell, so that their texts and
 // ticks keep the proportions they have on the screen.
 constexpr double ChartLogicalWidth = 480;
+constexpr double MapLogicalWidth = 720;
 constexpr int ChartFontPixels = 12;
 
 // A logo as it was read: an image or a drawing.
@@ -53,15 +55,23 @@ void PaintLogo(QPainter &painter, const QRectF &rect, const Logo &logo)
         painter.drawImage(target, logo.Image);
 }
 
-void PaintScaledChart(QPainter &painter, const QRectF &rect, const ChartInput &chart)
+// Paints a figure laid out for a logical width into the rectangle, its font in proportion.
+template <class Paint>
+void PaintScaled(QPainter &painter, const QRectF &rect, double logicalWidth, Paint &&paint)
 {
-    const double scale = rect.width() / ChartLogicalWidth;
+    const double scale = rect.width() / logicalWidth;
     painter.translate(rect.topLeft());
     painter.scale(scale, scale);
     QFont font = ReportQFont(ReportFont{});
     font.setPixelSize(ChartFontPixels);
     painter.setFont(font);
-    PaintChart(painter, QRectF(0, 0, ChartLogicalWidth, rect.height() / scale), chart);
+    paint(painter, QRectF(0, 0, logicalWidth, rect.height() / scale));
+}
+
+void PaintScaledChart(QPainter &painter, const QRectF &rect, const ChartInput &chart)
+{
+    PaintScaled(painter, rect, ChartLogicalWidth,
+                [&chart](QPainter &p, const QRectF &area) { PaintChart(p, area, chart); });
 }
 } // namespace
 
@@ -87,6 +97,19 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
             continue;
         }
         const SurveyElement &e = input.Elements[std::size_t(what.Element)];
+        if (what.Kind == SurveyFigure::What::Map) {
+            MapFigureInput map;
+            map.Map = *e.Map;
+            map.Requirement = e.Requirement;
+            map.Element = e.Name;
+            map.Lang = input.Lang;
+            map.DecimalPoint = input.DecimalPoint;
+            layout.figures[f] = [map](QPainter &painter, const QRectF &rect) {
+                PaintScaled(painter, rect, MapLogicalWidth,
+                            [&map](QPainter &p, const QRectF &area) { PaintCoverMap(p, area, map); });
+            };
+            continue;
+        }
         ChartInput chart;
         chart.Kind =
             what.Kind == SurveyFigure::What::Histogram ? ChartKind::Histogram : ChartKind::Cumulative;
