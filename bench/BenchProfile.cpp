@@ -1,6 +1,6 @@
-// Key reads from a settings file of 1.2 MB, as the start-up of the main window makes them: about
-// fifty keys, one at a time. Figures in milliseconds per start-up (per key: microseconds). And
-// files made to be hard to parse: 20 MB of line ends, a section of 60,000 keys.
+// Key reads from a settings file of 1.76 MB, as the start-up of the main window makes them: about
+// fifty keys, one at a time, with the start counter written among them. Figures in milliseconds per start-up
+// (per key: microseconds). And files made to be hard to parse: 20 MB of line ends, a section of 60,000 keys.
 
 #include "app/Profile.h"
 
@@ -44,7 +44,7 @@ QList<QPair<QString, QString>> StartupKeys()
     return keys;
 }
 
-// A settings file of about 1.2 MB: a large section of foreign keys before the program's own.
+// A settings file of about 1.76 MB: a large section of foreign keys before the program's own.
 struct BigSettings {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("ZARNEX.ini"));
@@ -52,7 +52,7 @@ struct BigSettings {
     BigSettings()
     {
         QByteArray text = "[Imported]\r\n";
-        for (int i = 0; text.size() < 1200 * 1024; ++i)
+        for (int i = 0; text.size() < 1760 * 1024; ++i)
             text += "Entry" + QByteArray::number(i) + "=some value that was stored here long ago\r\n";
         text += "[Config]\r\nLangId=Eng\r\nUses=41\r\n[FormMain]\r\nWidth=900\r\nHeight=700\r\n"
                 "[Projects]\r\nProjectFile1=/home/user/site.expl\r\n";
@@ -99,7 +99,8 @@ void BM_ProfileStartupReads(benchmark::State &state)
 BENCHMARK(BM_ProfileStartupReads)->Unit(benchmark::kMillisecond);
 
 // The same with the start counter written among them, as the start-up does: the file has just
-// changed, so its bytes are compared before the parsed file is used again.
+// changed, by our own write, so the reads after it need neither read nor compare the file (one
+// parse and one write of the file per start-up).
 void BM_ProfileStartupReadsAfterWrite(benchmark::State &state)
 {
     const BigSettings &s = Settings();

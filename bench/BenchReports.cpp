@@ -1,6 +1,7 @@
 // Reports of table H with a comment on every row, through the window's tables and comment file:
-// laid out and written to PDF (target: 1,000 rows in 1 s; 10,000 rows measured), and the report
-// command up to its preview showing the first page (target: 1,000 rows in 0.5 s).
+// laid out (target: 20,000 rows in 1 s), laid out and written to PDF (target: 1,000 rows in 1 s;
+// 10,000 rows measured), and the report command up to its preview showing the first page (target:
+// 1,000 rows in 0.5 s).
 
 #include "BenchProjects.h"
 #include "BenchWindow.h"
@@ -68,6 +69,32 @@ struct Window {
 };
 
 } // namespace
+
+// The layout alone, with the comments as the command reads them: the comment file once per report.
+static void BM_ReportLayout(benchmark::State &state)
+{
+    Window w;
+    if (!w.Start(std::uint32_t(state.range(0)))) {
+        state.SkipWithError("the project could not be opened");
+        return;
+    }
+    TForm1 &f = *w.form;
+    ReportRequest request;
+    request.kind = ReportKind::H;
+    request.table = &f.StringGridH->Model();
+    request.projectFileName = f.Store().ProjectFileName();
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
+        request.comment = [&comments](std::uint32_t position) { return comments(position); };
+        pages = BuildReport(request).pages.size();
+        if (comments(0).isEmpty())
+            state.SkipWithError("no comment was read");
+    }
+    state.counters["pages"] = double(pages);
+}
+// Target: 20,000 rows in 1 s.
+BENCHMARK(BM_ReportLayout)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 static void BM_ReportToPdf(benchmark::State &state)
 {

@@ -398,6 +398,32 @@ TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead)
          },
          "new"},
         {"removed", [&](ProfileFile &) { QFile::remove(path); }, "def"},
+        // The reads after a write of our own trust what was written, but not a change after it.
+        {"written, then rewritten in place, same size, at once",
+         [&](ProfileFile &ini) {
+             ini.Write(a, k, "two");
+             Put("[A]\nK=six\n");
+         },
+         "six"},
+        {"written, then rewritten in place, same size and times",
+         [&](ProfileFile &ini) {
+             ini.Write(a, k, "two");
+             Put("[A]\nK=six\n");
+             setTimes(3600);
+         },
+         "six"},
+        {"written, then written through another object",
+         [&](ProfileFile &ini) {
+             ini.Write(a, k, "two");
+             ProfileFile(path, CodePage::Windows1251).Write(a, k, "six");
+         },
+         "six"},
+        {"written, then removed",
+         [&](ProfileFile &ini) {
+             ini.Write(a, k, "two");
+             QFile::remove(path);
+         },
+         "def"},
     };
     for (const bool seenLongAgo : {false, true}) {
         for (const Case &c : cases) {

@@ -19,6 +19,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+
+#include <ctime>
 #endif
 
 namespace
@@ -391,6 +393,25 @@ FileStamp StampOf(const QString &path)
     return s;
 }
 
+// Gives the open file the time now, read from the fine clock, as its modification time; returns
+// that time, or 0 when it could not be set. A later write stamps the file with the time of the
+// system's last clock tick (or with a finer time later than this one), never with this time: a
+// file that still bears it holds what was written.
+qint64 MarkWritten(int fd)
+{
+#ifdef Q_OS_UNIX
+    struct timespec t[2];
+    t[0].tv_sec = 0;
+    t[0].tv_nsec = UTIME_OMIT; // the access time stays
+    if (fd < 0 || ::clock_gettime(CLOCK_REALTIME, &t[1]) != 0 || ::futimens(fd, t) != 0)
+        return 0;
+    return qint64(t[1].tv_sec) * 1000000000 + t[1].tv_nsec;
+#else
+    Q_UNUSED(fd);
+    return 0;
+#endif
+}
+
 // Changed so shortly before now that a change still to come could leave the stamp as it is.
 bool ChangedJustNow(const FileStamp &s)
 {
@@ -649,13 +670,14 @@ struct ProfileFile::Cache {
             parsed = Parse(std::move(bytes), cp);
         }
         // Taken before the read: a change during it shows as a new stamp next time.
-        Seen(now);
+        Seen(now, false);
         return parsed;
     }
-    void Seen(const FileStamp &now)
+    // written: the stamp is that of our own write, which a later change cannot keep.
+    void Seen(const FileStamp &now, bool written)
     {
         stamp = now;
-        recent = ChangedJustNow(now);
+        recent = !written && ChangedJustNow(now);
         valid = true;
     }
 };
@@ -784,15 +806,19 @@ ProfileResult ProfileFile::Commit(QByteArray out, bool lossy)
     f.setDirectWriteFallback(false);
     if (!f.open(QIODevice::WriteOnly))
         return ProfileResult::Failed;
-    if (f.write(out) != out.size()) {
+    if (f.write(out) != out.size() || !f.flush()) {
         f.cancelWriting();
         return ProfileResult::Failed;
     }
+    const qint64 mark = MarkWritten(int(f.handle()));
     if (!f.commit())
         return ProfileResult::Failed;
-    // What was written is what the next read finds, unless the file changes again.
+    // What was written is what the next read finds, unless the file changes again. While the
+    // file bears our mark, the reads that follow need not compare its bytes (where the file's
+    // times cannot hold the mark, they do for the first seconds).
     const FileStamp written = StampOf(path_);
+    const bool ours = mark != 0 && written.modifiedNs == mark && written.size == out.size();
     cache_->parsed = Parse(std::move(out), cp_);
-    cache_->Seen(written);
+    cache_->Seen(written, ours);
     return lossy ? ProfileResult::Substituted : ProfileResult::Ok;
 }

@@ -26,7 +26,8 @@ struct ProfileChange {
 // A key-value (INI) file read and written one key (or one batch of keys) at a time: every read
 // gives what the file holds at that moment, and every write changes the file at once. The parsed file is kept
 // between calls and used again while the file is unchanged (its size, times and identity on disk, and for a
-// file changed just now its bytes too), so a run of reads costs one parse. The objects of one file and code
+// file that another writer changed just now its bytes too), so a run of reads costs one parse, and the reads
+// after a write of our own read nothing. The objects of one file and code
 // page share what they keep, also objects made one after another (the last few files keep it); any thread may
 // use them. Parsing takes time and memory in proportion to the file: what is kept is the file's bytes and a
 // few bytes for each section and key that a reader can reach. Sections and keys compare without regard to
