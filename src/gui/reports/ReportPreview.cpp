@@ -118,6 +118,45 @@ ReportLayout BuildReport(const ReportRequest &request, bool withStatistics)
     return layout;
 }
 
+QToolBar *PreviewExportBar(QPrintPreviewDialog &dialog, QPrinter &printer,
+                           const std::function<bool(QPrinter &)> &print, const QString &printFailed)
+{
+    auto *toolBar = dialog.findChild<QToolBar *>();
+    if (!toolBar)
+        return nullptr;
+    // The preview's print button, the last of its tool bar, prints here rather than in the preview
+    // itself, so that a print that cannot start is told.
+    if (QAction *printAction = toolBar->actions().isEmpty() ? nullptr : toolBar->actions().last()) {
+        printAction->setObjectName(QString::fromLatin1(PrintActionName));
+        printAction->disconnect(&dialog);
+        QObject::connect(printAction, &QAction::triggered, &dialog, [&dialog, &printer, print, printFailed] {
+            QPrintDialog setup(&printer, &dialog);
+            setup.setObjectName(QString::fromLatin1(PrintDialogName));
+            if (Dialogs::Exec(setup) != QDialog::Accepted)
+                return;
+            if (!print(printer)) {
+                Dialogs::Warning(&dialog, printFailed);
+                return;
+            }
+            dialog.accept();
+        });
+    }
+    // The exports in a row of their own, so that a narrow screen does not push them behind the
+    // tool bar's overflow button.
+    auto *window = qobject_cast<QMainWindow *>(toolBar->parentWidget());
+    if (!window) {
+        toolBar->addSeparator();
+        return toolBar;
+    }
+    auto *exports = new QToolBar(window);
+    exports->setObjectName(QString::fromLatin1(ExportBarName));
+    exports->setMovable(false);
+    exports->setFloatable(false);
+    window->addToolBarBreak();
+    window->addToolBar(exports);
+    return exports;
+}
+
 void ShowReport(const ReportRequest &request)
 {
     if (!request.table)
@@ -164,37 +203,9 @@ void ShowReport(const ReportRequest &request)
             Qt::SingleShotConnection);
     }
 
-    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
-        // The preview's print button, the last of its tool bar, prints here rather than in the
-        // preview itself, so that a print that cannot start is told.
-        if (QAction *print = toolBar->actions().isEmpty() ? nullptr : toolBar->actions().last()) {
-            print->setObjectName(QString::fromLatin1(PrintActionName));
-            print->disconnect(&dialog);
-            QObject::connect(print, &QAction::triggered, &dialog, [&] {
-                QPrintDialog setup(&printer, &dialog);
-                setup.setObjectName(QString::fromLatin1(PrintDialogName));
-                if (Dialogs::Exec(setup) != QDialog::Accepted)
-                    return;
-                if (!PrintReport(printer, layout)) {
-                    Dialogs::Warning(&dialog, ReportPrintFailed.Text(request.lang));
-                    return;
-                }
-                dialog.accept();
-            });
-        }
-        // The exports and the statistics switch in a row of their own, so that a narrow screen
-        // does not push them behind the tool bar's overflow button.
-        QToolBar *exports = toolBar;
-        if (auto *window = qobject_cast<QMainWindow *>(toolBar->parentWidget())) {
-            exports = new QToolBar(window);
-            exports->setObjectName(QString::fromLatin1(ExportBarName));
-            exports->setMovable(false);
-            exports->setFloatable(false);
-            window->addToolBarBreak();
-            window->addToolBar(exports);
-        } else {
-            toolBar->addSeparator();
-        }
+    if (QToolBar *exports = PreviewExportBar(
+            dialog, printer, [&layout](QPrinter &p) { return PrintReport(p, layout); },
+            ReportPrintFailed.Text(request.lang))) {
         QAction *pdf = exports->addAction(ReportText::ExportPdf.Text(request.lang));
         pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] {

@@ -12,6 +12,8 @@
 class GridModel;
 class ProfileFile;
 class QPrintPreviewDialog;
+class QPrinter;
+class QToolBar;
 class QWidget;
 
 // The statistics block that may close a report: its lines and its charts.
@@ -57,6 +59,12 @@ ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = fal
 // exports are asked for beside the project; a print that cannot start and a file that cannot be
 // written whole are told in a message box.
 void ShowReport(const ReportRequest &request);
+
+// Sets up a print preview's tool bars: its print button asks Qt's print dialog and prints with
+// print, telling printFailed when that fails; the row returned below it takes the export actions.
+// Nothing when the preview has no tool bar.
+QToolBar *PreviewExportBar(QPrintPreviewDialog &dialog, QPrinter &printer,
+                           const std::function<bool(QPrinter &)> &print, const QString &printFailed);
 
 // Object names of the preview and its export actions.
 inline constexpr const char *ReportPreviewName = "frmReportPreview";

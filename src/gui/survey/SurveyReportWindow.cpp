@@ -12,10 +12,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -72,31 +70,9 @@ void ShowSurveyReport(const SurveyReportRequest &request)
             preview->updatePreview();
     };
 
-    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
-        // The print button prints here, so that a print that cannot start is told.
-        if (QAction *print = toolBar->actions().isEmpty() ? nullptr : toolBar->actions().last()) {
-            print->setObjectName(QString::fromLatin1(PrintActionName));
-            print->disconnect(&dialog);
-            QObject::connect(print, &QAction::triggered, &dialog, [&] {
-                QPrintDialog setup(&printer, &dialog);
-                setup.setObjectName(QString::fromLatin1(PrintDialogName));
-                if (Dialogs::Exec(setup) != QDialog::Accepted)
-                    return;
-                if (!PrintReport(printer, doc.Report.Layout)) {
-                    Dialogs::Warning(&dialog, ReportPrintFailed.Text(input.Lang));
-                    return;
-                }
-                dialog.accept();
-            });
-        }
-        QToolBar *bar = toolBar;
-        if (auto *window = qobject_cast<QMainWindow *>(toolBar->parentWidget())) {
-            bar = new QToolBar(window);
-            bar->setObjectName(QString::fromLatin1(ExportBarName));
-            bar->setMovable(false);
-            window->addToolBarBreak();
-            window->addToolBar(bar);
-        }
+    if (QToolBar *bar = PreviewExportBar(
+            dialog, printer, [&doc](QPrinter &p) { return PrintReport(p, doc.Report.Layout); },
+            ReportPrintFailed.Text(request.lang))) {
         QAction *pdf = bar->addAction(ReportText::ExportPdf.Text(request.lang));
         pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] {

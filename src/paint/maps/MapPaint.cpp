@@ -1,6 +1,6 @@
 #include "MapPaint.h"
 
-#include "app/ReplacingFile.h"
+#include "Picture.h"
 #include "stats/CoverCharts.h"
 #include "stats/StatsSample.h"
 #include "stats/StatsTexts.h"
@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -402,32 +401,16 @@ QSize CoverMapImageSize(const CoverMap &map)
 
 QImage RenderCoverMap(const MapFigureInput &input, const QSize &size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    PaintCoverMap(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
-    return image;
+    return RenderPicture([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size);
 }
 
 bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path)
 {
-    ReplacingFile file(path);
-    return file.Open() && RenderCoverMap(input, size).save(&file, "PNG") && file.Commit();
+    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size, path);
 }
 
 bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path)
 {
-    ReplacingFile file(path);
-    if (!file.Open())
-        return false;
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(MapCaption(input).constFirst());
-    QPainter p;
-    if (!p.begin(&svg))
-        return false;
-    PaintCoverMap(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
-    return p.end() && file.Commit();
+    return SavePictureSvg([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size,
+                          MapCaption(input).constFirst(), path);
 }

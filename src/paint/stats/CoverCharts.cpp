@@ -1,13 +1,12 @@
 #include "CoverCharts.h"
 
-#include "app/ReplacingFile.h"
+#include "Picture.h"
 #include "stats/StatsSample.h"
 #include "stats/StatsTexts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -270,32 +269,16 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
 
 QImage RenderChart(const ChartInput &input, const QSize &size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    PaintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
-    return image;
+    return RenderPicture([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size);
 }
 
 bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path)
 {
-    ReplacingFile file(path);
-    return file.Open() && RenderChart(input, size).save(&file, "PNG") && file.Commit();
+    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size, path);
 }
 
 bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path)
 {
-    ReplacingFile file(path);
-    if (!file.Open())
-        return false;
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(ChartTitle(input.Kind, input.Lang));
-    QPainter p;
-    if (!p.begin(&svg))
-        return false;
-    PaintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), input);
-    return p.end() && file.Commit();
+    return SavePictureSvg([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size,
+                          ChartTitle(input.Kind, input.Lang), path);
 }
