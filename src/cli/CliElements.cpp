@@ -13,7 +13,9 @@
 #include <QLocale>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -128,6 +130,26 @@ bool SaveElements(ProjectForChange &project, const QString &path, const ProjectE
     }
     store.SetModified();
     return project.Save();
+}
+
+// Opens the project for a change of its elements and lets change make it: change tells what went
+// wrong and gives nothing, or gives the line to print once the project is saved (saved only when
+// the elements changed). The project is changed whole or not at all.
+int ChangeProjectElements(
+    const QString &path,
+    const std::function<std::optional<QString>(ProjectForChange &, ProjectElements &)> &change)
+{
+    const SignalsHeld held;
+    ProjectForChange project;
+    if (!project.Open(path, false))
+        return ExitFailed;
+    const ProjectElements before = ReadElements(project.Store().CommentPath());
+    ProjectElements elements = before;
+    const std::optional<QString> done = change(project, elements);
+    if (!done || !SaveElements(project, path, before, elements))
+        return ExitFailed;
+    PrintOut(*done);
+    return ExitOk;
 }
 
 // "28-40,99": the ranges as a list ParseNumberList reads.
@@ -389,92 +411,66 @@ int RunElementList(const QString &path, OutputFormat format)
 
 int RunElementAdd(const QString &path, const QString &name, const ElementOptions &options)
 {
-    const SignalsHeld held; // the project is changed whole or not at all
-    ProjectForChange project;
-    if (!project.Open(path, false))
-        return ExitFailed;
-    const QString comments = project.Store().CommentPath();
-    const ProjectElements before = ReadElements(comments);
-    ProjectElements elements = before;
-    Element e;
-    e.Name = name;
-    Apply(e, options, ReadAcceptance(comments));
-    int id = 0;
-    if (const auto refusal = AddElement(elements, e, &id)) {
-        PrintError(refusal->Text());
-        return ExitFailed;
-    }
-    if (!SaveElements(project, path, before, elements))
-        return ExitFailed;
-    PrintOut(CliText::Added.Text().arg(elements.Find(id)->Name));
-    return ExitOk;
+    return ChangeProjectElements(
+        path, [&](ProjectForChange &project, ProjectElements &elements) -> std::optional<QString> {
+            Element e;
+            e.Name = name;
+            Apply(e, options, ReadAcceptance(project.Store().CommentPath()));
+            int id = 0;
+            if (const auto refusal = AddElement(elements, e, &id)) {
+                PrintError(refusal->Text());
+                return std::nullopt;
+            }
+            return CliText::Added.Text().arg(elements.Find(id)->Name);
+        });
 }
 
 int RunElementSet(const QString &path, const QString &name, const ElementOptions &options)
 {
-    const SignalsHeld held;
-    ProjectForChange project;
-    if (!project.Open(path, false))
-        return ExitFailed;
-    const QString comments = project.Store().CommentPath();
-    const ProjectElements before = ReadElements(comments);
-    ProjectElements elements = before;
-    const Element *found = FindOrSay(elements, name);
-    if (!found)
-        return ExitFailed;
-    Element e = *found;
-    Apply(e, options, ReadAcceptance(comments));
-    if (const auto refusal = ChangeElement(elements, e)) {
-        PrintError(refusal->Text());
-        return ExitFailed;
-    }
-    if (!SaveElements(project, path, before, elements))
-        return ExitFailed;
-    PrintOut(CliText::Changed.Text().arg(elements.Find(e.Id)->Name));
-    return ExitOk;
+    return ChangeProjectElements(
+        path, [&](ProjectForChange &project, ProjectElements &elements) -> std::optional<QString> {
+            const Element *found = FindOrSay(elements, name);
+            if (!found)
+                return std::nullopt;
+            Element e = *found;
+            Apply(e, options, ReadAcceptance(project.Store().CommentPath()));
+            if (const auto refusal = ChangeElement(elements, e)) {
+                PrintError(refusal->Text());
+                return std::nullopt;
+            }
+            return CliText::Changed.Text().arg(elements.Find(e.Id)->Name);
+        });
 }
 
 int RunElementRemove(const QString &path, const QString &name)
 {
-    const SignalsHeld held;
-    ProjectForChange project;
-    if (!project.Open(path, false))
-        return ExitFailed;
-    const ProjectElements before = ReadElements(project.Store().CommentPath());
-    ProjectElements elements = before;
-    const Element *found = FindOrSay(elements, name);
-    if (!found)
-        return ExitFailed;
-    const QString removed = found->Name;
-    RemoveElement(elements, found->Id);
-    if (!SaveElements(project, path, before, elements))
-        return ExitFailed;
-    PrintOut(CliText::Removed.Text().arg(removed));
-    return ExitOk;
+    return ChangeProjectElements(
+        path, [&](ProjectForChange &, ProjectElements &elements) -> std::optional<QString> {
+            const Element *found = FindOrSay(elements, name);
+            if (!found)
+                return std::nullopt;
+            const QString removed = found->Name;
+            RemoveElement(elements, found->Id);
+            return CliText::Removed.Text().arg(removed);
+        });
 }
 
 int RunElementAssign(const QString &path, const std::optional<QString> &name, const RowPick &rows)
 {
-    const SignalsHeld held;
-    ProjectForChange project;
-    if (!project.Open(path, false))
-        return ExitFailed;
-    const ProjectElements before = ReadElements(project.Store().CommentPath());
-    ProjectElements elements = before;
-    const Element *element = name ? FindOrSay(elements, *name) : nullptr;
-    if (name && !element)
-        return ExitFailed;
-    const QString elementName = element ? element->Name : QString();
-    const std::optional<std::vector<QString>> keys = PickedKeys(project.Store(), path, rows);
-    if (!keys)
-        return ExitFailed;
-    AssignRecords(elements, BoxOf(rows.Table), *keys, element ? element->Id : 0);
-    if (!SaveElements(project, path, before, elements))
-        return ExitFailed;
-    const QString table = TableName(rows.Table);
-    PrintOut(name ? CliText::Assigned.Text().arg(table).arg(keys->size()).arg(elementName)
-                  : CliText::Unassigned.Text().arg(table).arg(keys->size()));
-    return ExitOk;
+    return ChangeProjectElements(
+        path, [&](ProjectForChange &project, ProjectElements &elements) -> std::optional<QString> {
+            const Element *element = name ? FindOrSay(elements, *name) : nullptr;
+            if (name && !element)
+                return std::nullopt;
+            const QString elementName = element ? element->Name : QString();
+            const std::optional<std::vector<QString>> keys = PickedKeys(project.Store(), path, rows);
+            if (!keys)
+                return std::nullopt;
+            AssignRecords(elements, BoxOf(rows.Table), *keys, element ? element->Id : 0);
+            const QString table = TableName(rows.Table);
+            return name ? CliText::Assigned.Text().arg(table).arg(keys->size()).arg(elementName)
+                        : CliText::Unassigned.Text().arg(table).arg(keys->size());
+        });
 }
 
 int RunExclude(const QString &path, const RowPick &rows, const std::optional<QString> &reason)
@@ -484,22 +480,18 @@ int RunExclude(const QString &path, const RowPick &rows, const std::optional<QSt
             PrintError(refusal->Text());
             return ExitFailed;
         }
-    const SignalsHeld held;
-    ProjectForChange project;
-    if (!project.Open(path, false))
-        return ExitFailed;
-    const ProjectElements before = ReadElements(project.Store().CommentPath());
-    ProjectElements elements = before;
-    const std::optional<std::vector<QString>> keys = PickedKeys(project.Store(), path, rows);
-    if (!keys)
-        return ExitFailed;
-    for (const QString &key : *keys)
-        SetExcluded(elements, BoxOf(rows.Table), key, reason);
-    if (!SaveElements(project, path, before, elements))
-        return ExitFailed;
-    PrintOut(
-        (reason ? CliText::Excluded : CliText::Included).Text().arg(TableName(rows.Table)).arg(keys->size()));
-    return ExitOk;
+    return ChangeProjectElements(
+        path, [&](ProjectForChange &project, ProjectElements &elements) -> std::optional<QString> {
+            const std::optional<std::vector<QString>> keys = PickedKeys(project.Store(), path, rows);
+            if (!keys)
+                return std::nullopt;
+            for (const QString &key : *keys)
+                SetExcluded(elements, BoxOf(rows.Table), key, reason);
+            return (reason ? CliText::Excluded : CliText::Included)
+                .Text()
+                .arg(TableName(rows.Table))
+                .arg(keys->size());
+        });
 }
 
 int RunStats(const StatsRequest &request)
@@ -566,27 +558,21 @@ int RunStats(const StatsRequest &request)
 
 int RunGrid(const QString &path, const QString &name, const ElementGrid &grid)
 {
-    const SignalsHeld held;
-    ProjectForChange project;
-    if (!project.Open(path, false))
-        return ExitFailed;
-    const ProjectElements before = ReadElements(project.Store().CommentPath());
-    ProjectElements elements = before;
-    const Element *found = FindOrSay(elements, name);
-    if (!found)
-        return ExitFailed;
-    Element e = *found;
-    e.Grid = grid;
-    if (const auto refusal = ChangeElement(elements, e)) {
-        PrintError(refusal->Text());
-        return ExitFailed;
-    }
-    if (!SaveElements(project, path, before, elements))
-        return ExitFailed;
-    PrintOut(CliText::GridSet.Text().arg(e.Name).arg(grid.Rows).arg(grid.Cols).arg(
-        ValueText(grid.Dx), ValueText(grid.Dy), GridOriginKey(grid.Origin), GridPathKey(grid.Path),
-        GridAlongKey(grid.Along)));
-    return ExitOk;
+    return ChangeProjectElements(
+        path, [&](ProjectForChange &, ProjectElements &elements) -> std::optional<QString> {
+            const Element *found = FindOrSay(elements, name);
+            if (!found)
+                return std::nullopt;
+            Element e = *found;
+            e.Grid = grid;
+            if (const auto refusal = ChangeElement(elements, e)) {
+                PrintError(refusal->Text());
+                return std::nullopt;
+            }
+            return CliText::GridSet.Text().arg(e.Name).arg(grid.Rows).arg(grid.Cols).arg(
+                ValueText(grid.Dx), ValueText(grid.Dy), GridOriginKey(grid.Origin), GridPathKey(grid.Path),
+                GridAlongKey(grid.Along));
+        });
 }
 
 int RunMap(const QString &path, const QString &name, const QString &out, MapOutput output)
