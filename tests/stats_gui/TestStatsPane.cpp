@@ -776,6 +776,20 @@ void TestStatsPane::coverMapOfTheFilteredElement()
     f.ActionUndo->trigger();
     QTRY_COMPARE(map->Input().Map.Measured(), std::size_t(5));
 
+    // It follows an edit of the grid and the language switch.
+    list = f.Elements().Elements();
+    grid.Rows = 1;
+    grid.Cols = 5;
+    for (Element &e : list.List)
+        if (e.Id == wall.Id)
+            e.Grid = grid;
+    QVERIFY(f.Elements().Apply(list, UndoTextsElementEdit));
+    QTRY_COMPARE(map->Input().Map.Grid, grid);
+    f.ActionLangRusExecute();
+    QTRY_VERIFY(map->CellTip(0, 1).startsWith(QStringLiteral("Показание № 2")));
+    f.ActionLangEngExecute();
+    QTRY_VERIFY(map->CellTip(0, 1).startsWith(QStringLiteral("Reading No. 2")));
+
     // Saved as SVG beside the project under its name and the element's; the save is told.
     const QString svg = o.p.folder.filePath("map.svg");
     o.p.dialogs.files = {svg};

@@ -19,7 +19,7 @@
 CoverMapView::CoverMapView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CoverMapView"));
-    setMinimumSize(240, 220);
+    setMinimumSize(280, 220);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
     smooth_ = new QAction(this);
