@@ -20,7 +20,7 @@ CoverMapView::CoverMapView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CoverMapView"));
     setMinimumSize(280, 220);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
     smooth_ = new QAction(this);
     smooth_->setObjectName(QStringLiteral("ActionMapSmooth"));

@@ -40,7 +40,7 @@ class CoverMapView : public QWidget
     Q_OBJECT
 public:
     explicit CoverMapView(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {480, 400}; }
+    QSize sizeHint() const override { return {300, 400}; }
 
     // The map to show, the records it was filled from (a cell's Source indexes them) and the comment
     // file they are told with. The smooth view is kept as the menu has it.

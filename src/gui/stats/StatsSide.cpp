@@ -34,7 +34,7 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
     // The map next to the table, the statistics at the edge.
     map_ = new CoverMapView;
     map_->hide();
-    h_->AddSidePane(map_);
+    h_->AddSidePane(map_, 1);
     h_->AddSidePane(panes_[0]);
     d_->AddSidePane(panes_[1]);
     scan_->AddSidePane(panes_[2]);
