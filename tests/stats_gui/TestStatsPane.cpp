@@ -5,6 +5,7 @@
 #include "CommandsFixture.h"
 
 #include "elements/ElementCommands.h"
+#include "maps/CoverMapView.h"
 #include "reports/ReportPreview.h"
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QSvgRenderer>
 #include <QTableWidget>
 #include <QToolBar>
 
@@ -125,6 +127,7 @@ private slots:
     void reportStatisticsBlock();
     void scanReportPointsAndProfiles();
     void elementFilterAndSummary();
+    void coverMapOfTheFilteredElement();
 };
 
 void TestStatsPane::followsSelectionSortDeleteAndUndo()
@@ -701,6 +704,103 @@ void TestStatsPane::elementFilterAndSummary()
             figures->mapTo(pane, QPoint(0, 0)).y());
     QVERIFY2(pane->minimumSizeHint().height() < 300,
              qPrintable(QString::number(pane->minimumSizeHint().height())));
+    QCOMPARE(o.p.dialogs.unexpected, 0);
+}
+
+// Beside table H, the map of the element the filter shows when it has a grid, with the statistics
+// panes hidden too. Its cells are filled in the order the readings were taken while the table is
+// sorted otherwise: a click must still select the reading's own row.
+void TestStatsPane::coverMapOfTheFilteredElement()
+{
+    Opened o(Covers({30, 20, 25, 35, 10, 40}), {}, "");
+    TForm1 &f = *o.f;
+    f.PageControl1->setCurrentWidget(f.TabSheetH);
+    ProjectElements list = f.Elements().Elements();
+    Element wall, beam;
+    wall.Name = QStringLiteral("Wall 1");
+    ElementGrid grid;
+    grid.Rows = 2;
+    grid.Cols = 3;
+    wall.Grid = grid;
+    beam.Name = QStringLiteral("Beam");
+    QVERIFY(!AddElement(list, wall, &wall.Id));
+    QVERIFY(!AddElement(list, beam, &beam.Id));
+    QVERIFY(f.Elements().Apply(list, UndoTextsElementEdit));
+    f.StringGridH->SelectRows(1, 5);
+    f.Elements().AssignSelected(f.StringGridH, wall.Id);
+    f.StringGridH->SelectRow(6);
+    f.Elements().AssignSelected(f.StringGridH, beam.Id);
+    f.StringGridH->SelectRow(2);
+    f.MemoCommentH->setPlainText(QStringLiteral("near the joint"));
+    f.Comments().Editor().FlushPending();
+    // Sorted by cover: 10 20 25 30 35 are readings 5 2 3 1 4.
+    const QPoint at = f.StringGridH->visualRect(f.StringGridH->Model().index(0, 4)).center();
+    QTest::mousePress(f.StringGridH->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(f.StringGridH->viewport(), Qt::RightButton, {}, at);
+    f.ActionSortUp->trigger();
+
+    CoverMapView *map = f.Stats().Map();
+    QVERIFY(!map->isVisible());
+    f.StringGridH->Model().SetFilter({RowFilter::OfElement, beam.Id});
+    f.Stats().RefreshNow();
+    QVERIFY(!map->isVisible()); // no grid
+    f.StringGridH->Model().SetFilter({RowFilter::OfElement, wall.Id});
+    QTRY_VERIFY(map->isVisible());
+    QCOMPARE(map->Input().Map.Measured(), std::size_t(5));
+
+    struct Case {
+        int row, col;
+        int tableRow; // 0: not measured
+        QStringList tip;
+    };
+    const Case cases[] = {
+        {0, 0, 4, {"Reading No. 1", "Cover: 30.0 mm"}},
+        {0, 1, 2, {"Reading No. 2", "Cover: 20.0 mm", "Comment: near the joint"}},
+        {1, 1, 1, {"Reading No. 5", "Cover: 10.0 mm"}},
+        {1, 2, 0, {"not measured"}},
+    };
+    for (const Case &c : cases) {
+        const QString tip = map->CellTip(c.row, c.col);
+        for (const QString &part : c.tip)
+            QVERIFY2(tip.contains(part), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Comment")) == (c.tableRow == 2), qPrintable(tip));
+        f.StringGridH->SelectRow(3);
+        QTest::mouseClick(map, Qt::LeftButton, {}, map->Frame().Cell(c.row, c.col).center().toPoint());
+        QCOMPARE(f.StringGridH->SelectedDataRow(), c.tableRow == 0 ? 3 : c.tableRow);
+    }
+
+    // The map follows a deletion and its undo.
+    f.StringGridH->SelectRow(1);
+    f.ActionDeleteSelectH->trigger();
+    QTRY_COMPARE(map->Input().Map.Measured(), std::size_t(4));
+    f.ActionUndo->trigger();
+    QTRY_COMPARE(map->Input().Map.Measured(), std::size_t(5));
+
+    // It follows an edit of the grid and the language switch.
+    list = f.Elements().Elements();
+    grid.Rows = 1;
+    grid.Cols = 5;
+    for (Element &e : list.List)
+        if (e.Id == wall.Id)
+            e.Grid = grid;
+    QVERIFY(f.Elements().Apply(list, UndoTextsElementEdit));
+    QTRY_COMPARE(map->Input().Map.Grid, grid);
+    f.ActionLangRusExecute();
+    QTRY_VERIFY(map->CellTip(0, 1).startsWith(QStringLiteral("Показание № 2")));
+    f.ActionLangEngExecute();
+    QTRY_VERIFY(map->CellTip(0, 1).startsWith(QStringLiteral("Reading No. 2")));
+
+    // Saved as SVG beside the project under its name and the element's; the save is told.
+    const QString svg = o.p.folder.filePath("map.svg");
+    o.p.dialogs.files = {svg};
+    map->Save(true);
+    QCOMPARE(Dialogs::StartPath(o.p.dialogs.fileRequests.last()),
+             o.p.ProjectPath(QStringLiteral("s - Wall 1.svg")));
+    QVERIFY(QSvgRenderer(svg).isValid());
+    QCOMPARE(f.StatusBar1->PanelText(0), QStringLiteral("Map saved to ") + svg);
+
+    f.StringGridH->Model().SetFilter({});
+    QTRY_VERIFY(!map->isVisible());
     QCOMPARE(o.p.dialogs.unexpected, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "StatsSide.h"
 
 #include "app/Dialogs.h"
+#include "maps/CoverMapView.h"
 #include "project/Project.h"
 #include "stats/CoverMark.h"
 #include "stats/StatsSample.h"
@@ -30,19 +31,32 @@ StatsSide::StatsSide(MeasureTab *h, MeasureTab *d, ScanTab *scan, ProfileFile &s
     panes_[0]->setObjectName(QStringLiteral("StatsPaneH"));
     panes_[1]->setObjectName(QStringLiteral("StatsPaneD"));
     panes_[2]->setObjectName(QStringLiteral("StatsPaneScan"));
+    // The map next to the table, the statistics at the edge.
+    map_ = new CoverMapView;
+    map_->hide();
+    h_->AddSidePane(map_, 1);
     h_->AddSidePane(panes_[0]);
     d_->AddSidePane(panes_[1]);
     scan_->AddSidePane(panes_[2]);
+    const auto projectFile = [this] {
+        const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+        return store && store->IsOpen() ? store->ProjectFileName() : QString();
+    };
     for (StatsPane *p : panes_) {
         p->installEventFilter(this);
         connect(p, &StatsPane::RequiredAsked, this, &StatsSide::EditRequired);
         connect(p, &StatsPane::ElementsAsked, this, &StatsSide::ElementsAsked);
         connect(p, &StatsPane::ScopeChanged, this, [this] { Schedule(); });
-        p->SetProjectFile([this] {
-            const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
-            return store && store->IsOpen() ? store->ProjectFileName() : QString();
-        });
+        p->SetProjectFile(projectFile);
     }
+
+    map_->SetProjectFile(projectFile);
+    map_->SetStatus(hooks_.Status);
+    connect(map_, &CoverMapView::ReadingChosen, this, [this](std::size_t record) {
+        StringGrid *grid = h_->Grid();
+        grid->SelectRow(int(record) + 1);
+        grid->scrollTo(grid->Model().index(int(record), 0));
+    });
 
     paneAction_ = new QAction(this);
     paneAction_->setObjectName(QStringLiteral("ActionStatsPane"));
@@ -99,8 +113,6 @@ void StatsSide::Watch(StringGrid *grid)
 
 void StatsSide::Schedule(int delayMs)
 {
-    if (!visible_)
-        return;
     // A change that wants the panes sooner than the one waiting brings the update forward.
     if (!timer_.isActive() || timer_.remainingTime() > delayMs)
         timer_.start(delayMs);
@@ -167,6 +179,7 @@ void StatsSide::RefreshNow()
 
 void StatsSide::Refresh()
 {
+    RefreshMap();
     if (!visible_)
         return;
     // Only the pane in sight is computed; the others when their tab is shown.
@@ -238,6 +251,33 @@ void StatsSide::RefreshTable(StatsPane *pane, StringGrid *grid)
     pane->ShowSummary(filter.Kind == RowFilter::All && m.HasElementColumn()
                           ? SummarizeElements(*elements, settings_, table, m.AllRows())
                           : std::vector<ElementSummaryRow>{});
+}
+
+void StatsSide::RefreshMap()
+{
+    // The map is filled from the rows the filter shows: those of its element, so that the reading of
+    // a cell is the table's row of the same index.
+    const GridModel &m = h_->Grid()->Model();
+    const ProjectElements *elements = m.Elements();
+    const RowFilter &filter = m.Filter();
+    const Element *element =
+        elements && filter.Kind == RowFilter::OfElement ? elements->Find(filter.Id) : nullptr;
+    map_->setVisible(element && element->Grid);
+    if (!map_->isVisibleTo(h_))
+        return;
+    std::vector<ArchiveRecord> records;
+    records.reserve(m.Rows().Size());
+    for (std::size_t i = 0; i < m.Rows().Size(); ++i)
+        records.push_back(m.Rows().At(i).Record);
+    MapFigureInput input;
+    input.Map = FillCoverMap(*element->Grid, ElementMapReadings(*elements, element->Id, records));
+    input.Requirement = EffectiveRequirement(*element, settings_);
+    input.Element = element->Name;
+    input.Lang = lang_;
+    input.DecimalPoint = m.DecimalPoint();
+    const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
+    map_->SetMap(std::move(input), std::move(records),
+                 store && store->IsOpen() ? store->CommentPath() : QString());
 }
 
 void StatsSide::RefreshScan()

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CoverMapView;
 class MeasureTab;
 class ProjectStore;
 class QAction;
@@ -26,8 +27,9 @@ inline constexpr TextPair NotStored{"Требуемый защитный сло�
 
 // The statistics panes of the H, D and Scan tabs and the project's required cover: the panes follow
 // the tables (selection, sort, deletion, undo, read) and the rows below c_min are marked in the
-// tables. Whether the panes are shown is kept in the settings file, section Statistics, key
-// PaneVisible.
+// tables. Beside table H, the cover map of the element its filter shows when that element has a grid;
+// it follows the table too, shown or not the panes. Whether the panes are shown is kept in the settings file,
+// section Statistics, key PaneVisible.
 class StatsSide : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,7 @@ public:
     QAction *PaneAction() const { return paneAction_; }
     QAction *RequiredAction() const { return requiredAction_; }
     StatsPane *Pane(int tab) const; // 0 H, 1 D, 2 Scan
+    CoverMapView *Map() const { return map_; }
     bool PanesVisible() const { return visible_; }
     void SetPanesVisible(bool visible);
     // Shows or hides the panes as the settings file says (after it is known).
@@ -82,12 +85,14 @@ private:
     void Refresh();
     void RefreshTable(StatsPane *pane, StringGrid *grid);
     void RefreshScan();
+    void RefreshMap();
 
     MeasureTab *h_, *d_;
     ScanTab *scan_;
     ProfileFile &ini_;
     Hooks hooks_;
     StatsPane *panes_[3];
+    CoverMapView *map_;
     QAction *paneAction_, *requiredAction_;
     QTimer timer_;
     bool visible_ = false;

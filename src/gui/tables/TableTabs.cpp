@@ -116,12 +116,13 @@ void MeasureTab::LoadColumnWidths(const ProfileFile &profile)
     grid_->LoadColumnWidths();
 }
 
-static void AddPaneBeside(QWidget *tab, QWidget *pane)
+static void AddPaneBeside(QWidget *tab, QWidget *pane, int stretch = 0)
 {
-    // The tab's own contents keep all the room the pane does not ask for.
+    // The tab's own contents keep all the room the pane does not ask for, or share it with a pane
+    // that stretches.
     auto *layout = static_cast<QBoxLayout *>(tab->layout());
     layout->setStretch(0, 1);
-    layout->addWidget(pane, 0);
+    layout->addWidget(pane, stretch);
 }
 
 static void AddAbove(QWidget *tab, QWidget *bar)
@@ -139,9 +140,9 @@ static void AddAbove(QWidget *tab, QWidget *bar)
     column->setLayout(v);
 }
 
-void MeasureTab::AddSidePane(QWidget *pane)
+void MeasureTab::AddSidePane(QWidget *pane, int stretch)
 {
-    AddPaneBeside(this, pane);
+    AddPaneBeside(this, pane, stretch);
 }
 
 void MeasureTab::AddAboveTable(QWidget *bar)

@@ -32,8 +32,9 @@ public:
     void LoadColumnWidths(const ProfileFile &profile);
 
     // The splitter's hint: the table's share of table and comment box, for example "60.0%".
-    // A pane beside the tab's contents, at the right (the statistics).
-    void AddSidePane(QWidget *pane);
+    // A pane beside the tab's contents, at the right (the statistics). A pane with a stretch shares
+    // the room beyond the sizes asked for with the contents in that proportion.
+    void AddSidePane(QWidget *pane, int stretch = 0);
     // A bar above the table and the comment box (the element filter).
     void AddAboveTable(QWidget *bar);
 
