@@ -117,6 +117,7 @@ private slots:
     void reportOfEachTab_data();
     void reportOfEachTab();
     void pagesAreNumberedFromTwo();
+    void streamedPdfHasTheLayoutsPagesAndText();
     void commentTypedJustBeforeIsPrinted();
     void emptyTableAndCsvExport();
     void commentsReadOnceAreTheStoredComments();
@@ -250,6 +251,41 @@ void TestReportCommand::pagesAreNumberedFromTwo()
         QVERIFY(page.contains(QStringLiteral("Date")) && page.contains(QStringLiteral("Comment")));
     QVERIFY(pages[2].contains(QStringLiteral("120")));
     QVERIFY(!pages[0].contains(QStringLiteral("120")));
+}
+
+void TestReportCommand::streamedPdfHasTheLayoutsPagesAndText()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("long.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 120), {}, {})));
+    p.Open(project);
+    const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
+    ReportRequest request;
+    request.table = &f.StringGridH->Model();
+    request.description = QStringLiteral("Bridge over the river");
+    request.projectFileName = project;
+    request.comment = [&comments](std::uint32_t position) { return comments(position); };
+    request.statistics = [] {
+        return ReportStatistics{{{QStringLiteral("Readings"), QStringLiteral("120")},
+                                 {QStringLiteral("Evaluation"), QStringLiteral("accepted")}},
+                                {}};
+    };
+    for (const bool withStatistics : {false, true}) {
+        const ReportLayout layout = BuildReport(request, withStatistics);
+        QCOMPARE(layout.pages.size(), withStatistics ? 4u : 3u);
+        const QString whole = p.folder.filePath(QStringLiteral("whole.pdf"));
+        const QString streamed = p.folder.filePath(QStringLiteral("streamed.pdf"));
+        QVERIFY(WriteReportPdf(layout, whole, QStringLiteral("Report")));
+        PagedReport report(request, withStatistics);
+        QVERIFY(WriteReportPdf(report.Pager(), streamed, QStringLiteral("Report")));
+        QVERIFY(report.Pager().AtEnd());
+        const QString text = PdfText(streamed);
+        QCOMPARE(text.split(QChar(0x0C), Qt::SkipEmptyParts).size(), qsizetype(layout.pages.size()));
+        QCOMPARE(text, PdfText(whole));
+        QVERIFY2(text.contains(QStringLiteral("Трещина у опоры")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("accepted")), withStatistics);
+    }
 }
 
 void TestReportCommand::commentTypedJustBeforeIsPrinted()
