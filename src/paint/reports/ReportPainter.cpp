@@ -204,6 +204,16 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
     QPen pen(Qt::black);
     pen.setWidthF(FrameWidthMm * px);
     pen.setJoinStyle(Qt::MiterJoin);
+    // Text takes the frames' pen: its glyphs are filled in the pen's colour whatever its width.
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    std::vector<std::pair<ReportFont, QFont>> fonts; // of the device, made once a page
+    const auto fontOf = [&](const ReportFont &font) -> const QFont & {
+        for (const auto &f : fonts)
+            if (f.first == font)
+                return f.second;
+        return fonts.emplace_back(font, QFont(ReportQFont(font), device)).second;
+    };
     for (const ReportBand &band : page.bands) {
         for (const ReportCell &cell : band.cells) {
             const QRectF rect = toDevice(cell.rect);
@@ -211,7 +221,7 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
                 if (std::size_t(cell.figure) < figures.size() && figures[std::size_t(cell.figure)]) {
                     painter.save();
                     figures[std::size_t(cell.figure)](painter, rect);
-                    painter.restore();
+                    painter.restore(); // the pen and brush of the frames again
                 }
                 continue;
             }
@@ -219,20 +229,23 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
                 const Qt::Alignment h = cell.align == CellAlign::Left ? Qt::AlignLeft : Qt::AlignHCenter;
                 const QRectF inner =
                     rect.adjusted(CellGapX * px, CellGapY * py, -CellGapX * px, -CellGapY * py);
-                QTextLayout tl(LayoutText(cell.text), QFont(ReportQFont(cell.font), device), device);
+                QTextLayout tl(LayoutText(cell.text), fontOf(cell.font), device);
                 const double height = LayLines(tl, inner.width(), cell.wrap, h);
                 // Vertically centred; text taller than its cell (a cut band) starts at the top.
                 const double top = inner.top() + std::max(0.0, (inner.height() - height) / 2);
-                painter.setClipRect(rect);
-                painter.setPen(Qt::black);
+                // Cut at the frame; only text that does not fit needs it, and a clip costs a PDF
+                // page a good deal.
+                bool fits = height <= inner.height();
+                for (int i = 0; fits && i < tl.lineCount(); ++i)
+                    fits = tl.lineAt(i).naturalTextWidth() <= inner.width();
+                if (!fits)
+                    painter.setClipRect(rect);
                 tl.draw(&painter, QPointF(inner.left(), top));
-                painter.setClipping(false);
+                if (!fits)
+                    painter.setClipping(false);
             }
-            if (cell.frame) {
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
+            if (cell.frame)
                 painter.drawRect(rect);
-            }
         }
     }
     painter.restore();
