@@ -165,7 +165,7 @@ public:
     ReportPager &operator=(const ReportPager &) = delete;
 
     // Pages that close the report after the table's (the statistics block): made once, when the
-    // table's last page has been given, from the number of their first page.
+    // table's last page is laid out, from the number of their first page. Set before that.
     using Trailer = std::function<std::vector<ReportPage>(int firstPageNumber)>;
     void SetTrailer(Trailer trailer);
 
