@@ -1,7 +1,7 @@
 // Reports of table H with a comment on every row, through the window's tables and comment file:
-// laid out (target: 20,000 rows in 1 s), laid out and written to PDF (target: 1,000 rows in 1 s;
-// 10,000 rows measured), and the report command up to its preview showing the first page (target:
-// 1,000 rows in 0.5 s).
+// laid out (target: 20,000 rows in 1 s), the first page of 100,000 rows (target: 1 s), written to
+// PDF while laid out (targets: 10,000 rows in 1 s, 100,000 rows in 10 s within 200 MB), and the
+// report command up to its preview showing the first page (target: 1,000 rows in 0.5 s).
 
 #include "BenchProjects.h"
 #include "BenchWindow.h"
@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -96,6 +98,35 @@ static void BM_ReportLayout(benchmark::State &state)
 // Target: 20,000 rows in 1 s.
 BENCHMARK(BM_ReportLayout)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The first page of a long report, from the command's comment reader and source to the page laid
+// out: what a preview needs before it can show anything.
+static void BM_ReportFirstPage(benchmark::State &state)
+{
+    Window w;
+    if (!w.Start(std::uint32_t(state.range(0)))) {
+        state.SkipWithError("the project could not be opened");
+        return;
+    }
+    TForm1 &f = *w.form;
+    ReportRequest request;
+    request.kind = ReportKind::H;
+    request.table = &f.StringGridH->Model();
+    request.projectFileName = f.Store().ProjectFileName();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
+        request.comment = [&comments](std::uint32_t position) { return comments(position); };
+        PagedReport report(request, false);
+        const ReportPage page = report.Pager().Next();
+        rows = std::size_t(std::count_if(page.bands.begin(), page.bands.end(),
+                                         [](const ReportBand &b) { return b.kind == BandKind::Data; }));
+    }
+    state.counters["rows"] = double(rows);
+}
+// Target: 100,000 rows in 1 s.
+BENCHMARK(BM_ReportFirstPage)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The PDF as the preview's export writes it: each page painted as it is laid out.
 static void BM_ReportToPdf(benchmark::State &state)
 {
     Window w;
@@ -110,21 +141,29 @@ static void BM_ReportToPdf(benchmark::State &state)
     request.description = QStringLiteral("Bridge over the river");
     request.projectFileName = f.Store().ProjectFileName();
     const QString pdf = w.dir.filePath(QStringLiteral("report.pdf"));
-    std::size_t pages = 0;
+    int pages = 0;
     for (auto _ : state) {
         // As the command does: the comment file read once per report.
         const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
         request.comment = [&comments](std::uint32_t position) { return comments(position); };
-        const ReportLayout layout = BuildReport(request);
-        pages = layout.pages.size();
-        if (!WriteReportPdf(layout, pdf, QStringLiteral("report")))
+        PagedReport report(request, false);
+        if (!WriteReportPdf(report.Pager(), pdf, QStringLiteral("report")))
             state.SkipWithError("the PDF could not be written");
+        pages = report.Pager().PagesGiven();
     }
     state.counters["pages"] = double(pages);
     state.counters["pdf_kB"] = double(QFile(pdf).size()) / 1024;
+    // Of the whole process: run one size alone (--benchmark_filter) to see that size's peak.
+    state.counters["peak_rss_MB"] = benchproject::PeakRssMegabytes();
 }
-// Target: 1,000 rows in 1 s; 10,000 rows measured.
-BENCHMARK(BM_ReportToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Targets: 10,000 rows in 1 s, 100,000 rows in 10 s within 200 MB.
+BENCHMARK(BM_ReportToPdf)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 static void BM_ReportCommandToPreview(benchmark::State &state)
 {

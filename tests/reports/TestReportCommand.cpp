@@ -3,6 +3,7 @@
 
 #include "app/CodePage.h"
 #include "reports/ReportComments.h"
+#include "reports/ReportPainter.h"
 #include "reports/ReportPreview.h"
 #include "survey/SurveyReportWindow.h"
 #include "tables/CommentBoxes.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -19,6 +21,9 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTextLayout>
+
+#include <cmath>
 
 using namespace commandstest;
 using tablestest::MakeRecord;
@@ -117,6 +122,8 @@ private slots:
     void reportOfEachTab_data();
     void reportOfEachTab();
     void pagesAreNumberedFromTwo();
+    void streamedPdfHasTheLayoutsPagesAndText();
+    void measuredHeightsAreThoseOfTheLaidOutText();
     void commentTypedJustBeforeIsPrinted();
     void emptyTableAndCsvExport();
     void commentsReadOnceAreTheStoredComments();
@@ -250,6 +257,92 @@ void TestReportCommand::pagesAreNumberedFromTwo()
         QVERIFY(page.contains(QStringLiteral("Date")) && page.contains(QStringLiteral("Comment")));
     QVERIFY(pages[2].contains(QStringLiteral("120")));
     QVERIFY(!pages[0].contains(QStringLiteral("120")));
+}
+
+void TestReportCommand::streamedPdfHasTheLayoutsPagesAndText()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString project = p.ProjectPath(QStringLiteral("long.expl"));
+    QVERIFY(p.WriteFile(project, ProjectBytes(CommentFile(), Records(0, 120), {}, {})));
+    p.Open(project);
+    const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
+    ReportRequest request;
+    request.table = &f.StringGridH->Model();
+    request.description = QStringLiteral("Bridge over the river");
+    request.projectFileName = project;
+    request.comment = [&comments](std::uint32_t position) { return comments(position); };
+    request.statistics = [] {
+        return ReportStatistics{{{QStringLiteral("Readings"), QStringLiteral("120")},
+                                 {QStringLiteral("Evaluation"), QStringLiteral("accepted")}},
+                                {}};
+    };
+    for (const bool withStatistics : {false, true}) {
+        const ReportLayout layout = BuildReport(request, withStatistics);
+        QCOMPARE(layout.pages.size(), withStatistics ? 4u : 3u);
+        const QString whole = p.folder.filePath(QStringLiteral("whole.pdf"));
+        const QString streamed = p.folder.filePath(QStringLiteral("streamed.pdf"));
+        QVERIFY(WriteReportPdf(layout, whole, QStringLiteral("Report")));
+        PagedReport report(request, withStatistics);
+        QVERIFY(WriteReportPdf(report.Pager(), streamed, QStringLiteral("Report")));
+        QVERIFY(report.Pager().AtEnd());
+        const QString text = PdfText(streamed);
+        QCOMPARE(text.split(QChar(0x0C), Qt::SkipEmptyParts).size(), qsizetype(layout.pages.size()));
+        QCOMPARE(text, PdfText(whole));
+        QVERIFY2(text.contains(QStringLiteral("Трещина у опоры")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("accepted")), withStatistics);
+    }
+}
+
+// The measure takes short texts from the advances of their characters; the heights must be those of
+// the text laid out in lines, also at widths where the text only just fits or just does not.
+void TestReportCommand::measuredHeightsAreThoseOfTheLaidOutText()
+{
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(int(std::lround(1200 / 25.4 * 1000)));
+    device.setDotsPerMeterY(device.dotsPerMeterX());
+    const double pxPerMm = device.logicalDpiX() / 25.4;
+    const auto laidOut = [&](const ReportFont &font, const QString &text, double width, bool wrap) {
+        QTextLayout tl(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), ReportQFont(font),
+                       &device);
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        tl.setTextOption(option);
+        double y = 0;
+        tl.beginLayout();
+        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+            line.setLineWidth(width * pxPerMm);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        tl.endLayout();
+        return y / pxPerMm;
+    };
+    const QStringList texts{QStringLiteral("12345"),
+                            QStringLiteral("01.02.24"),
+                            QStringLiteral("12.5 \u25BC"),
+                            QStringLiteral("15.12.2026").replace(QLatin1Char('.'), QChar(0x00A0)),
+                            QStringLiteral("Crack near the support, photo 12345"),
+                            QStringLiteral("Трещина у опоры, второй ряд, фото 17"),
+                            QStringLiteral("fi fl ffi -- \"quoted\" (x) [y] {z} 100% $5 a_b"),
+                            QStringLiteral("two\nlines"),
+                            QStringLiteral("tab\there"),
+                            QStringLiteral("e\u0301 combined"),
+                            QStringLiteral("\u05E9\u05DC\u05D5\u05DD and \u4E2D\u6587")};
+    FontMeasure measure;
+    for (const ReportFont &font : {ReportFont{10, false}, ReportFont{9, false}, ReportFont{14, true}})
+        for (const QString &text : texts) {
+            const double natural = measure.TextWidth(font, text);
+            for (const double width : {3.0, 18.0, 65.0, natural * 0.99, natural, natural * 1.01,
+                                       natural * 1.021, natural * 1.03, natural + 0.2})
+                for (const bool wrap : {false, true}) {
+                    const double expected = laidOut(font, text, width, wrap);
+                    QVERIFY2(
+                        measure.TextHeight(font, text, width, wrap) == expected,
+                        qPrintable(
+                            QStringLiteral("%1 at %2 mm, %3 pt").arg(text).arg(width).arg(font.pointSize)));
+                }
+        }
 }
 
 void TestReportCommand::commentTypedJustBeforeIsPrinted()

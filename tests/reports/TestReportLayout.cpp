@@ -1,5 +1,6 @@
 #include "FixedMeasure.h"
 #include "reports/ReportLayout.h"
+#include "stats/StatsReport.h"
 
 #include <QMap>
 #include <QStringList>
@@ -424,4 +425,99 @@ TEST(ReportLayout, AScanStaysOnOnePageWithItsPointsAndProfile)
         records += int(data.size());
     }
     EXPECT_EQ(records, 12);
+}
+
+namespace
+{
+void ExpectSamePage(const ReportPage &a, const ReportPage &b)
+{
+    ASSERT_EQ(a.bands.size(), b.bands.size());
+    for (std::size_t i = 0; i < a.bands.size(); ++i) {
+        const ReportBand &x = a.bands[i], &y = b.bands[i];
+        EXPECT_EQ(x.kind, y.kind) << i;
+        EXPECT_EQ(x.record, y.record) << i;
+        EXPECT_DOUBLE_EQ(x.top, y.top) << i;
+        EXPECT_DOUBLE_EQ(x.height, y.height) << i;
+        ASSERT_EQ(x.cells.size(), y.cells.size()) << i;
+        for (std::size_t c = 0; c < x.cells.size(); ++c) {
+            EXPECT_EQ(x.cells[c].rect, y.cells[c].rect) << i << ' ' << c;
+            EXPECT_EQ(x.cells[c].text, y.cells[c].text) << i << ' ' << c;
+            EXPECT_EQ(x.cells[c].figure, y.cells[c].figure) << i << ' ' << c;
+        }
+    }
+}
+
+// Remembers the last record the layout asked about.
+class CountingSource : public RowsSource
+{
+public:
+    using RowsSource::RowsSource;
+    QString Value(const QString &name, int record) override
+    {
+        lastRecord = std::max(lastRecord, record);
+        return RowsSource::Value(name, record);
+    }
+    int lastRecord = -1;
+};
+} // namespace
+
+// The pager gives the pages of the whole layout one at a time, asking the source only for the records
+// up to the page it gives, and then the trailer's pages numbered on from the table's.
+TEST(ReportPager, GivesTheLayoutsPagesOneAtATimeThenTheTrailer)
+{
+    struct Case {
+        const char *name;
+        ReportKind kind;
+        int rows;
+        bool points, profiles, trailer;
+    };
+    const std::vector<StatsLine> lines{{QStringLiteral("n"), QStringLiteral("3")},
+                                       {QStringLiteral("Mean"), QStringLiteral("24.0")},
+                                       {QStringLiteral("Verdict"), QStringLiteral("good")}};
+    for (const Case &c : {Case{"empty", ReportKind::H, 0, false, false, false},
+                          Case{"one page", ReportKind::H, 3, false, false, false},
+                          Case{"several pages", ReportKind::D, 150, false, false, false},
+                          Case{"points and profiles", ReportKind::Scan, 12, true, true, false},
+                          Case{"statistics", ReportKind::H, 150, false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        const ReportTemplate &t = TemplateOf(c.kind);
+        CountingSource source(t, PlainRows(c.rows));
+        if (c.points)
+            for (int k = 0; k < c.rows; ++k)
+                source.points.insert(k, PointsOf(15));
+        FixedMeasure m;
+        ReportLayout whole = LayOutReport(t, source, m, QStringLiteral("15.12.2026"), c.profiles);
+        if (c.trailer)
+            AppendStatsBlock(whole, t, QStringLiteral("Statistics"), lines, 0, 4);
+
+        source.lastRecord = -1;
+        ReportPager pager(t, source, m, QStringLiteral("15.12.2026"), c.profiles);
+        if (c.trailer)
+            pager.SetTrailer([&](int first) {
+                return StatsBlockPages(t, QStringLiteral("Statistics"), lines, 0, 4, first);
+            });
+        std::size_t p = 0;
+        for (; !pager.AtEnd(); ++p) {
+            ASSERT_LT(p, whole.pages.size());
+            const ReportPage page = pager.Next();
+            EXPECT_EQ(pager.PagesGiven(), int(p) + 1);
+            ExpectSamePage(page, whole.pages[p]);
+            // Nothing beyond the first record of the next page was asked for.
+            int last = -1;
+            for (const ReportBand &b : page.bands)
+                if (b.kind == BandKind::Data)
+                    last = std::max(last, b.record);
+            if (last >= 0 && last + 1 < c.rows) {
+                EXPECT_EQ(source.lastRecord, last + 1) << p;
+            }
+        }
+        EXPECT_EQ(p, whole.pages.size());
+        EXPECT_TRUE(pager.Next().bands.empty());
+        if (c.trailer) {
+            ASSERT_GT(whole.pages.size(), 3u);
+            EXPECT_FALSE(BandsOf(whole.pages.back(), BandKind::Statistics).empty());
+            EXPECT_EQ(BandsOf(whole.pages.back(), BandKind::PageFooter).front()->cells.front().text,
+                      PageNumberText(int(whole.pages.size())));
+        }
+    }
 }

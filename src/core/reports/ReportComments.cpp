@@ -2,7 +2,7 @@
 
 ReportCommentReader::ReportCommentReader(const CommentEditor &editor, const QString &commentPath,
                                          CommentBox table)
-    : editor_(editor), table_(table), comments_(commentPath, table)
+    : comments_(commentPath, table), keys_(editor.KeyReader(table))
 {
 }
 
@@ -10,5 +10,5 @@ QString ReportCommentReader::operator()(std::uint32_t position) const
 {
     if (comments_.Empty()) // no need to read the record's key
         return {};
-    return comments_.OfKey(editor_.RecordCommentKey(table_, position));
+    return comments_.OfKey(keys_.Key(position));
 }

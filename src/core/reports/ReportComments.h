@@ -8,7 +8,7 @@
 
 // The stored comments of one table as a report reads them: the same texts as
 // CommentEditor::ReadComment gives, with the comment file read once for the whole report instead
-// of once per record.
+// of once per record, and the archive that gives the records' keys opened once.
 class ReportCommentReader
 {
 public:
@@ -18,7 +18,6 @@ public:
     QString operator()(std::uint32_t position) const;
 
 private:
-    const CommentEditor &editor_;
-    CommentBox table_;
     StoredComments comments_;
+    RecordKeyReader keys_;
 };

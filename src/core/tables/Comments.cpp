@@ -103,29 +103,43 @@ QString DecodeCommentText(const QString &value)
     return t;
 }
 
-QString CommentEditor::RecordCommentKey(CommentBox table, std::uint32_t position) const
+RecordKeyReader::RecordKeyReader(const ProjectStore &store, CommentBox table) : table_(table)
 {
     if (table == CommentBox::Description)
+        return;
+    const QString archive = store.ArchivePath(table == CommentBox::H   ? RecordKind::H
+                                              : table == CommentBox::D ? RecordKind::D
+                                                                       : RecordKind::Scan);
+    FileIo &io = DiskFileIo();
+    if (!archive.isEmpty())
+        archive_ = io.Open(archive, FileMode::Read);
+    if (table == CommentBox::Scan)
+        index_ = io.Open(store.ArchScanIndPath(), FileMode::Read);
+}
+
+RecordKeyReader::~RecordKeyReader() = default;
+RecordKeyReader::RecordKeyReader(RecordKeyReader &&) noexcept = default;
+
+QString RecordKeyReader::Key(std::uint32_t position) const
+{
+    if (!archive_)
         return {};
     std::int64_t offset = 32 * std::int64_t(position);
-    QString archive = store_.ArchivePath(table == CommentBox::H   ? RecordKind::H
-                                         : table == CommentBox::D ? RecordKind::D
-                                                                  : RecordKind::Scan);
-    FileIo &io = DiskFileIo();
-    if (table == CommentBox::Scan) {
-        const std::unique_ptr<FileHandle> index = io.Open(store_.ArchScanIndPath(), FileMode::Read);
+    if (table_ == CommentBox::Scan) {
         std::uint8_t entry[ScanIndexEntry::Size];
-        if (!index || !ProjectCopy::ReadAt(*index, 16 * std::int64_t(position), entry, sizeof entry))
+        if (!index_ || !ProjectCopy::ReadAt(*index_, 16 * std::int64_t(position), entry, sizeof entry))
             return {};
         offset = ScanIndexEntry::FromBytes(entry).Offset;
     }
-    if (archive.isEmpty())
-        return {};
-    const std::unique_ptr<FileHandle> file = io.Open(archive, FileMode::Read);
     ArchiveRecord record;
-    if (!file || !ProjectCopy::ReadAt(*file, offset, record.Bytes.data(), 32))
+    if (!ProjectCopy::ReadAt(*archive_, offset, record.Bytes.data(), 32))
         return {};
     return RecordCommentKeyOf(record);
+}
+
+QString CommentEditor::RecordCommentKey(CommentBox table, std::uint32_t position) const
+{
+    return KeyReader(table).Key(position);
 }
 
 QString CommentEditor::KeyOfRow(CommentBox table, int row) const

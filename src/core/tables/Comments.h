@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class FileHandle;
 class ProjectStore;
 
 // The project's description and the comments of its records, kept in the comment file of the
@@ -56,6 +58,26 @@ public:
 
 private:
     QHash<QString, QString> comments_; // upper-case key -> stored text
+};
+
+// The comment keys of one table's records, read from the project's archive (and for table Scan its
+// scan index), which stay open for the reader's life: for reading the keys of many records.
+class RecordKeyReader
+{
+public:
+    // table: CommentBox::H, D or Scan.
+    RecordKeyReader(const ProjectStore &store, CommentBox table);
+    ~RecordKeyReader();
+    RecordKeyReader(RecordKeyReader &&) noexcept;
+
+    // The key of the record (for Scan: the scan's first record) at that position; empty when the
+    // record cannot be read.
+    QString Key(std::uint32_t position) const;
+
+private:
+    CommentBox table_;
+    std::unique_ptr<FileHandle> archive_;
+    std::unique_ptr<FileHandle> index_; // table Scan
 };
 
 // What the comment editing needs from the window.
@@ -111,6 +133,8 @@ public:
     // The key of the record (for Scan: the scan's first record) at that position; empty when the
     // record cannot be read.
     QString RecordCommentKey(CommentBox table, std::uint32_t position) const;
+    // The same for many records of a table.
+    RecordKeyReader KeyReader(CommentBox table) const { return RecordKeyReader(store_, table); }
 
     int CommentRow(CommentBox table) const { return commentRow_[std::size_t(table)]; }
     bool Pending(CommentBox box) const { return pending_[std::size_t(box)]; }

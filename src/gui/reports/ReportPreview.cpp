@@ -78,43 +78,56 @@ void Report(const ReportRequest &r, bool ok, const QString &file, QWidget *paren
 }
 } // namespace
 
+PagedReport::PagedReport(const ReportRequest &request, bool withStatistics)
+    : source_(SourceOf(request)),
+      pager_(TemplateOf(request.kind), source_, measure_,
+             QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat),
+             withStatistics && request.statistics && request.points)
+{
+    source_.MarkBelowLimit(true);
+    if (!withStatistics || !request.statistics)
+        return;
+    const ReportStatistics stats = request.statistics();
+    std::vector<ReportFigure> &figures = pager_.Figures();
+    if (request.points) {
+        // Figure k is the profile of record k, against the limits the statistics' charts show.
+        for (int k = 0; k < source_.RecordCount(); ++k) {
+            ChartInput chart;
+            chart.Kind = ChartKind::AlongScan;
+            if (!stats.charts.empty())
+                chart.Settings = stats.charts.front().Settings;
+            chart.Lang = request.lang;
+            chart.DecimalPoint = request.table->DecimalPoint();
+            if (const std::optional<std::uint32_t> position = request.table->RecordPosition(k + 1))
+                for (const ArchiveRecord &p : request.points(*position))
+                    chart.Readings.push_back(CoverReading(p));
+            figures.push_back(
+                [chart](QPainter &painter, const QRectF &rect) { PaintChartScaled(painter, rect, chart); });
+        }
+    }
+    const int first = int(figures.size());
+    for (const ChartInput &chart : stats.charts)
+        figures.push_back([chart](QPainter &painter, const QRectF &rect) {
+            // Drawn as an image of a fixed size, so that the chart looks the same on every device.
+            const QSize size(800, int(800 * rect.height() / std::max(1.0, rect.width())));
+            painter.drawImage(rect, RenderChart(chart, size));
+        });
+    pager_.SetTrailer([kind = request.kind, heading = StatsReportHeading.Text(request.lang),
+                       lines = stats.lines, first, count = int(stats.charts.size())](int firstPage) {
+        return StatsBlockPages(TemplateOf(kind), heading, lines, first, count, firstPage);
+    });
+}
+
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics)
 {
-    TableReportSource source = SourceOf(request);
-    source.MarkBelowLimit(true);
-    FontMeasure measure;
-    const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    const bool profiles = withStatistics && request.statistics && request.points;
-    ReportLayout layout = LayOutReport(TemplateOf(request.kind), source, measure, date, profiles);
-    if (withStatistics && request.statistics) {
-        const ReportStatistics stats = request.statistics();
-        if (profiles) {
-            // Figure k is the profile of record k, against the limits the statistics' charts show.
-            for (int k = 0; k < source.RecordCount(); ++k) {
-                ChartInput chart;
-                chart.Kind = ChartKind::AlongScan;
-                if (!stats.charts.empty())
-                    chart.Settings = stats.charts.front().Settings;
-                chart.Lang = request.lang;
-                chart.DecimalPoint = request.table->DecimalPoint();
-                if (const std::optional<std::uint32_t> position = request.table->RecordPosition(k + 1))
-                    for (const ArchiveRecord &p : request.points(*position))
-                        chart.Readings.push_back(CoverReading(p));
-                layout.figures.push_back([chart](QPainter &painter, const QRectF &rect) {
-                    PaintChartScaled(painter, rect, chart);
-                });
-            }
-        }
-        const int first = int(layout.figures.size());
-        for (const ChartInput &chart : stats.charts)
-            layout.figures.push_back([chart](QPainter &painter, const QRectF &rect) {
-                // Drawn as an image of a fixed size, so that the chart looks the same on every device.
-                const QSize size(800, int(800 * rect.height() / std::max(1.0, rect.width())));
-                painter.drawImage(rect, RenderChart(chart, size));
-            });
-        AppendStatsBlock(layout, TemplateOf(request.kind), StatsReportHeading.Text(request.lang), stats.lines,
-                         first, int(stats.charts.size()));
-    }
+    PagedReport report(request, withStatistics);
+    ReportPager &pager = report.Pager();
+    ReportLayout layout;
+    layout.pageWidth = pager.PageWidth();
+    layout.pageHeight = pager.PageHeight();
+    while (!pager.AtEnd())
+        layout.pages.push_back(pager.Next());
+    layout.figures = std::move(pager.Figures());
     return layout;
 }
 
@@ -212,8 +225,11 @@ void ShowReport(const ReportRequest &request)
             const QString file =
                 AskExportFile(&dialog, request, ReportText::ExportPdf.Text(request.lang),
                               ReportText::PdfFilter.Text(request.lang), QStringLiteral("pdf"));
-            if (!file.isEmpty())
-                Report(request, WriteReportPdf(layout, file, title), file, &dialog);
+            if (file.isEmpty())
+                return;
+            // Laid out afresh while it is written, so that a long report is not held whole twice.
+            PagedReport report(request, withStatistics);
+            Report(request, WriteReportPdf(report.Pager(), file, title), file, &dialog);
         });
         QAction *csv = exports->addAction(ReportText::ExportCsv.Text(request.lang));
         csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
@@ -236,6 +252,7 @@ void ShowReport(const ReportRequest &request)
             check->setChecked(withStatistics);
             exports->addWidget(check);
             QObject::connect(check, &QCheckBox::toggled, &dialog, [&](bool on) {
+                withStatistics = on;
                 layout = BuildReport(request, on);
                 if (request.settings)
                     request.settings->Write(SettingsSection, StatisticsKey,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "reports/ReportLayout.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportSource.h"
 #include "stats/CoverCharts.h"
 #include "stats/StatsTexts.h"
 
@@ -47,10 +49,24 @@ struct ReportRequest {
     ProfileFile *settings = nullptr;
 };
 
-// The report of a table laid out afresh: the variables asked from the table, the description, the
-// comment reader and the scans' points; the title date in the system's short date format.
-// withStatistics: each scan's cover profile follows its points, and the statistics block follows
-// the table. Readings below the table's cover limit are marked.
+// The report of a table laid out page by page, with the source and the measure its pager reads: the
+// variables asked from the table, the description, the comment reader and the scans' points; the
+// title date in the system's short date format. withStatistics: each scan's cover profile follows
+// its points, and the statistics block follows the table. Readings below the table's cover limit
+// are marked.
+class PagedReport
+{
+public:
+    PagedReport(const ReportRequest &request, bool withStatistics);
+    ReportPager &Pager() { return pager_; }
+
+private:
+    TableReportSource source_;
+    FontMeasure measure_;
+    ReportPager pager_;
+};
+
+// The report of a table laid out afresh, all its pages at once (see PagedReport).
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = false);
 
 // Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,

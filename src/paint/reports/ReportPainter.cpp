@@ -2,14 +2,17 @@
 
 #include "app/ReplacingFile.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -60,8 +63,72 @@ QFont ReportQFont(const ReportFont &font)
     return f;
 }
 
+// A text of one line in the report font alone is as high as any other such text. Which characters
+// keep a text so, and their advances, are learnt once per font; a text of them alone is measured
+// from their advances instead of being laid out, when they fit the width with room to spare.
+struct MeasureFont {
+    ReportFont report;
+    QFont font;
+    QRawFont raw;
+    double lineHeight = -1;          // px, of a line in this font alone; -1 until measured
+    QHash<char16_t, double> advance; // px; -1: a character that needs the whole layout
+
+    // The text's width on one line in px, a little more than its laid-out width; -1 when it has a
+    // character that needs the whole layout.
+    double SimpleWidth(const QString &text)
+    {
+        double width = 0;
+        for (const QChar c : text) {
+            auto it = advance.constFind(c.unicode());
+            if (it == advance.cend())
+                it = advance.insert(c.unicode(), AdvanceOf(c));
+            if (*it < 0)
+                return -1;
+            width += *it;
+        }
+        // Room for the rounding of each glyph's position.
+        return width * 1.02 + 2;
+    }
+
+private:
+    double AdvanceOf(QChar c) const
+    {
+        switch (c.category()) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Number_DecimalDigit:
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Other:
+        case QChar::Separator_Space:
+            break;
+        default: // marks, controls, line breaks, surrogates and the like
+            return -1;
+        }
+        const QChar::Script script = c.script();
+        if (script != QChar::Script_Common && script != QChar::Script_Latin &&
+            script != QChar::Script_Cyrillic)
+            return -1;
+        if (!raw.supportsCharacter(c))
+            return -1;
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
+        if (glyphs.size() != 1)
+            return -1;
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        return advances.isEmpty() ? -1 : advances.front().x();
+    }
+};
+
 struct FontMeasure::Device {
     QImage image{1, 1, QImage::Format_Mono};
+    std::vector<std::unique_ptr<MeasureFont>> fonts;
     Device()
     {
         const int dpm = int(std::lround(MeasureDpi / MmPerInch * 1000));
@@ -69,6 +136,19 @@ struct FontMeasure::Device {
         image.setDotsPerMeterY(dpm);
     }
     double PxPerMm() const { return image.logicalDpiX() / MmPerInch; }
+
+    MeasureFont &FontOf(const ReportFont &font)
+    {
+        for (const auto &f : fonts)
+            if (f->report == font)
+                return *f;
+        auto f = std::make_unique<MeasureFont>();
+        f->report = font;
+        f->font = ReportQFont(font);
+        f->raw = QRawFont::fromFont(QFont(f->font, &image));
+        fonts.push_back(std::move(f));
+        return *fonts.back();
+    }
 };
 
 FontMeasure::FontMeasure() : device_(new Device) {}
@@ -80,7 +160,7 @@ FontMeasure::~FontMeasure()
 
 double FontMeasure::TextWidth(const ReportFont &font, const QString &text)
 {
-    QTextLayout tl(LayoutText(text), ReportQFont(font), &device_->image);
+    QTextLayout tl(LayoutText(text), device_->FontOf(font).font, &device_->image);
     LayLines(tl, 1e9, false, Qt::AlignLeft);
     double w = 0;
     for (int i = 0; i < tl.lineCount(); ++i)
@@ -90,11 +170,29 @@ double FontMeasure::TextWidth(const ReportFont &font, const QString &text)
 
 double FontMeasure::TextHeight(const ReportFont &font, const QString &text, double width, bool wrap)
 {
-    QTextLayout tl(LayoutText(text), ReportQFont(font), &device_->image);
-    return LayLines(tl, width * device_->PxPerMm(), wrap, Qt::AlignLeft) / device_->PxPerMm();
+    MeasureFont &f = device_->FontOf(font);
+    const double widthPx = width * device_->PxPerMm();
+    if (!text.isEmpty() && f.raw.isValid()) {
+        const double simple = f.SimpleWidth(text);
+        if (simple >= 0 && (!wrap || simple < widthPx)) {
+            if (f.lineHeight < 0) {
+                QTextLayout one(QStringLiteral("0"), f.font, &device_->image);
+                f.lineHeight = LayLines(one, 1e9, false, Qt::AlignLeft);
+            }
+            return f.lineHeight / device_->PxPerMm();
+        }
+    }
+    QTextLayout tl(LayoutText(text), f.font, &device_->image);
+    return LayLines(tl, widthPx, wrap, Qt::AlignLeft) / device_->PxPerMm();
 }
 
 void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout)
+{
+    static const std::vector<ReportFigure> none;
+    PaintReportPage(painter, page, layout ? layout->figures : none);
+}
+
+void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vector<ReportFigure> &figures)
 {
     QPaintDevice *device = painter.device();
     const double px = device->logicalDpiX() / MmPerInch;
@@ -106,15 +204,24 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
     QPen pen(Qt::black);
     pen.setWidthF(FrameWidthMm * px);
     pen.setJoinStyle(Qt::MiterJoin);
+    // Text takes the frames' pen: its glyphs are filled in the pen's colour whatever its width.
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    std::vector<std::pair<ReportFont, QFont>> fonts; // of the device, made once a page
+    const auto fontOf = [&](const ReportFont &font) -> const QFont & {
+        for (const auto &f : fonts)
+            if (f.first == font)
+                return f.second;
+        return fonts.emplace_back(font, QFont(ReportQFont(font), device)).second;
+    };
     for (const ReportBand &band : page.bands) {
         for (const ReportCell &cell : band.cells) {
             const QRectF rect = toDevice(cell.rect);
             if (cell.figure >= 0) {
-                if (layout && std::size_t(cell.figure) < layout->figures.size() &&
-                    layout->figures[cell.figure]) {
+                if (std::size_t(cell.figure) < figures.size() && figures[std::size_t(cell.figure)]) {
                     painter.save();
-                    layout->figures[std::size_t(cell.figure)](painter, rect);
-                    painter.restore();
+                    figures[std::size_t(cell.figure)](painter, rect);
+                    painter.restore(); // the pen and brush of the frames again
                 }
                 continue;
             }
@@ -122,27 +229,33 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
                 const Qt::Alignment h = cell.align == CellAlign::Left ? Qt::AlignLeft : Qt::AlignHCenter;
                 const QRectF inner =
                     rect.adjusted(CellGapX * px, CellGapY * py, -CellGapX * px, -CellGapY * py);
-                QTextLayout tl(LayoutText(cell.text), QFont(ReportQFont(cell.font), device), device);
+                QTextLayout tl(LayoutText(cell.text), fontOf(cell.font), device);
                 const double height = LayLines(tl, inner.width(), cell.wrap, h);
                 // Vertically centred; text taller than its cell (a cut band) starts at the top.
                 const double top = inner.top() + std::max(0.0, (inner.height() - height) / 2);
-                painter.setClipRect(rect);
-                painter.setPen(Qt::black);
+                // Cut at the frame; only text that does not fit needs it, and a clip costs a PDF
+                // page a good deal.
+                bool fits = height <= inner.height();
+                for (int i = 0; fits && i < tl.lineCount(); ++i)
+                    fits = tl.lineAt(i).naturalTextWidth() <= inner.width();
+                if (!fits)
+                    painter.setClipRect(rect);
                 tl.draw(&painter, QPointF(inner.left(), top));
-                painter.setClipping(false);
+                if (!fits)
+                    painter.setClipping(false);
             }
-            if (cell.frame) {
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
+            if (cell.frame)
                 painter.drawRect(rect);
-            }
         }
     }
     painter.restore();
 }
 
-bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
-                    QPagedPaintDevice::PdfVersion version)
+namespace
+{
+// Paints the pages that next gives (nullptr: no more) into a PDF file, one sheet each.
+bool WritePdfPages(const QString &path, const QString &title, QPagedPaintDevice::PdfVersion version,
+                   const std::function<const ReportPage *()> &next, const std::vector<ReportFigure> &figures)
 {
     // Painted into a temporary file beside the target, which replaces it only when complete.
     ReplacingFile file(path);
@@ -158,12 +271,39 @@ bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QStri
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
-    for (std::size_t p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0 && !writer.newPage()) {
+    bool first = true;
+    for (const ReportPage *page = next(); page; page = next()) {
+        if (!first && !writer.newPage()) {
             painter.end();
             return false;
         }
-        PaintReportPage(painter, layout.pages[p], &layout);
+        first = false;
+        PaintReportPage(painter, *page, figures);
     }
     return painter.end() && file.Commit();
+}
+} // namespace
+
+bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version)
+{
+    std::size_t p = 0;
+    return WritePdfPages(
+        path, title, version, [&]() { return p < layout.pages.size() ? &layout.pages[p++] : nullptr; },
+        layout.figures);
+}
+
+bool WriteReportPdf(ReportPager &pager, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version)
+{
+    ReportPage page;
+    return WritePdfPages(
+        path, title, version,
+        [&]() -> const ReportPage * {
+            if (pager.AtEnd())
+                return nullptr;
+            page = pager.Next();
+            return &page;
+        },
+        pager.Figures());
 }
