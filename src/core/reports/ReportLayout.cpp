@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
 
 namespace
 {
@@ -60,10 +61,53 @@ QString PlainLines(QString text)
     return text;
 }
 
-class Builder
+} // namespace
+
+class ReportPager::Builder
 {
 public:
-    Builder(const ReportTemplate &tpl, TextMeasure &measure) : t_(tpl), m_(measure) {}
+    Builder(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure, const QString &date,
+            bool profiles)
+        : t_(tpl), m_(measure), source_(source), date_(date), profiles_(profiles)
+    {
+    }
+
+    const ReportTemplate &Template() const { return t_; }
+
+    // Lays out the next piece: the title and page header, or a record; the page of the last one is
+    // finished with it.
+    void Step()
+    {
+        if (!started_) {
+            started_ = true;
+            SetHeaders();
+            NewPage();
+            Title();
+            PageHeader();
+            count_ = source_.RecordCount();
+            if (count_ <= 0) {
+                Data(nullptr, -1);
+                ClosePage();
+            }
+            return;
+        }
+        if (next_ < count_) {
+            Record(next_++);
+            if (next_ == count_)
+                ClosePage();
+        }
+    }
+
+    // Every page has been laid out.
+    bool Done() const { return started_ && !open_; }
+    bool HasPage() const { return !finished_.empty(); }
+    ReportPage Take()
+    {
+        ReportPage page = std::move(finished_.front());
+        finished_.pop_front();
+        return page;
+    }
+    int PageCount() const { return pageNumber_; }
 
     // Height a cell needs for its text: at least its designed height.
     double Needed(const ReportFont &font, const QString &text, double width, bool wrap, double designed)
@@ -75,38 +119,66 @@ public:
 
     double Bottom() const { return t_.pageHeight - t_.marginBottom - t_.footerBandHeight; }
 
-    void NewPage(ReportLayout &out)
+    void NewPage()
     {
-        out.pages.emplace_back();
+        ClosePage();
+        page_ = {};
+        open_ = true;
+        ++pageNumber_;
         y_ = t_.marginTop;
-        if (out.pages.size() > 1)
-            PageHeader(out);
+        if (pageNumber_ > 1)
+            PageHeader();
+    }
+
+    // The open page gets its footer (all but the first) and is finished.
+    void ClosePage()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        if (pageNumber_ > 1) {
+            const double top = t_.pageHeight - t_.marginBottom - t_.footerBandHeight;
+            ReportBand band;
+            band.kind = BandKind::PageFooter;
+            band.top = top;
+            band.height = t_.footerBandHeight;
+            ReportCell cell;
+            cell.text = PageNumberText(pageNumber_);
+            cell.font = t_.footerFont;
+            cell.wrap = false;
+            const double w = m_.TextWidth(cell.font, cell.text) + 2 * CellGapX;
+            cell.rect =
+                QRectF(t_.marginLeft + (t_.UsableWidth() - w) / 2, top + t_.footerTop, w, t_.footerHeight);
+            band.cells.push_back(cell);
+            page_.bands.push_back(std::move(band));
+        }
+        finished_.push_back(std::move(page_));
     }
 
     // Places a band of the given height on the current page; the band is cut at the foot of the
     // page when it is taller than what is left.
-    ReportBand &Place(ReportLayout &out, BandKind kind, double height)
+    ReportBand &Place(BandKind kind, double height)
     {
         ReportBand band;
         band.kind = kind;
         band.top = y_;
         band.height = std::min(height, std::max(0.0, Bottom() - y_));
         y_ += band.height;
-        out.pages.back().bands.push_back(std::move(band));
-        return out.pages.back().bands.back();
+        page_.bands.push_back(std::move(band));
+        return page_.bands.back();
     }
 
-    void Title(ReportLayout &out, ReportSource &source, const QString &date)
+    void Title()
     {
         const QString title =
-            PlainLines(source.Value(QStringLiteral("Заголовок"), 0) + QLatin1Char(' ') +
-                       QString(date).replace(QLatin1Char(' '), QChar(0x00A0))); // a date wraps whole
-        const QString description = PlainLines(source.Value(QStringLiteral("MainComment"), 0));
+            PlainLines(source_.Value(QStringLiteral("Заголовок"), 0) + QLatin1Char(' ') +
+                       QString(date_).replace(QLatin1Char(' '), QChar(0x00A0))); // a date wraps whole
+        const QString description = PlainLines(source_.Value(QStringLiteral("MainComment"), 0));
         const double titleH = Needed(t_.titleFont, title, t_.titleWidth, true, t_.titleHeight);
         const double descH =
             Needed(t_.descriptionFont, description, t_.descriptionWidth, true, t_.descriptionHeight);
         const double grow = (titleH - t_.titleHeight) + (descH - t_.descriptionHeight);
-        ReportBand &band = Place(out, BandKind::Title, t_.titleBandHeight + grow);
+        ReportBand &band = Place(BandKind::Title, t_.titleBandHeight + grow);
         const double w = t_.UsableWidth();
         ReportCell tc;
         tc.rect =
@@ -124,9 +196,9 @@ public:
         Clip(band);
     }
 
-    void PageHeader(ReportLayout &out)
+    void PageHeader()
     {
-        ReportBand &band = Place(out, BandKind::PageHeader, t_.headerBandHeight);
+        ReportBand &band = Place(BandKind::PageHeader, t_.headerBandHeight);
         for (const ReportColumn &c : t_.columns) {
             ReportCell cell;
             cell.rect = QRectF(t_.marginLeft + c.x, band.top + t_.headerTop, c.width, t_.headerHeight);
@@ -152,16 +224,16 @@ public:
     }
 
     // The record's band, its points band and its profile.
-    void Record(ReportLayout &out, ReportSource &source, int record, bool profile)
+    void Record(int record)
     {
-        const ReportPoints points = t_.pointsBand ? source.Points(record) : ReportPoints{};
+        const ReportPoints points = t_.pointsBand ? source_.Points(record) : ReportPoints{};
         const double pointsHeight = PointsHeight(points);
-        const bool chart = profile && pointsHeight > 0;
-        Data(out, &source, record, pointsHeight + (chart ? t_.profileHeight : 0));
+        const bool chart = profiles_ && pointsHeight > 0;
+        Data(&source_, record, pointsHeight + (chart ? t_.profileHeight : 0));
         if (pointsHeight > 0)
-            Points(out, points, record, pointsHeight);
+            Points(points, record, pointsHeight);
         if (chart) {
-            ReportBand &band = Place(out, BandKind::Profile, t_.profileHeight);
+            ReportBand &band = Place(BandKind::Profile, t_.profileHeight);
             band.record = record;
             ReportCell picture;
             picture.figure = record;
@@ -171,9 +243,9 @@ public:
         }
     }
 
-    void Points(ReportLayout &out, const ReportPoints &points, int record, double height)
+    void Points(const ReportPoints &points, int record, double height)
     {
-        ReportBand &band = Place(out, BandKind::Points, height);
+        ReportBand &band = Place(BandKind::Points, height);
         band.record = record;
         const auto cell = [&](double x, double y, double w, const QString &text, CellAlign align) {
             ReportCell c;
@@ -202,7 +274,7 @@ public:
     }
 
     // keepWith: the height of the bands that must follow on the same page.
-    void Data(ReportLayout &out, ReportSource *source, int record, double keepWith = 0)
+    void Data(ReportSource *source, int record, double keepWith = 0)
     {
         QStringList texts;
         double height = t_.dataBandHeight;
@@ -215,9 +287,9 @@ public:
         }
         // A band that does not fit starts the next page, unless it is the first band under the
         // page header already.
-        if (y_ + height + keepWith > Bottom() + 1e-9 && !FirstOnPage(out))
-            NewPage(out);
-        ReportBand &band = Place(out, BandKind::Data, height);
+        if (y_ + height + keepWith > Bottom() + 1e-9 && !FirstOnPage())
+            NewPage();
+        ReportBand &band = Place(BandKind::Data, height);
         band.record = record;
         for (std::size_t i = 0; i < t_.columns.size(); ++i) {
             const ReportColumn &c = t_.columns[i];
@@ -233,36 +305,16 @@ public:
         Clip(band);
     }
 
-    void Footers(ReportLayout &out)
-    {
-        const double top = t_.pageHeight - t_.marginBottom - t_.footerBandHeight;
-        for (std::size_t p = 1; p < out.pages.size(); ++p) {
-            ReportBand band;
-            band.kind = BandKind::PageFooter;
-            band.top = top;
-            band.height = t_.footerBandHeight;
-            ReportCell cell;
-            cell.text = PageNumberText(int(p) + 1);
-            cell.font = t_.footerFont;
-            cell.wrap = false;
-            const double w = m_.TextWidth(cell.font, cell.text) + 2 * CellGapX;
-            cell.rect =
-                QRectF(t_.marginLeft + (t_.UsableWidth() - w) / 2, top + t_.footerTop, w, t_.footerHeight);
-            band.cells.push_back(cell);
-            out.pages[p].bands.push_back(std::move(band));
-        }
-    }
-
-    void SetHeaders(ReportSource &source)
+    void SetHeaders()
     {
         for (const ReportColumn &c : t_.columns)
-            headers_ << PlainLines(source.Value(c.headerVariable, 0));
+            headers_ << PlainLines(source_.Value(c.headerVariable, 0));
     }
 
 private:
-    bool FirstOnPage(const ReportLayout &out) const
+    bool FirstOnPage() const
     {
-        const auto &bands = out.pages.back().bands;
+        const auto &bands = page_.bands;
         return std::none_of(bands.begin(), bands.end(),
                             [](const ReportBand &b) { return b.kind == BandKind::Data; });
     }
@@ -278,10 +330,19 @@ private:
 
     const ReportTemplate &t_;
     TextMeasure &m_;
+    ReportSource &source_;
+    QString date_;
+    bool profiles_;
     QStringList headers_;
     double y_ = 0;
+    bool started_ = false;
+    int count_ = 0;
+    int next_ = 0; // the record to lay out next
+    ReportPage page_;
+    bool open_ = false;
+    int pageNumber_ = 0; // of the open page, or of the last one
+    std::deque<ReportPage> finished_;
 };
-} // namespace
 
 const ReportTemplate &TemplateOf(ReportKind kind)
 {
@@ -304,22 +365,62 @@ QString PageNumberText(int page)
     return QStringLiteral("- %1 -").arg(page);
 }
 
+ReportPager::ReportPager(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure,
+                         const QString &date, bool profiles)
+    : builder_(std::make_unique<Builder>(tpl, source, measure, date, profiles))
+{
+}
+
+ReportPager::~ReportPager() = default;
+
+void ReportPager::SetTrailer(Trailer trailer)
+{
+    trailer_ = std::move(trailer);
+}
+
+bool ReportPager::AtEnd() const
+{
+    return builder_->Done() && !builder_->HasPage() && trailerMade_ && trailerNext_ >= trailerPages_.size();
+}
+
+ReportPage ReportPager::Next()
+{
+    while (!builder_->HasPage() && !builder_->Done())
+        builder_->Step();
+    if (builder_->Done() && !trailerMade_) {
+        trailerMade_ = true;
+        if (trailer_)
+            trailerPages_ = trailer_(builder_->PageCount() + 1);
+    }
+    if (builder_->HasPage()) {
+        ++given_;
+        return builder_->Take();
+    }
+    if (trailerNext_ < trailerPages_.size()) {
+        ++given_;
+        return std::move(trailerPages_[trailerNext_++]);
+    }
+    return {};
+}
+
+double ReportPager::PageWidth() const
+{
+    return builder_->Template().pageWidth;
+}
+
+double ReportPager::PageHeight() const
+{
+    return builder_->Template().pageHeight;
+}
+
 ReportLayout LayOutReport(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure,
                           const QString &date, bool profiles)
 {
     ReportLayout out;
     out.pageWidth = tpl.pageWidth;
     out.pageHeight = tpl.pageHeight;
-    Builder b(tpl, measure);
-    b.SetHeaders(source);
-    b.NewPage(out);
-    b.Title(out, source, date);
-    b.PageHeader(out);
-    const int count = source.RecordCount();
-    if (count <= 0)
-        b.Data(out, nullptr, -1);
-    for (int k = 0; k < count; ++k)
-        b.Record(out, source, k, profiles);
-    b.Footers(out);
+    ReportPager pager(tpl, source, measure, date, profiles);
+    while (!pager.AtEnd())
+        out.pages.push_back(pager.Next());
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -150,6 +151,47 @@ struct ReportLayout {
 // profile chart of its record, figure k of the layout for record k, which the caller supplies.
 ReportLayout LayOutReport(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure,
                           const QString &date, bool profiles = false);
+
+// The same layout one page at a time, for reports too long to hold all their pages: each page is
+// laid out when it is asked for, and the pages before it need not be kept. The template, source and
+// measure are used by reference and must outlive the pager; its pages equal LayOutReport's.
+class ReportPager
+{
+public:
+    ReportPager(const ReportTemplate &tpl, ReportSource &source, TextMeasure &measure, const QString &date,
+                bool profiles = false);
+    ~ReportPager();
+    ReportPager(const ReportPager &) = delete;
+    ReportPager &operator=(const ReportPager &) = delete;
+
+    // Pages that close the report after the table's (the statistics block): made once, when the
+    // table's last page has been given, from the number of their first page.
+    using Trailer = std::function<std::vector<ReportPage>(int firstPageNumber)>;
+    void SetTrailer(Trailer trailer);
+
+    // True when every page, the trailer's too, has been given.
+    bool AtEnd() const;
+    // The next page; an empty page at the end.
+    ReportPage Next();
+    // Pages given so far.
+    int PagesGiven() const { return given_; }
+
+    // The pictures the pages' cells draw (ReportCell::figure), which the caller supplies.
+    std::vector<ReportFigure> &Figures() { return figures_; }
+    const std::vector<ReportFigure> &Figures() const { return figures_; }
+    double PageWidth() const;
+    double PageHeight() const;
+
+private:
+    class Builder;
+    std::unique_ptr<Builder> builder_;
+    Trailer trailer_;
+    std::vector<ReportPage> trailerPages_;
+    std::size_t trailerNext_ = 0;
+    bool trailerMade_ = false;
+    int given_ = 0;
+    std::vector<ReportFigure> figures_;
+};
 
 // The text of a page footer.
 QString PageNumberText(int page);

@@ -6,9 +6,11 @@ constexpr double LineHeight = 5;
 constexpr double LabelWidth = 110;
 } // namespace
 
-void AppendStatsBlock(ReportLayout &layout, const ReportTemplate &tpl, const QString &heading,
-                      const std::vector<StatsLine> &lines, int firstFigure, int figureCount)
+std::vector<ReportPage> StatsBlockPages(const ReportTemplate &tpl, const QString &heading,
+                                        const std::vector<StatsLine> &lines, int firstFigure, int figureCount,
+                                        int firstPageNumber)
 {
+    std::vector<ReportPage> pages;
     const double left = tpl.marginLeft;
     const double width = tpl.UsableWidth();
     const double bottom = tpl.pageHeight - tpl.marginBottom - tpl.footerBandHeight;
@@ -16,14 +18,14 @@ void AppendStatsBlock(ReportLayout &layout, const ReportTemplate &tpl, const QSt
     ReportPage *page = nullptr;
 
     auto newPage = [&] {
-        layout.pages.emplace_back();
-        page = &layout.pages.back();
+        pages.emplace_back();
+        page = &pages.back();
         ReportBand footer;
         footer.kind = BandKind::PageFooter;
         footer.top = bottom;
         footer.height = tpl.footerBandHeight;
         ReportCell number;
-        number.text = PageNumberText(int(layout.pages.size()));
+        number.text = PageNumberText(firstPageNumber + int(pages.size()) - 1);
         number.font = tpl.footerFont;
         number.rect = QRectF(left, bottom + tpl.footerTop, width, tpl.footerHeight);
         footer.cells.push_back(number);
@@ -78,4 +80,13 @@ void AppendStatsBlock(ReportLayout &layout, const ReportTemplate &tpl, const QSt
         picture.rect = QRectF(left, b.top + 4, width, StatsReportFigureHeight);
         b.cells.push_back(picture);
     }
+    return pages;
+}
+
+void AppendStatsBlock(ReportLayout &layout, const ReportTemplate &tpl, const QString &heading,
+                      const std::vector<StatsLine> &lines, int firstFigure, int figureCount)
+{
+    for (ReportPage &page :
+         StatsBlockPages(tpl, heading, lines, firstFigure, figureCount, int(layout.pages.size()) + 1))
+        layout.pages.push_back(std::move(page));
 }

@@ -12,6 +12,12 @@ inline constexpr TextPair StatsReportHeading{"Статистика защитн�
 // Height of one chart in mm.
 inline constexpr double StatsReportFigureHeight = 70;
 
+// The block's pages, the first of them numbered firstPageNumber; the charts are figures
+// [firstFigure, firstFigure + figureCount) of the report.
+std::vector<ReportPage> StatsBlockPages(const ReportTemplate &tpl, const QString &heading,
+                                        const std::vector<StatsLine> &lines, int firstFigure, int figureCount,
+                                        int firstPageNumber);
+
 // Appends the block; the charts are layout.figures [firstFigure, firstFigure + figureCount).
 void AppendStatsBlock(ReportLayout &layout, const ReportTemplate &tpl, const QString &heading,
                       const std::vector<StatsLine> &lines, int firstFigure, int figureCount);

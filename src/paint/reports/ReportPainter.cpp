@@ -96,6 +96,12 @@ double FontMeasure::TextHeight(const ReportFont &font, const QString &text, doub
 
 void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout)
 {
+    static const std::vector<ReportFigure> none;
+    PaintReportPage(painter, page, layout ? layout->figures : none);
+}
+
+void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vector<ReportFigure> &figures)
+{
     QPaintDevice *device = painter.device();
     const double px = device->logicalDpiX() / MmPerInch;
     const double py = device->logicalDpiY() / MmPerInch;
@@ -110,10 +116,9 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
         for (const ReportCell &cell : band.cells) {
             const QRectF rect = toDevice(cell.rect);
             if (cell.figure >= 0) {
-                if (layout && std::size_t(cell.figure) < layout->figures.size() &&
-                    layout->figures[cell.figure]) {
+                if (std::size_t(cell.figure) < figures.size() && figures[std::size_t(cell.figure)]) {
                     painter.save();
-                    layout->figures[std::size_t(cell.figure)](painter, rect);
+                    figures[std::size_t(cell.figure)](painter, rect);
                     painter.restore();
                 }
                 continue;
@@ -141,8 +146,11 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
     painter.restore();
 }
 
-bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
-                    QPagedPaintDevice::PdfVersion version)
+namespace
+{
+// Paints the pages that next gives (nullptr: no more) into a PDF file, one sheet each.
+bool WritePdfPages(const QString &path, const QString &title, QPagedPaintDevice::PdfVersion version,
+                   const std::function<const ReportPage *()> &next, const std::vector<ReportFigure> &figures)
 {
     // Painted into a temporary file beside the target, which replaces it only when complete.
     ReplacingFile file(path);
@@ -158,12 +166,39 @@ bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QStri
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
-    for (std::size_t p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0 && !writer.newPage()) {
+    bool first = true;
+    for (const ReportPage *page = next(); page; page = next()) {
+        if (!first && !writer.newPage()) {
             painter.end();
             return false;
         }
-        PaintReportPage(painter, layout.pages[p], &layout);
+        first = false;
+        PaintReportPage(painter, *page, figures);
     }
     return painter.end() && file.Commit();
+}
+} // namespace
+
+bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version)
+{
+    std::size_t p = 0;
+    return WritePdfPages(
+        path, title, version, [&]() { return p < layout.pages.size() ? &layout.pages[p++] : nullptr; },
+        layout.figures);
+}
+
+bool WriteReportPdf(ReportPager &pager, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version)
+{
+    ReportPage page;
+    return WritePdfPages(
+        path, title, version,
+        [&]() -> const ReportPage * {
+            if (pager.AtEnd())
+                return nullptr;
+            page = pager.Next();
+            return &page;
+        },
+        pager.Figures());
 }

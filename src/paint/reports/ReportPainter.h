@@ -30,9 +30,17 @@ private:
 // Paints one page on the painter's device, the sheet's top left corner at the device's origin.
 // Pictures of the page come from the layout's figures (none without a layout).
 void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout = nullptr);
+// The same with the pictures from a list of figures.
+void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vector<ReportFigure> &figures);
 
 // Writes the report as a PDF file (A4, searchable text, fonts embedded) of the version: PDF/A-1b
 // for archives. False when the file cannot be written whole; an earlier file of that name is then
 // left as it was.
 bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
+                    QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4);
+
+// The same, laid out while it is written: each page is painted as the pager gives it and then
+// dropped, so that a long report needs no more memory than a short one. Takes every page the pager
+// has left.
+bool WriteReportPdf(ReportPager &pager, const QString &path, const QString &title,
                     QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4);
