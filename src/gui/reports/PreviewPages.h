@@ -44,3 +44,19 @@ public:
 private:
     const ReportLayout &layout_;
 };
+
+// The pages of a pager, laid out as they are asked for and kept for showing again.
+class PagerPages : public PreviewPages
+{
+public:
+    explicit PagerPages(ReportPager &pager) : pager_(pager) {}
+    QSizeF PageSize() const override;
+    int PageCount() const override { return int(pages_.size()); }
+    bool Complete() const override { return pager_.AtEnd(); }
+    void LayOutMore() override;
+    void PaintPage(QPainter &painter, int page) override;
+
+private:
+    ReportPager &pager_;
+    std::vector<ReportPage> pages_;
+};

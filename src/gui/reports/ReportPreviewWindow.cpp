@@ -339,6 +339,7 @@ ReportPreviewWindow::~ReportPreviewWindow() = default;
 
 void ReportPreviewWindow::PagesChanged()
 {
+    LayOutUpTo(pages_, 0);
     view_->Reset();
     if (!pages_.Complete())
         idle_->start();
