@@ -5,6 +5,7 @@
 #include "reports/ReportComments.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportPreview.h"
+#include "reports/ReportPreviewWindow.h"
 #include "survey/SurveyReportWindow.h"
 #include "tables/CommentBoxes.h"
 
@@ -17,8 +18,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -94,10 +93,9 @@ void ExportFromPreview(Program &p, const QString &pdf, PreviewSeen &seen, const 
     p.dialogs.dialogScript.push_back([&seen, csv](QDialog &d) {
         seen.name = d.objectName();
         seen.maximized = d.windowState().testFlag(Qt::WindowMaximized);
-        if (auto *preview = d.findChild<QPrintPreviewWidget *>()) {
-            preview->updatePreview();
-            seen.pages = preview->pageCount();
-            seen.zoom = preview->zoomFactor();
+        if (auto *preview = qobject_cast<ReportPreviewWindow *>(&d)) {
+            seen.pages = preview->PageCount();
+            seen.zoom = preview->Zoom();
         }
         if (auto *a = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName)))
             a->trigger();

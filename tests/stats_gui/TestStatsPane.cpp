@@ -7,6 +7,7 @@
 #include "elements/ElementCommands.h"
 #include "maps/CoverMapView.h"
 #include "reports/ReportPreview.h"
+#include "reports/ReportPreviewWindow.h"
 #include "stats/CoverCharts.h"
 #include "stats/CoverMark.h"
 #include "stats/StatsSide.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTableWidget>
@@ -540,16 +540,15 @@ void TestStatsPane::reportStatisticsBlock()
     bool offAtFirst = false;
     o.p.dialogs.dialogScript.push_back([&](QDialog &d) {
         auto *check = d.findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName));
-        auto *preview = d.findChild<QPrintPreviewWidget *>();
+        auto *preview = qobject_cast<ReportPreviewWindow *>(&d);
         auto *pdf = d.findChild<QAction *>(QString::fromLatin1(ExportPdfActionName));
         if (!check || !preview || !pdf)
             return int(QDialog::Rejected);
         offAtFirst = !check->isChecked();
-        preview->updatePreview();
-        pagesBefore = preview->pageCount();
+        pagesBefore = preview->PageCount();
         pdf->trigger();
         check->setChecked(true);
-        pagesAfter = preview->pageCount();
+        pagesAfter = preview->PageCount();
         pdf->trigger();
         return int(QDialog::Rejected);
     });

@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
-#include "ReportPrint.h"
+#include "PreviewPages.h"
+#include "ReportPreviewWindow.h"
 #include "app/Dialogs.h"
 #include "app/Profile.h"
 #include "app/ReplacingFile.h"
@@ -9,25 +10,16 @@
 #include "stats/StatsReport.h"
 #include "tables/GridModel.h"
 
-#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLocale>
-#include <QMainWindow>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolBar>
+
+#include <memory>
 
 namespace
 {
@@ -131,44 +123,35 @@ ReportLayout BuildReport(const ReportRequest &request, bool withStatistics)
     return layout;
 }
 
-QToolBar *PreviewExportBar(QPrintPreviewDialog &dialog, QPrinter &printer,
-                           const std::function<bool(QPrinter &)> &print, const QString &printFailed)
+namespace
 {
-    auto *toolBar = dialog.findChild<QToolBar *>();
-    if (!toolBar)
-        return nullptr;
-    // The preview's print button, the last of its tool bar, prints here rather than in the preview
-    // itself, so that a print that cannot start is told.
-    if (QAction *printAction = toolBar->actions().isEmpty() ? nullptr : toolBar->actions().last()) {
-        printAction->setObjectName(QString::fromLatin1(PrintActionName));
-        printAction->disconnect(&dialog);
-        QObject::connect(printAction, &QAction::triggered, &dialog, [&dialog, &printer, print, printFailed] {
-            QPrintDialog setup(&printer, &dialog);
-            setup.setObjectName(QString::fromLatin1(PrintDialogName));
-            if (Dialogs::Exec(setup) != QDialog::Accepted)
-                return;
-            if (!print(printer)) {
-                Dialogs::Warning(&dialog, printFailed);
-                return;
-            }
-            dialog.accept();
-        });
+// The pages of a table report as the preview asks for them, laid out afresh in place when
+// "Statistics and charts" is switched, so that the window keeps showing the same object.
+class TableReportPages : public PreviewPages
+{
+public:
+    TableReportPages(const ReportRequest &request, bool withStatistics) : request_(request)
+    {
+        Reset(withStatistics);
     }
-    // The exports in a row of their own, so that a narrow screen does not push them behind the
-    // tool bar's overflow button.
-    auto *window = qobject_cast<QMainWindow *>(toolBar->parentWidget());
-    if (!window) {
-        toolBar->addSeparator();
-        return toolBar;
+    void Reset(bool withStatistics)
+    {
+        pages_.reset();
+        report_ = std::make_unique<PagedReport>(request_, withStatistics);
+        pages_ = std::make_unique<PagerPages>(report_->Pager());
     }
-    auto *exports = new QToolBar(window);
-    exports->setObjectName(QString::fromLatin1(ExportBarName));
-    exports->setMovable(false);
-    exports->setFloatable(false);
-    window->addToolBarBreak();
-    window->addToolBar(exports);
-    return exports;
-}
+    QSizeF PageSize() const override { return pages_->PageSize(); }
+    int PageCount() const override { return pages_->PageCount(); }
+    bool Complete() const override { return pages_->Complete(); }
+    void LayOutMore() override { pages_->LayOutMore(); }
+    void PaintPage(QPainter &painter, int page) override { pages_->PaintPage(painter, page); }
+
+private:
+    const ReportRequest &request_;
+    std::unique_ptr<PagedReport> report_;
+    std::unique_ptr<PagerPages> pages_;
+};
+} // namespace
 
 void ShowReport(const ReportRequest &request)
 {
@@ -177,90 +160,50 @@ void ShowReport(const ReportRequest &request)
     // "Statistics and charts" as it was left in the last report.
     bool withStatistics = request.statistics && request.kind != ReportKind::D && request.settings &&
                           request.settings->ReadInteger(SettingsSection, StatisticsKey, 0) != 0;
-    ReportLayout layout = BuildReport(request, withStatistics);
     const QString title = ReportTitle(request.kind, request.lang).trimmed();
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                      QPageLayout::Millimeter));
-    printer.setFullPage(true);
-    printer.setDocName(title);
-
-    QPrintPreviewDialog dialog(&printer, request.parent);
-    dialog.setObjectName(QString::fromLatin1(ReportPreviewName));
+    // Page one is shown as soon as it is laid out; the rest follow in idle time.
+    TableReportPages pages(request, withStatistics);
+    ReportPreviewWindow dialog(pages, request.lang, title, request.parent);
     dialog.setWindowTitle(request.parent ? request.parent->windowTitle() : title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [&layout](QPrinter *p) { PrintReport(*p, layout); });
-
-    // Opened at 100 %, once the first preview is made.
-    if (auto *preview = dialog.findChild<QPrintPreviewWidget *>()) {
-        QObject::connect(
-            preview, &QPrintPreviewWidget::previewChanged, preview,
-            [preview, &dialog] {
-                preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-                preview->setZoomFactor(1.0);
-                // Through the dialog's zoom box too, so that its fit buttons are released.
-                if (auto *zoom = dialog.findChild<QComboBox *>()) {
-                    const int hundred = zoom->findText(QStringLiteral("100"), Qt::MatchStartsWith);
-                    if (hundred >= 0) {
-                        zoom->setCurrentIndex(-1);
-                        zoom->setCurrentIndex(hundred);
-                    }
-                }
-                // The top of the first page in sight, not its middle, once the window has its size.
-                QTimer::singleShot(0, preview, [preview] {
-                    if (auto *view = preview->findChild<QAbstractScrollArea *>())
-                        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
-                });
-            },
-            Qt::SingleShotConnection);
-    }
-
-    if (QToolBar *exports = PreviewExportBar(
-            dialog, printer, [&layout](QPrinter &p) { return PrintReport(p, layout); },
-            ReportPrintFailed.Text(request.lang))) {
-        QAction *pdf = exports->addAction(ReportText::ExportPdf.Text(request.lang));
-        pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
-        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
-            const QString file =
-                AskExportFile(&dialog, request, ReportText::ExportPdf.Text(request.lang),
-                              ReportText::PdfFilter.Text(request.lang), QStringLiteral("pdf"));
-            if (file.isEmpty())
-                return;
-            // Laid out afresh while it is written, so that a long report is not held whole twice.
-            PagedReport report(request, withStatistics);
-            Report(request, WriteReportPdf(report.Pager(), file, title), file, &dialog);
+    QToolBar *exports = dialog.ExportBar();
+    QAction *pdf = exports->addAction(ReportText::ExportPdf.Text(request.lang));
+    pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
+    QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+        const QString file = AskExportFile(&dialog, request, ReportText::ExportPdf.Text(request.lang),
+                                           ReportText::PdfFilter.Text(request.lang), QStringLiteral("pdf"));
+        if (file.isEmpty())
+            return;
+        // Laid out afresh while it is written, so that a long report is not held whole twice.
+        PagedReport report(request, withStatistics);
+        Report(request, WriteReportPdf(report.Pager(), file, title), file, &dialog);
+    });
+    QAction *csv = exports->addAction(ReportText::ExportCsv.Text(request.lang));
+    csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
+    QObject::connect(csv, &QAction::triggered, &dialog, [&] {
+        const QString file = AskExportFile(&dialog, request, ReportText::ExportCsv.Text(request.lang),
+                                           ReportText::CsvFilter.Text(request.lang), QStringLiteral("csv"));
+        if (file.isEmpty())
+            return;
+        TableReportSource source = SourceOf(request);
+        Report(request,
+               ReplaceFile(file, ReportCsv(TemplateOf(request.kind), source, request.table->DecimalPoint())),
+               file, &dialog);
+    });
+    if (request.statistics && request.kind != ReportKind::D) {
+        exports->addSeparator();
+        auto *check = new QCheckBox(ReportStatisticsCheck.Text(request.lang), exports);
+        check->setObjectName(QString::fromLatin1(StatisticsCheckName));
+        check->setChecked(withStatistics);
+        exports->addWidget(check);
+        QObject::connect(check, &QCheckBox::toggled, &dialog, [&](bool on) {
+            withStatistics = on;
+            pages.Reset(on);
+            if (request.settings)
+                request.settings->Write(SettingsSection, StatisticsKey,
+                                        on ? QStringLiteral("1") : QStringLiteral("0"));
+            dialog.PagesChanged();
         });
-        QAction *csv = exports->addAction(ReportText::ExportCsv.Text(request.lang));
-        csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
-        QObject::connect(csv, &QAction::triggered, &dialog, [&] {
-            const QString file =
-                AskExportFile(&dialog, request, ReportText::ExportCsv.Text(request.lang),
-                              ReportText::CsvFilter.Text(request.lang), QStringLiteral("csv"));
-            if (file.isEmpty())
-                return;
-            TableReportSource source = SourceOf(request);
-            Report(
-                request,
-                ReplaceFile(file, ReportCsv(TemplateOf(request.kind), source, request.table->DecimalPoint())),
-                file, &dialog);
-        });
-        if (request.statistics && request.kind != ReportKind::D) {
-            exports->addSeparator();
-            auto *check = new QCheckBox(ReportStatisticsCheck.Text(request.lang), exports);
-            check->setObjectName(QString::fromLatin1(StatisticsCheckName));
-            check->setChecked(withStatistics);
-            exports->addWidget(check);
-            QObject::connect(check, &QCheckBox::toggled, &dialog, [&](bool on) {
-                withStatistics = on;
-                layout = BuildReport(request, on);
-                if (request.settings)
-                    request.settings->Write(SettingsSection, StatisticsKey,
-                                            on ? QStringLiteral("1") : QStringLiteral("0"));
-                if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
-                    preview->updatePreview();
-            });
-        }
     }
 
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);

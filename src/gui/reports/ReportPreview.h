@@ -13,9 +13,6 @@
 
 class GridModel;
 class ProfileFile;
-class QPrintPreviewDialog;
-class QPrinter;
-class QToolBar;
 class QWidget;
 
 // The statistics block that may close a report: its lines and its charts.
@@ -70,17 +67,11 @@ private:
 ReportLayout BuildReport(const ReportRequest &request, bool withStatistics = false);
 
 // Lays the report out and shows it in the print preview (modal, maximized, 100 %), with print,
-// page navigation, zoom, page setup, and a row of "Export PDF...", "Export CSV..." and (where the
+// page navigation, zoom, and a row of "Export PDF...", "Export CSV..." and (where the
 // report has statistics) "Statistics and charts", as it was left last time. The
 // exports are asked for beside the project; a print that cannot start and a file that cannot be
 // written whole are told in a message box.
 void ShowReport(const ReportRequest &request);
-
-// Sets up a print preview's tool bars: its print button asks Qt's print dialog and prints with
-// print, telling printFailed when that fails; the row returned below it takes the export actions.
-// Nothing when the preview has no tool bar.
-QToolBar *PreviewExportBar(QPrintPreviewDialog &dialog, QPrinter &printer,
-                           const std::function<bool(QPrinter &)> &print, const QString &printFailed);
 
 // Object names of the preview and its export actions.
 inline constexpr const char *ReportPreviewName = "frmReportPreview";

@@ -1,16 +1,17 @@
 #include "ReportPrint.h"
 
-#include "reports/ReportPainter.h"
+#include "PreviewPages.h"
 
 #include <QPainter>
 #include <QPrinter>
 
-bool PrintReport(QPrinter &printer, const ReportLayout &layout)
+bool PrintReport(QPrinter &printer, PreviewPages &pages)
 {
+    LayOutAll(pages);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (std::size_t p = 0; p < layout.pages.size(); ++p) {
+    for (int p = 0; p < pages.PageCount(); ++p) {
         if (p > 0 && !printer.newPage()) {
             painter.end();
             return false;
@@ -20,7 +21,7 @@ bool PrintReport(QPrinter &printer, const ReportLayout &layout)
         const QRectF pageRect = printer.pageRect(QPrinter::DevicePixel);
         painter.resetTransform();
         painter.translate(paper.topLeft() - pageRect.topLeft());
-        PaintReportPage(painter, layout.pages[p], &layout);
+        pages.PaintPage(painter, p);
     }
     return painter.end();
 }

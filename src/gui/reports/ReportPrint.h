@@ -1,9 +1,9 @@
 #pragma once
 
-#include "reports/ReportLayout.h"
-
+class PreviewPages;
 class QPrinter;
 
-// Paints every page on a printer (or the preview's printer), one sheet each. The printer is set to
-// A4 portrait, whole sheet. False when the printer could not start, take a page or finish the job.
-bool PrintReport(QPrinter &printer, const ReportLayout &layout);
+// Lays out the pages not laid out yet and paints every page on a printer, one sheet each, the
+// sheet's corner at the paper's. False when the printer could not start, take a page or finish
+// the job.
+bool PrintReport(QPrinter &printer, PreviewPages &pages);

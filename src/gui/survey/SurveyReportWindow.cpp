@@ -2,8 +2,9 @@
 
 #include "app/Dialogs.h"
 #include "app/ReplacingFile.h"
+#include "reports/PreviewPages.h"
 #include "reports/ReportPreview.h"
-#include "reports/ReportPrint.h"
+#include "reports/ReportPreviewWindow.h"
 #include "reports/ReportSource.h"
 #include "survey/SurveyReportPaint.h"
 
@@ -12,11 +13,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QToolBar>
 
 namespace
@@ -54,63 +50,52 @@ void ShowSurveyReport(const SurveyReportRequest &request)
     // The report again in another language or with or without the readings.
     const auto remake = [&] { doc.Report = MakeSurveyReport(input).Report; };
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                      QPageLayout::Millimeter));
-    printer.setFullPage(true);
-    printer.setDocName(SurveyReportPdfTitle(input));
-    QPrintPreviewDialog dialog(&printer, request.parent);
-    dialog.setObjectName(QString::fromLatin1(ReportPreviewName));
+    LayoutPages pages(doc.Report.Layout);
+    ReportPreviewWindow dialog(pages, request.lang, SurveyReportPdfTitle(input), request.parent);
     dialog.setWindowTitle(SurveyReportPdfTitle(input));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [&doc](QPrinter *p) { PrintReport(*p, doc.Report.Layout); });
     const auto refresh = [&] {
         remake();
-        if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
-            preview->updatePreview();
+        dialog.PagesChanged();
     };
 
-    if (QToolBar *bar = PreviewExportBar(
-            dialog, printer, [&doc](QPrinter &p) { return PrintReport(p, doc.Report.Layout); },
-            ReportPrintFailed.Text(request.lang))) {
-        QAction *pdf = bar->addAction(ReportText::ExportPdf.Text(request.lang));
-        pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
-        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
-            const QString file = AskFile(&dialog, request, request.lang, ReportText::ExportPdf,
-                                         ReportText::PdfFilter, QStringLiteral("pdf"));
-            if (!file.isEmpty())
-                Tell(request, request.lang, WriteSurveyReportPdf(doc, file, SurveyReportPdfTitle(input)),
-                     file, &dialog);
-        });
-        QAction *csv = bar->addAction(ReportText::ExportCsv.Text(request.lang));
-        csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
-        QObject::connect(csv, &QAction::triggered, &dialog, [&] {
-            const QString file = AskFile(&dialog, request, request.lang, ReportText::ExportCsv,
-                                         ReportText::CsvFilter, QStringLiteral("csv"));
-            if (!file.isEmpty())
-                Tell(request, request.lang, ReplaceFile(file, SurveySummaryCsv(input)), file, &dialog);
-        });
-        bar->addSeparator();
-        auto *readings = new QCheckBox(SurveyReportText::ReadingsCheck.Text(request.lang), bar);
-        readings->setObjectName(QString::fromLatin1(SurveyReadingsCheckName));
-        bar->addWidget(readings);
-        QObject::connect(readings, &QCheckBox::toggled, &dialog, [&](bool on) {
-            input.Options.WithReadings = on;
-            refresh();
-        });
-        bar->addSeparator();
-        bar->addWidget(new QLabel(SurveyReportText::Language.Text(request.lang), bar));
-        auto *language = new QComboBox(bar);
-        language->setObjectName(QString::fromLatin1(SurveyLanguageName));
-        language->addItem(SurveyReportText::Russian.Text(request.lang), int(LangRus));
-        language->addItem(SurveyReportText::English.Text(request.lang), int(LangEng));
-        language->setCurrentIndex(request.lang == LangRus ? 0 : 1);
-        bar->addWidget(language);
-        QObject::connect(language, &QComboBox::currentIndexChanged, &dialog, [&, language](int) {
-            input.Lang = std::uint8_t(language->currentData().toInt());
-            refresh();
-        });
-    }
+    QToolBar *bar = dialog.ExportBar();
+    QAction *pdf = bar->addAction(ReportText::ExportPdf.Text(request.lang));
+    pdf->setObjectName(QString::fromLatin1(ExportPdfActionName));
+    QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+        const QString file = AskFile(&dialog, request, request.lang, ReportText::ExportPdf,
+                                     ReportText::PdfFilter, QStringLiteral("pdf"));
+        if (!file.isEmpty())
+            Tell(request, request.lang, WriteSurveyReportPdf(doc, file, SurveyReportPdfTitle(input)), file,
+                 &dialog);
+    });
+    QAction *csv = bar->addAction(ReportText::ExportCsv.Text(request.lang));
+    csv->setObjectName(QString::fromLatin1(ExportCsvActionName));
+    QObject::connect(csv, &QAction::triggered, &dialog, [&] {
+        const QString file = AskFile(&dialog, request, request.lang, ReportText::ExportCsv,
+                                     ReportText::CsvFilter, QStringLiteral("csv"));
+        if (!file.isEmpty())
+            Tell(request, request.lang, ReplaceFile(file, SurveySummaryCsv(input)), file, &dialog);
+    });
+    bar->addSeparator();
+    auto *readings = new QCheckBox(SurveyReportText::ReadingsCheck.Text(request.lang), bar);
+    readings->setObjectName(QString::fromLatin1(SurveyReadingsCheckName));
+    bar->addWidget(readings);
+    QObject::connect(readings, &QCheckBox::toggled, &dialog, [&](bool on) {
+        input.Options.WithReadings = on;
+        refresh();
+    });
+    bar->addSeparator();
+    bar->addWidget(new QLabel(SurveyReportText::Language.Text(request.lang), bar));
+    auto *language = new QComboBox(bar);
+    language->setObjectName(QString::fromLatin1(SurveyLanguageName));
+    language->addItem(SurveyReportText::Russian.Text(request.lang), int(LangRus));
+    language->addItem(SurveyReportText::English.Text(request.lang), int(LangEng));
+    language->setCurrentIndex(request.lang == LangRus ? 0 : 1);
+    bar->addWidget(language);
+    QObject::connect(language, &QComboBox::currentIndexChanged, &dialog, [&, language](int) {
+        input.Lang = std::uint8_t(language->currentData().toInt());
+        refresh();
+    });
 
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     Dialogs::Exec(dialog);
