@@ -94,6 +94,9 @@ void ExportFromPreview(Program &p, const QString &pdf, PreviewSeen &seen, const 
         seen.name = d.objectName();
         seen.maximized = d.windowState().testFlag(Qt::WindowMaximized);
         if (auto *preview = qobject_cast<ReportPreviewWindow *>(&d)) {
+            // The pages after the first are laid out while the window waits.
+            if (!QTest::qWaitFor([preview] { return preview->PagesComplete(); }, 60000))
+                return int(QDialog::Rejected);
             seen.pages = preview->PageCount();
             seen.zoom = preview->Zoom();
         }

@@ -545,9 +545,13 @@ void TestStatsPane::reportStatisticsBlock()
         if (!check || !preview || !pdf)
             return int(QDialog::Rejected);
         offAtFirst = !check->isChecked();
+        if (!QTest::qWaitFor([preview] { return preview->PagesComplete(); }, 60000))
+            return int(QDialog::Rejected);
         pagesBefore = preview->PageCount();
         pdf->trigger();
         check->setChecked(true);
+        if (!QTest::qWaitFor([preview] { return preview->PagesComplete(); }, 60000))
+            return int(QDialog::Rejected);
         pagesAfter = preview->PageCount();
         pdf->trigger();
         return int(QDialog::Rejected);

@@ -350,6 +350,11 @@ int ReportPreviewWindow::PageCount() const
     return pages_.PageCount();
 }
 
+bool ReportPreviewWindow::PagesComplete() const
+{
+    return pages_.Complete();
+}
+
 int ReportPreviewWindow::CurrentPage() const
 {
     return view_->CurrentPage();

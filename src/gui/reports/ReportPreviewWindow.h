@@ -53,6 +53,8 @@ public:
 
     // Pages known so far; the page in sight (from 0); the zoom (1 = 100 %); a page's size on screen.
     int PageCount() const;
+    // Whether every page is laid out, so that PageCount is the report's.
+    bool PagesComplete() const;
     int CurrentPage() const;
     double Zoom() const;
     QSize PageSizeOnScreen() const;
