@@ -584,6 +584,8 @@ private slots:
         o.lockFolder = locks_.path();
         o.screenSize = QSize(1920, 1080);
         o.endProcess = [](bool) {};
+        // The folders are the point here; a USB thread at full time would only add its end's wait.
+        o.startUsbThread = false;
         dialogs_->dialogScript.push_back(PickLanguage(true));
         TForm1 f(o);
         QVERIFY(f.FormCreate());

@@ -330,13 +330,21 @@ TEST(TableSort, MatchesTheExchangeSequenceOnRandomTables)
     std::mt19937 rng(20261215);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const float covers[] = {9.95f, 10.0f, 10.04f, 25.25f, 25.3f, 100.0f};
-    for (int round = 0; round < 60; ++round) {
+#ifdef ZARNEX_TEST_SANITIZED
+    // The reference is quadratic and many times slower under the sanitizers: fewer rounds there,
+    // still every kind of table with both decimal points, and a long table of each kind.
+    constexpr int Rounds = 24;
+#else
+    constexpr int Rounds = 60;
+#endif
+    for (int round = 0; round < Rounds; ++round) {
         const TableKind kind = round % 3 == 0   ? TableKind::Scan
                                : round % 3 == 1 ? TableKind::H
                                                 : TableKind::D;
         std::vector<ArchiveRecord> records;
-        // Mostly small tables; every tenth is long enough for long runs of equal keys.
-        const int n = round % 10 == 9 ? pick(300, 400) : pick(2, 120);
+        // Mostly small tables; every eighth (of each kind in turn) is long enough for long runs of
+        // equal keys.
+        const int n = round % 8 == 7 ? pick(300, 400) : pick(2, 120);
         for (int i = 0; i < n; ++i)
             records.push_back(
                 Rec(std::uint8_t(pick(30, 31)), std::uint8_t(pick(11, 12)), std::uint8_t(pick(0, 1) ? 99 : 0),
