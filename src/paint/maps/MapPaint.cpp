@@ -137,24 +137,42 @@ Layout LayoutOf(const MapFigureInput &input, const QRectF &area, const QFontMetr
     const double line = fm.height();
     const QStringList caption = MapCaption(input);
     const Colouring colouring(input);
+    const std::vector<LegendEntry> entries = LegendOf(input, colouring);
     double legendWidth = fm.horizontalAdvance(ChartText::CoverAxis.Text(input.Lang));
-    for (const LegendEntry &e : LegendOf(input, colouring))
+    for (const LegendEntry &e : entries)
         legendWidth = std::max(legendWidth, 1.4 * line + Gap + fm.horizontalAdvance(e.Text));
     if (!colouring.Classes)
         legendWidth = std::max(legendWidth, 1.4 * line + Gap + fm.horizontalAdvance(QStringLiteral("000.0")));
     // Some room to spare: glyphs of fallback fonts (Δ, −, …) may come out wider than measured.
-    legendWidth = std::min(legendWidth * 1.1, area.width() * 0.45);
+    legendWidth *= 1.1;
+    // Its heading, its entries and, on the continuous scale, the bar.
+    const double legendHeight = line * 1.3 * double(entries.size() + 1) + (colouring.Classes ? 0 : line * 10);
     const double axisLeft = fm.horizontalAdvance(QStringLiteral("000.00")) + Gap;
-    const QRectF avail =
-        area.adjusted(Margin + axisLeft, Margin + double(caption.size()) * line + line * 1.5 + Gap,
-                      -(Margin + Gap * 2 + legendWidth), -(Margin + 2 * line + Gap));
+    const double top = Margin + double(caption.size()) * line + line * 1.5 + Gap;
+    const double axisBelow = 2 * line + Gap;
     const double w = double(g.Cols) * g.Dx;
     const double h = double(g.Rows) * g.Dy;
-    const double scale = std::max(0.0, std::min(avail.width() / w, avail.height() / h));
+    const auto scaleIn = [w, h](const QRectF &r) {
+        return std::max(0.0, std::min(r.width() / w, r.height() / h));
+    };
+    // The legend beside the grid, or under it where the area is narrow and tall enough for the grid
+    // to come out clearly larger that way.
+    const double besideWidth = std::min(legendWidth, area.width() * 0.45);
+    const QRectF beside =
+        area.adjusted(Margin + axisLeft, top, -(Margin + Gap * 2 + besideWidth), -(Margin + axisBelow));
+    // The last label of the x axis stands half out of the grid.
+    const double labelOut = fm.horizontalAdvance(QStringLiteral("00.0")) / 2;
+    const QRectF below = area.adjusted(Margin + axisLeft, top, -(Margin + labelOut),
+                                       -(Margin + axisBelow + Gap * 2 + legendHeight));
+    const bool legendBelow = scaleIn(below) > 1.2 * scaleIn(beside);
+    const QRectF avail = legendBelow ? below : beside;
+    const double scale = scaleIn(avail);
     l.Frame.Plot = QRectF(avail.topLeft(), QSizeF(w * scale, h * scale));
     l.Frame.Rows = g.Rows;
     l.Frame.Cols = g.Cols;
-    l.Legend = QRectF(l.Frame.Plot.right() + Gap * 2, avail.top(), legendWidth, avail.height());
+    l.Legend = legendBelow ? QRectF(area.left() + Margin, l.Frame.Plot.bottom() + axisBelow + Gap * 2,
+                                    area.width() - 2 * Margin, legendHeight)
+                           : QRectF(l.Frame.Plot.right() + Gap * 2, avail.top(), besideWidth, avail.height());
     l.CaptionTop = area.top() + Margin;
     return l;
 }
