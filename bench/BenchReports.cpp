@@ -1,7 +1,8 @@
 // Reports of table H with a comment on every row, through the window's tables and comment file:
 // laid out (target: 20,000 rows in 1 s), the first page of 100,000 rows (target: 1 s), written to
 // PDF while laid out (targets: 10,000 rows in 1 s, 100,000 rows in 10 s within 200 MB), and the
-// report command up to its preview showing the first page (target: 1,000 rows in 0.5 s).
+// report command up to its preview showing the first page (targets: 1,000 rows in 0.5 s, 100,000
+// rows in 1 s), and "Statistics and charts" ticked in the preview (target: 100,000 rows in 2 s).
 
 #include "BenchProjects.h"
 #include "BenchWindow.h"
@@ -16,7 +17,9 @@
 #include "tables/StringGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -40,13 +43,29 @@ public:
         QObject::connect(preview, &ReportPreviewWindow::PagePainted, preview,
                          [&firstPage](int page) { firstPage = firstPage || page == 0; });
         preview->show();
-        while (!firstPage)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        const auto waitForFirstPage = [&firstPage] {
+            while (!firstPage)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        };
+        waitForFirstPage();
+        if (auto *check =
+                tick ? preview->findChild<QCheckBox *>(QString::fromLatin1(StatisticsCheckName)) : nullptr) {
+            // "Statistics and charts" ticked, up to the first page shown again.
+            check->setChecked(false);
+            QElapsedTimer timer;
+            timer.start();
+            firstPage = false;
+            check->setChecked(true);
+            waitForFirstPage();
+            tickSeconds = double(timer.nsecsElapsed()) / 1e9;
+        }
         preview->hide();
         pages = preview->PageCount();
         return QDialog::Rejected;
     }
     int pages = 0;
+    bool tick = false;
+    double tickSeconds = 0;
 };
 
 struct Window {
@@ -183,5 +202,32 @@ static void BM_ReportCommandToPreview(benchmark::State &state)
         w.form->ActionReport->trigger();
     state.counters["pages"] = double(w.dialogs.pages);
 }
-// Target: 1,000 rows in 0.5 s, from the command to the preview's first page painted.
-BENCHMARK(BM_ReportCommandToPreview)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Targets: 1,000 rows in 0.5 s and 100,000 rows in 1 s, from the command to the preview's first
+// page painted.
+BENCHMARK(BM_ReportCommandToPreview)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+static void BM_ReportStatisticsTicked(benchmark::State &state)
+{
+    Window w;
+    if (!w.Start(std::uint32_t(state.range(0)))) {
+        state.SkipWithError("the project could not be opened");
+        return;
+    }
+    w.dialogs.tick = true;
+    for (auto _ : state) {
+        w.form->ActionReport->trigger();
+        state.SetIterationTime(w.dialogs.tickSeconds);
+    }
+    state.counters["pages"] = double(w.dialogs.pages);
+}
+// Target: 100,000 rows in 2 s, from the tick to the first page shown again.
+BENCHMARK(BM_ReportStatisticsTicked)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
