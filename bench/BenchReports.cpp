@@ -89,6 +89,15 @@ struct Window {
         form->PageControl1->setCurrentWidget(form->TabSheetH);
         return form->StringGridH->RowCount() == int(count) + 1;
     }
+    // The request of table H's report, as the command makes it but for its comments.
+    ReportRequest Request() const
+    {
+        ReportRequest request;
+        request.kind = ReportKind::H;
+        request.table = &form->StringGridH->Model();
+        request.projectFileName = form->Store().ProjectFileName();
+        return request;
+    }
     ~Window()
     {
         form.reset();
@@ -107,10 +116,7 @@ static void BM_ReportLayout(benchmark::State &state)
         return;
     }
     TForm1 &f = *w.form;
-    ReportRequest request;
-    request.kind = ReportKind::H;
-    request.table = &f.StringGridH->Model();
-    request.projectFileName = f.Store().ProjectFileName();
+    ReportRequest request = w.Request();
     std::size_t pages = 0;
     for (auto _ : state) {
         const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
@@ -134,10 +140,7 @@ static void BM_ReportFirstPage(benchmark::State &state)
         return;
     }
     TForm1 &f = *w.form;
-    ReportRequest request;
-    request.kind = ReportKind::H;
-    request.table = &f.StringGridH->Model();
-    request.projectFileName = f.Store().ProjectFileName();
+    ReportRequest request = w.Request();
     std::size_t rows = 0;
     for (auto _ : state) {
         const ReportCommentReader comments(f.Comments().Editor(), f.Store().CommentPath(), CommentBox::H);
@@ -161,11 +164,8 @@ static void BM_ReportToPdf(benchmark::State &state)
         return;
     }
     TForm1 &f = *w.form;
-    ReportRequest request;
-    request.kind = ReportKind::H;
-    request.table = &f.StringGridH->Model();
+    ReportRequest request = w.Request();
     request.description = QStringLiteral("Bridge over the river");
-    request.projectFileName = f.Store().ProjectFileName();
     const QString pdf = w.dir.filePath(QStringLiteral("report.pdf"));
     int pages = 0;
     for (auto _ : state) {
