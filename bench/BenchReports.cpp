@@ -74,7 +74,16 @@ struct Window {
     DialogBackend *previous = nullptr;
     std::unique_ptr<TForm1> form;
 
-    bool Start(std::uint32_t count)
+    // Opens a project of as many rows as the benchmark's argument; false, the benchmark skipped, when
+    // it cannot.
+    bool Start(benchmark::State &state)
+    {
+        if (Open(std::uint32_t(state.range(0))))
+            return true;
+        state.SkipWithError("the project could not be opened");
+        return false;
+    }
+    bool Open(std::uint32_t count)
     {
         benchwindow::App();
         previous = Dialogs::SetBackend(&dialogs);
@@ -111,10 +120,8 @@ struct Window {
 static void BM_ReportLayout(benchmark::State &state)
 {
     Window w;
-    if (!w.Start(std::uint32_t(state.range(0)))) {
-        state.SkipWithError("the project could not be opened");
+    if (!w.Start(state))
         return;
-    }
     TForm1 &f = *w.form;
     ReportRequest request = w.Request();
     std::size_t pages = 0;
@@ -135,10 +142,8 @@ BENCHMARK(BM_ReportLayout)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTi
 static void BM_ReportFirstPage(benchmark::State &state)
 {
     Window w;
-    if (!w.Start(std::uint32_t(state.range(0)))) {
-        state.SkipWithError("the project could not be opened");
+    if (!w.Start(state))
         return;
-    }
     TForm1 &f = *w.form;
     ReportRequest request = w.Request();
     std::size_t rows = 0;
@@ -159,10 +164,8 @@ BENCHMARK(BM_ReportFirstPage)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRe
 static void BM_ReportToPdf(benchmark::State &state)
 {
     Window w;
-    if (!w.Start(std::uint32_t(state.range(0)))) {
-        state.SkipWithError("the project could not be opened");
+    if (!w.Start(state))
         return;
-    }
     TForm1 &f = *w.form;
     ReportRequest request = w.Request();
     request.description = QStringLiteral("Bridge over the river");
@@ -194,10 +197,8 @@ BENCHMARK(BM_ReportToPdf)
 static void BM_ReportCommandToPreview(benchmark::State &state)
 {
     Window w;
-    if (!w.Start(std::uint32_t(state.range(0)))) {
-        state.SkipWithError("the project could not be opened");
+    if (!w.Start(state))
         return;
-    }
     for (auto _ : state)
         w.form->ActionReport->trigger();
     state.counters["pages"] = double(w.dialogs.pages);
@@ -214,10 +215,8 @@ BENCHMARK(BM_ReportCommandToPreview)
 static void BM_ReportStatisticsTicked(benchmark::State &state)
 {
     Window w;
-    if (!w.Start(std::uint32_t(state.range(0)))) {
-        state.SkipWithError("the project could not be opened");
+    if (!w.Start(state))
         return;
-    }
     w.dialogs.tick = true;
     for (auto _ : state) {
         w.form->ActionReport->trigger();
