@@ -38,13 +38,8 @@ QSizeF PagerPages::PageSize() const
 
 void PagerPages::LayOutMore()
 {
-    if (pager_.AtEnd())
-        return;
-    // The pager knows it is at its end only once asked past its last page: that answer is no page.
-    const int given = pager_.PagesGiven();
-    ReportPage page = pager_.Next();
-    if (pager_.PagesGiven() > given)
-        pages_.push_back(std::move(page));
+    if (!pager_.AtEnd())
+        pages_.push_back(pager_.Next());
 }
 
 void PagerPages::PaintPage(QPainter &painter, int page)
