@@ -5,12 +5,13 @@ ZARNEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build, the tests and the program need (desktop-file-utils, shared-mime-info
 # and dpkg-dev check and build the Debian package; librsvg2-bin renders the icon's PNG sizes;
-# qt6-svg-dev and libxlsxwriter-dev serve the charts and the workbook export).
+# qt6-svg-dev and libxlsxwriter-dev serve the charts and the workbook export; ccache and lld-14 make
+# the builds quicker).
 ZARNEX_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libusb-0.1-4 libusb-dev fonts-liberation2 poppler-utils
   xvfb xauth cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   clang-format umockdev libumockdev-dev pkg-config qt6-svg-dev libxlsxwriter-dev
-  desktop-file-utils shared-mime-info dpkg-dev librsvg2-bin xdg-utils ccache
+  desktop-file-utils shared-mime-info dpkg-dev librsvg2-bin xdg-utils ccache lld-14
 )
 
 zarnex_install_missing() {

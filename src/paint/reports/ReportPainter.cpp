@@ -3,6 +3,7 @@
 #include "app/ReplacingFile.h"
 
 #include <QHash>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -64,34 +65,58 @@ QFont ReportQFont(const ReportFont &font)
 }
 
 // A text of one line in the report font alone is as high as any other such text. Which characters
-// keep a text so, and their advances, are learnt once per font; a text of them alone is measured
-// from their advances instead of being laid out, when they fit the width with room to spare.
+// keep a text so, their glyphs and their advances, are learnt once per font; a text of them alone is
+// measured from their advances, and painted from its glyphs, instead of being laid out, when it fits
+// the width with room to spare.
 struct MeasureFont {
     ReportFont report;
-    QFont font;
+    QFont font; // of the device
     QRawFont raw;
-    double lineHeight = -1;          // px, of a line in this font alone; -1 until measured
-    QHash<char16_t, double> advance; // px; -1: a character that needs the whole layout
+    double lineHeight = -1; // px, of a line in this font alone; -1 until measured
+    double ascent = 0;      // px, from the line's top to its baseline
 
-    // The text's width on one line in px, a little more than its laid-out width; -1 when it has a
-    // character that needs the whole layout.
-    double SimpleWidth(const QString &text)
+    MeasureFont(const ReportFont &r, QPaintDevice *device)
+        : report(r), font(ReportQFont(r), device), raw(QRawFont::fromFont(font))
     {
-        double width = 0;
-        for (const QChar c : text) {
-            auto it = advance.constFind(c.unicode());
-            if (it == advance.cend())
-                it = advance.insert(c.unicode(), AdvanceOf(c));
-            if (*it < 0)
-                return -1;
-            width += *it;
-        }
-        // Room for the rounding of each glyph's position.
-        return width * 1.02 + 2;
+        QTextLayout one(QStringLiteral("0"), font, device);
+        lineHeight = LayLines(one, 1e9, false, Qt::AlignLeft);
+        if (one.lineCount() > 0)
+            ascent = one.lineAt(0).ascent();
     }
 
+    // The text's width on one line in px; -1 when it has a character that needs the whole layout.
+    // The glyphs and their positions from the line's start are added when asked for.
+    double SimpleWidth(const QString &text, QList<quint32> *glyphs = nullptr, QList<QPointF> *positions = nullptr)
+    {
+        if (!raw.isValid())
+            return -1;
+        double width = 0;
+        for (const QChar c : text) {
+            auto it = glyph_.constFind(c.unicode());
+            if (it == glyph_.cend())
+                it = glyph_.insert(c.unicode(), GlyphOf(c));
+            if (it->advance < 0)
+                return -1;
+            if (glyphs) {
+                glyphs->append(it->index);
+                positions->append(QPointF(width, 0));
+            }
+            width += it->advance;
+        }
+        return width;
+    }
+    // Whether a text of that width surely stays on one line of width px (room for the rounding
+    // of each glyph's position).
+    static bool FitsOneLine(double simpleWidth, double width) { return simpleWidth * 1.02 + 2 < width; }
+
 private:
-    double AdvanceOf(QChar c) const
+    struct Glyph {
+        quint32 index = 0;
+        double advance = -1; // -1: a character that needs the whole layout
+    };
+    QHash<char16_t, Glyph> glyph_;
+
+    Glyph GlyphOf(QChar c) const
     {
         switch (c.category()) {
         case QChar::Letter_Uppercase:
@@ -110,19 +135,21 @@ private:
         case QChar::Separator_Space:
             break;
         default: // marks, controls, line breaks, surrogates and the like
-            return -1;
+            return {};
         }
         const QChar::Script script = c.script();
         if (script != QChar::Script_Common && script != QChar::Script_Latin &&
             script != QChar::Script_Cyrillic)
-            return -1;
+            return {};
         if (!raw.supportsCharacter(c))
-            return -1;
+            return {};
         const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
         if (glyphs.size() != 1)
-            return -1;
+            return {};
         const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-        return advances.isEmpty() ? -1 : advances.front().x();
+        if (advances.isEmpty())
+            return {};
+        return {glyphs.front(), advances.front().x()};
     }
 };
 
@@ -142,11 +169,7 @@ struct FontMeasure::Device {
         for (const auto &f : fonts)
             if (f->report == font)
                 return *f;
-        auto f = std::make_unique<MeasureFont>();
-        f->report = font;
-        f->font = ReportQFont(font);
-        f->raw = QRawFont::fromFont(QFont(f->font, &image));
-        fonts.push_back(std::move(f));
+        fonts.push_back(std::make_unique<MeasureFont>(font, &image));
         return *fonts.back();
     }
 };
@@ -172,19 +195,37 @@ double FontMeasure::TextHeight(const ReportFont &font, const QString &text, doub
 {
     MeasureFont &f = device_->FontOf(font);
     const double widthPx = width * device_->PxPerMm();
-    if (!text.isEmpty() && f.raw.isValid()) {
+    if (!text.isEmpty()) {
         const double simple = f.SimpleWidth(text);
-        if (simple >= 0 && (!wrap || simple < widthPx)) {
-            if (f.lineHeight < 0) {
-                QTextLayout one(QStringLiteral("0"), f.font, &device_->image);
-                f.lineHeight = LayLines(one, 1e9, false, Qt::AlignLeft);
-            }
+        if (simple >= 0 && (!wrap || MeasureFont::FitsOneLine(simple, widthPx)))
             return f.lineHeight / device_->PxPerMm();
-        }
     }
     QTextLayout tl(LayoutText(text), f.font, &device_->image);
     return LayLines(tl, widthPx, wrap, Qt::AlignLeft) / device_->PxPerMm();
 }
+
+namespace
+{
+// The report font at the device's resolution, kept for the pages that follow (the last few
+// resolutions: a PDF's, and the preview's at its zoom).
+MeasureFont &PaintFontOf(const ReportFont &font, QPaintDevice *device)
+{
+    struct Kept {
+        int dpiX, dpiY;
+        std::unique_ptr<MeasureFont> font;
+    };
+    thread_local std::vector<Kept> kept;
+    const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
+    for (const Kept &k : kept)
+        if (k.dpiX == dpiX && k.dpiY == dpiY && k.font->report == font)
+            return *k.font;
+    constexpr std::size_t Most = 24;
+    if (kept.size() >= Most)
+        kept.erase(kept.begin());
+    kept.push_back({dpiX, dpiY, std::make_unique<MeasureFont>(font, device)});
+    return *kept.back().font;
+}
+} // namespace
 
 void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayout *layout)
 {
@@ -207,13 +248,6 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
     // Text takes the frames' pen: its glyphs are filled in the pen's colour whatever its width.
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    std::vector<std::pair<ReportFont, QFont>> fonts; // of the device, made once a page
-    const auto fontOf = [&](const ReportFont &font) -> const QFont & {
-        for (const auto &f : fonts)
-            if (f.first == font)
-                return f.second;
-        return fonts.emplace_back(font, QFont(ReportQFont(font), device)).second;
-    };
     for (const ReportBand &band : page.bands) {
         for (const ReportCell &cell : band.cells) {
             const QRectF rect = toDevice(cell.rect);
@@ -229,20 +263,37 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
                 const Qt::Alignment h = cell.align == CellAlign::Left ? Qt::AlignLeft : Qt::AlignHCenter;
                 const QRectF inner =
                     rect.adjusted(CellGapX * px, CellGapY * py, -CellGapX * px, -CellGapY * py);
-                QTextLayout tl(LayoutText(cell.text), fontOf(cell.font), device);
-                const double height = LayLines(tl, inner.width(), cell.wrap, h);
-                // Vertically centred; text taller than its cell (a cut band) starts at the top.
-                const double top = inner.top() + std::max(0.0, (inner.height() - height) / 2);
-                // Cut at the frame; only text that does not fit needs it, and a clip costs a PDF
-                // page a good deal.
-                bool fits = height <= inner.height();
-                for (int i = 0; fits && i < tl.lineCount(); ++i)
-                    fits = tl.lineAt(i).naturalTextWidth() <= inner.width();
-                if (!fits)
-                    painter.setClipRect(rect);
-                tl.draw(&painter, QPointF(inner.left(), top));
-                if (!fits)
-                    painter.setClipping(false);
+                MeasureFont &font = PaintFontOf(cell.font, device);
+                QList<quint32> glyphs;
+                QList<QPointF> positions;
+                const double simple = font.SimpleWidth(cell.text, &glyphs, &positions);
+                if (simple >= 0 && MeasureFont::FitsOneLine(simple, inner.width()) &&
+                    font.lineHeight <= inner.height()) {
+                    // One line that fits: its glyphs placed from their advances, as the layout
+                    // would place them, without laying the text out.
+                    QGlyphRun run;
+                    run.setRawFont(font.raw);
+                    run.setGlyphIndexes(glyphs);
+                    run.setPositions(positions);
+                    const double left = h == Qt::AlignLeft ? inner.left() : inner.left() + (inner.width() - simple) / 2;
+                    const double top = inner.top() + (inner.height() - font.lineHeight) / 2;
+                    painter.drawGlyphRun(QPointF(left, top + font.ascent), run);
+                } else {
+                    QTextLayout tl(LayoutText(cell.text), font.font, device);
+                    const double height = LayLines(tl, inner.width(), cell.wrap, h);
+                    // Vertically centred; text taller than its cell (a cut band) starts at the top.
+                    const double top = inner.top() + std::max(0.0, (inner.height() - height) / 2);
+                    // Cut at the frame; only text that does not fit needs it, and a clip costs a
+                    // PDF page a good deal.
+                    bool fits = height <= inner.height();
+                    for (int i = 0; fits && i < tl.lineCount(); ++i)
+                        fits = tl.lineAt(i).naturalTextWidth() <= inner.width();
+                    if (!fits)
+                        painter.setClipRect(rect);
+                    tl.draw(&painter, QPointF(inner.left(), top));
+                    if (!fits)
+                        painter.setClipping(false);
+                }
             }
             if (cell.frame)
                 painter.drawRect(rect);
