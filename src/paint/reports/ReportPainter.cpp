@@ -13,6 +13,9 @@
 #include <QTextLayout>
 
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace
@@ -304,10 +307,38 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
 
 namespace
 {
+// Qt's PDF writer takes two buffers of 16 MB to compress each page and frees them again. The C
+// library would give that memory back to the system after every page and fault it in anew on the
+// next, which costs a long report a quarter of its time. While a file is written, freed memory of
+// that size is kept for the next page; afterwards the library's first settings are back and what is
+// left over is given back.
+class PageBuffersKept
+{
+public:
+    PageBuffersKept()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+    }
+    ~PageBuffersKept()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        malloc_trim(0);
+#endif
+    }
+    PageBuffersKept(const PageBuffersKept &) = delete;
+    PageBuffersKept &operator=(const PageBuffersKept &) = delete;
+};
+
 // Paints the pages that next gives (nullptr: no more) into a PDF file, one sheet each.
 bool WritePdfPages(const QString &path, const QString &title, QPagedPaintDevice::PdfVersion version,
                    const std::function<const ReportPage *()> &next, const std::vector<ReportFigure> &figures)
 {
+    const PageBuffersKept kept;
     // Painted into a temporary file beside the target, which replaces it only when complete.
     ReplacingFile file(path);
     if (!file.Open())
