@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QProcess>
@@ -125,6 +126,7 @@ private slots:
     void pagesAreNumberedFromTwo();
     void streamedPdfHasTheLayoutsPagesAndText();
     void measuredHeightsAreThoseOfTheLaidOutText();
+    void cellsPaintAsTheirLaidOutText();
     void commentTypedJustBeforeIsPrinted();
     void emptyTableAndCsvExport();
     void commentsReadOnceAreTheStoredComments();
@@ -344,6 +346,86 @@ void TestReportCommand::measuredHeightsAreThoseOfTheLaidOutText()
                             QStringLiteral("%1 at %2 mm, %3 pt").arg(text).arg(width).arg(font.pointSize)));
                 }
         }
+}
+
+// A cell's text is painted where and as the full text layout puts it, whichever way the painter
+// takes to it, on the PDF's resolution and the preview's.
+void TestReportCommand::cellsPaintAsTheirLaidOutText()
+{
+    ReportPage page;
+    ReportBand &band = page.bands.emplace_back();
+    const QStringList texts{
+        QStringLiteral("12.03.24"),          QStringLiteral("Трещина у опоры, фото 17"),
+        QStringLiteral("fi fl -- (x) 100%"), QStringLiteral("e\u0301 combined"),
+        QStringLiteral("two\nlines"),        QStringLiteral("Too long for its narrow cell")};
+    double y = 5;
+    for (const QString &text : texts)
+        for (const CellAlign align : {CellAlign::Left, CellAlign::Centre}) {
+            ReportCell cell;
+            cell.rect =
+                QRectF(align == CellAlign::Left ? 5 : 70, y, text.startsWith(QLatin1String("Too")) ? 20 : 60,
+                       text.contains(QLatin1Char('\n')) ? 12 : 6);
+            cell.text = text;
+            cell.align = align;
+            cell.font = ReportFont{text.startsWith(QLatin1Char('f')) ? 14.0 : 10.0,
+                                   text.startsWith(QLatin1Char('f'))};
+            band.cells.push_back(cell);
+            y += cell.rect.height() + 1;
+        }
+    for (const int dpi : {96, 300}) {
+        const auto blank = [dpi] {
+            QImage image(int(140 / 25.4 * dpi), int(110 / 25.4 * dpi), QImage::Format_Grayscale8);
+            image.setDotsPerMeterX(int(std::lround(dpi / 25.4 * 1000)));
+            image.setDotsPerMeterY(image.dotsPerMeterX());
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage painted = blank();
+        {
+            QPainter painter(&painted);
+            PaintReportPage(painter, page);
+        }
+        QImage expected = blank();
+        {
+            QPainter painter(&expected);
+            painter.setPen(Qt::black);
+            const double px = expected.logicalDpiX() / 25.4;
+            for (const ReportCell &cell : band.cells) {
+                const QRectF inner(
+                    cell.rect.left() * px + CellGapX * px, cell.rect.top() * px + CellGapY * px,
+                    (cell.rect.width() - 2 * CellGapX) * px, (cell.rect.height() - 2 * CellGapY) * px);
+                QTextLayout tl(QString(cell.text).replace(QLatin1Char('\n'), QChar::LineSeparator),
+                               QFont(ReportQFont(cell.font), &expected), &expected);
+                QTextOption option(cell.align == CellAlign::Left ? Qt::AlignLeft : Qt::AlignHCenter);
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                tl.setTextOption(option);
+                double height = 0;
+                tl.beginLayout();
+                for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+                    line.setLineWidth(inner.width());
+                    line.setPosition(QPointF(0, height));
+                    height += line.height();
+                }
+                tl.endLayout();
+                painter.setClipRect(QRectF(cell.rect.left() * px, cell.rect.top() * px,
+                                           cell.rect.width() * px, cell.rect.height() * px));
+                tl.draw(&painter,
+                        QPointF(inner.left(), inner.top() + std::max(0.0, (inner.height() - height) / 2)));
+            }
+        }
+        // Glyphs placed a pixel apart would differ in most of their ink.
+        int ink = 0, differing = 0;
+        for (int r = 0; r < painted.height(); ++r) {
+            const uchar *a = painted.constScanLine(r), *b = expected.constScanLine(r);
+            for (int c = 0; c < painted.width(); ++c) {
+                ink += b[c] < 128;
+                differing += std::abs(int(a[c]) - int(b[c])) > 96;
+            }
+        }
+        QVERIFY2(ink > 1000, qPrintable(QString::number(ink)));
+        QVERIFY2(differing * 50 < ink,
+                 qPrintable(QStringLiteral("%1 dpi: %2 of %3").arg(dpi).arg(differing).arg(ink)));
+    }
 }
 
 void TestReportCommand::commentTypedJustBeforeIsPrinted()

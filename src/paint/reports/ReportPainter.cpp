@@ -2,8 +2,8 @@
 
 #include "app/ReplacingFile.h"
 
-#include <QHash>
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -89,7 +89,8 @@ struct MeasureFont {
 
     // The text's width on one line in px; -1 when it has a character that needs the whole layout.
     // The glyphs and their positions from the line's start are added when asked for.
-    double SimpleWidth(const QString &text, QList<quint32> *glyphs = nullptr, QList<QPointF> *positions = nullptr)
+    double SimpleWidth(const QString &text, QList<quint32> *glyphs = nullptr,
+                       QList<QPointF> *positions = nullptr)
     {
         if (!raw.isValid())
             return -1;
@@ -278,7 +279,8 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vecto
                     run.setRawFont(font.raw);
                     run.setGlyphIndexes(glyphs);
                     run.setPositions(positions);
-                    const double left = h == Qt::AlignLeft ? inner.left() : inner.left() + (inner.width() - simple) / 2;
+                    const double left =
+                        h == Qt::AlignLeft ? inner.left() : inner.left() + (inner.width() - simple) / 2;
                     const double top = inner.top() + (inner.height() - font.lineHeight) / 2;
                     painter.drawGlyphRun(QPointF(left, top + font.ascent), run);
                 } else {
