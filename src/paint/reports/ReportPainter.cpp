@@ -75,8 +75,8 @@ struct MeasureFont {
     ReportFont report;
     QFont font; // of the device
     QRawFont raw;
-    double lineHeight = -1; // px, of a line in this font alone; -1 until measured
-    double ascent = 0;      // px, from the line's top to its baseline
+    double lineHeight = 0; // px, of a line in this font alone
+    double ascent = 0;     // px, from the line's top to its baseline
 
     MeasureFont(const ReportFont &r, QPaintDevice *device)
         : report(r), font(ReportQFont(r), device), raw(QRawFont::fromFont(font))
