@@ -15,6 +15,9 @@
 
 #ifdef ZARNEX_SIM_LIBRARY
 
+// The simulated instrument of this build (its path is written by the build).
+extern const char zarnex_sim_library[];
+
 namespace
 {
 

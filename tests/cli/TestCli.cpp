@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "EnvGuard.h"
 #include "ProjectTestKit.h"
 #include "app/Profile.h"
@@ -50,7 +51,7 @@ CliRun RunCliIn(const QProcessEnvironment &env, const QStringList &args)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZARNEX_CLI), args);
+    p.start(QString::fromUtf8(ZARNEX_CLI), args);
     CliRun r;
     if (!p.waitForFinished(Generous) || p.exitStatus() != QProcess::NormalExit)
         return r;
@@ -503,7 +504,7 @@ TEST_F(Cli, ExportWritesTheTablesCsvToAFileOrStandardOutput)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZARNEX_CLI),
+        p.start(QString::fromUtf8(ZARNEX_CLI),
                 {QStringLiteral("export"), path, QStringLiteral("--table"), QString::fromLatin1(c.table)});
         ASSERT_TRUE(p.waitForFinished(Generous));
         EXPECT_EQ(p.exitCode(), 0);
@@ -739,7 +740,7 @@ TEST_F(Cli, AFailedWriteNamesTheSystemsReason)
 
         QProcess toFull;
         toFull.setStandardOutputFile(full);
-        toFull.start(QStringLiteral(ZARNEX_CLI), args);
+        toFull.start(QString::fromUtf8(ZARNEX_CLI), args);
         ASSERT_TRUE(toFull.waitForFinished(Generous));
         EXPECT_EQ(toFull.exitCode(), 1);
         const QString err = QString::fromUtf8(toFull.readAllStandardError());
@@ -758,7 +759,7 @@ TEST_F(Cli, AFailedWriteNamesTheSystemsReason)
     QProcess tmpfs;
     tmpfs.start(QStringLiteral("unshare"),
                 {QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                 QStringLiteral("sh"), mount, QStringLiteral(ZARNEX_CLI), path});
+                 QStringLiteral("sh"), mount, QString::fromUtf8(ZARNEX_CLI), path});
     if (!tmpfs.waitForFinished(Generous) || tmpfs.exitStatus() != QProcess::NormalExit ||
         tmpfs.exitCode() != 0)
         GTEST_SKIP() << "no file system of its own could be mounted here";
@@ -1370,7 +1371,7 @@ TEST_F(CliElements, SurveySetsWhatIsGivenPrintsJsonAndRefusesWhatCannotBeKept)
 TEST_F(Cli, LoadsNoWidgetsAndStartsNoGuiButForTheReport)
 {
     QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZARNEX_CLI)});
+    ldd.start(QStringLiteral("ldd"), {QString::fromUtf8(ZARNEX_CLI)});
     ASSERT_TRUE(ldd.waitForFinished(Generous));
     const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core"))) << libraries.toStdString();
@@ -1709,7 +1710,7 @@ protected:
         f.write(scenario);
         f.close();
         QProcessEnvironment env;
-        env.insert(QStringLiteral("ZARNEX_LIBUSB"), QStringLiteral(ZARNEX_SIM_LIBRARY));
+        env.insert(QStringLiteral("ZARNEX_LIBUSB"), QString::fromUtf8(ZARNEX_SIM_LIBRARY));
         env.insert(QStringLiteral("ZARNEX_SIM_SCENARIO"), file);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path()); // a session's own folder
         return env;

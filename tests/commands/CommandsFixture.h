@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "ScriptedDialogs.h"
 #include "TablesTestData.h"
 
@@ -92,7 +93,7 @@ struct Program {
             f.write("[Config]\nLangId=Eng\nClockSynchro=N\n" + ini);
             f.close();
         }
-        qputenv("ZARNEX_LIBUSB", ZARNEX_BINARY_DIR "/sim/libzarnexsim.so");
+        qputenv("ZARNEX_LIBUSB", QByteArray(ZARNEX_BINARY_DIR) + "/sim/libzarnexsim.so");
         SetScenario(scenario);
         ShellOptions o;
         o.exeFolder = folder.path();

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "EnvGuard.h"
 #include "usb/LibUsb.h"
 
@@ -207,7 +208,7 @@ TEST_F(LibUsbBinding, LoadedLibraryPathOnlyWhileBound)
     EXPECT_EQ(TLibUsb::LoadedLibraryPath(), QString());
     ASSERT_EQ(LibUSB.LoadLibUsb(), LibUsbBound);
     EXPECT_EQ(TLibUsb::LoadedLibraryPath(),
-              QFileInfo(QStringLiteral(ZARNEX_SIM_LIBRARY)).canonicalFilePath());
+              QFileInfo(QString::fromUtf8(ZARNEX_SIM_LIBRARY)).canonicalFilePath());
     LibUSB.FreeLibUsb();
     EXPECT_EQ(TLibUsb::LoadedLibraryPath(), QString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "EnvGuard.h"
 #include "RecordingUi.h"
 #include "UsbLogSetup.h"

@@ -1,6 +1,7 @@
 // Project files that once troubled the opener, and a few ordinary ones: each is opened, nothing
 // breaks, and what opens is unpacked exactly.
 
+#include "BuildPaths.h"
 #include "ProjectTestKit.h"
 
 #include <QDirIterator>
@@ -18,7 +19,7 @@ class OpenerCorpus : public StoreFixture
 
 TEST_F(OpenerCorpus, EveryKeptInputOpensOrIsRefused)
 {
-    const QString dir = QStringLiteral(ZARNEX_TEST_DATA "/project/opener");
+    const QString dir = QString::fromUtf8(ZARNEX_TEST_DATA) + QStringLiteral("/project/opener");
     QDirIterator it(dir, QDir::Files);
     int inputs = 0, opened = 0;
     while (it.hasNext()) {

@@ -1,6 +1,7 @@
 // A program saving a project is killed at random moments: the project file is always the old
 // state or the new one, byte for byte, and opens.
 
+#include "BuildPaths.h"
 #include "ProjectTestKit.h"
 #include "SaveLoopRecord.h"
 
@@ -40,7 +41,7 @@ TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne)
         SCOPED_TRACE("kill " + std::to_string(i));
         WriteAll(path, i % 2 ? with : without);
         QProcess helper;
-        helper.start(QStringLiteral(ZARNEX_SAVE_LOOP_HELPER), {path, root + QStringLiteral("-helper")});
+        helper.start(QString::fromUtf8(ZARNEX_SAVE_LOOP_HELPER), {path, root + QStringLiteral("-helper")});
         ASSERT_TRUE(helper.waitForStarted(60000));
         // Once it has the project open, it saves until it is killed.
         while (!helper.canReadLine() && helper.state() == QProcess::Running)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "ScriptedDialogs.h"
 
 #include "app/FormMain.h"
@@ -65,7 +66,7 @@ struct ProgramCopy {
     TForm1 &Make(const QString &lockFolder, const QSize &screen = QSize(1920, 1080))
     {
         // The USB thread talks to the simulated instrument, never to real hardware.
-        qputenv("ZARNEX_LIBUSB", ZARNEX_BINARY_DIR "/sim/libzarnexsim.so");
+        qputenv("ZARNEX_LIBUSB", QByteArray(ZARNEX_BINARY_DIR) + "/sim/libzarnexsim.so");
         ShellOptions o;
         o.exeFolder = folder.path();
         o.userDataFolder = folder.filePath(QStringLiteral("userdata"));

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "ShellFixture.h"
 
 #include "app/AppPaths.h"
@@ -355,7 +356,7 @@ private slots:
         // The first copy is the program itself, running in its own folder.
         QTemporaryDir runtime, firstFolder;
         const QString exe = firstFolder.filePath("zarnex");
-        QVERIFY(QFile::copy(QStringLiteral(ZARNEX_BINARY_DIR "/zarnex"), exe));
+        QVERIFY(QFile::copy(QString::fromUtf8(ZARNEX_BINARY_DIR) + QStringLiteral("/zarnex"), exe));
         {
             QFile ini(firstFolder.filePath("ZARNEX.ini"));
             QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -366,7 +367,8 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("TMPDIR", runtime.path()); // its working folders stay out of the system's folder
-        env.insert("ZARNEX_LIBUSB", ZARNEX_BINARY_DIR "/sim/libzarnexsim.so");
+        env.insert(QStringLiteral("ZARNEX_LIBUSB"),
+                   QString::fromUtf8(ZARNEX_BINARY_DIR) + QStringLiteral("/sim/libzarnexsim.so"));
         first.setProcessEnvironment(env);
         first.start(exe, {});
         // Limits far beyond need: a program under the sanitizers starts slowly on a busy machine.

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "ShellFixture.h"
 
 #include "app/About.h"
@@ -1097,7 +1098,7 @@ private slots:
                 const QString version = box->Version->text();
                 QVERIFY2(
                     version.startsWith((english ? QStringLiteral("Version ") : QStringLiteral("Версия ")) +
-                                       QStringLiteral(ZARNEX_VERSION_STRING) +
+                                       QString::fromUtf8(ZARNEX_VERSION_STRING) +
                                        (english ? QStringLiteral(", ") : QStringLiteral(" от "))),
                     qPrintable(version));
                 if (!english)
@@ -1121,7 +1122,7 @@ private slots:
         QCOMPARE(copied, support);
         const QStringList expected{
             QStringLiteral("ZARNEX - site7\n"),
-            QStringLiteral(ZARNEX_VERSION_STRING),
+            QString::fromUtf8(ZARNEX_VERSION_STRING),
             QStringLiteral("Qt: ") + QString::fromLatin1(qVersion()),
             (english ? QStringLiteral("USB library: %1 (not loaded)")
                      : QStringLiteral("Библиотека USB: %1 (не загружена)"))
@@ -1157,7 +1158,7 @@ private slots:
         QCOMPARE(f.StatusBar1->PanelText(0),
                  QStringLiteral("The help file \"%1\" was not found").arg(QDir::toNativeSeparators(eng)));
         for (const char *name : {HelpFileRus, HelpFileEng})
-            QVERIFY(QFile::copy(QStringLiteral(ZARNEX_BINARY_DIR "/") + QLatin1String(name),
+            QVERIFY(QFile::copy(QString::fromUtf8(ZARNEX_BINARY_DIR) + QLatin1Char('/') + QLatin1String(name),
                                 copy.folder.filePath(QLatin1String(name))));
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -1264,7 +1265,7 @@ private slots:
     void helpPagesShipped()
     {
         for (const char *name : {HelpFileRus, HelpFileEng}) {
-            QFile page(QStringLiteral(ZARNEX_BINARY_DIR "/") + QLatin1String(name));
+            QFile page(QString::fromUtf8(ZARNEX_BINARY_DIR) + QLatin1Char('/') + QLatin1String(name));
             QVERIFY2(page.open(QIODevice::ReadOnly), name);
             const QString html = QString::fromUtf8(page.readAll());
             QVERIFY(html.contains(QStringLiteral("<html")));

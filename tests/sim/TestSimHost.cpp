@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "SimHost.h"
 
 #include <dlfcn.h>
