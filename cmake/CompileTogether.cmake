@@ -3,11 +3,14 @@
 # headers again. The unit includes them by their paths in the clone, so that it compiles alike in
 # every clone and a compiler cache serves it to a fresh clone in another folder (CMake's own unity
 # build names them by absolute paths). Call it before adding generated sources that must stay apart.
+# A source is marked as not compiled on its own in its folder; one that another target of the folder
+# compiles on its own is given the source property ZARNEX_APART first, and stays apart.
 function(zarnex_compile_together target)
   get_target_property(sources ${target} SOURCES)
   set(unit "// Written by the build: the sources of ${target}, compiled together.\n")
   foreach(source ${sources})
-    if(source MATCHES "\\.cpp$")
+    get_source_file_property(apart ${source} ZARNEX_APART)
+    if(source MATCHES "\\.cpp$" AND NOT apart)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
       file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
       string(APPEND unit "#include \"${path}\"\n")
