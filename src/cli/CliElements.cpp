@@ -319,10 +319,19 @@ QJsonObject StatsJson(const ElementVerdict &v)
     case ElementVerdictKind::Met:
     case ElementVerdictKind::NotMet:
         verdict = v.Kind == ElementVerdictKind::Met ? QStringLiteral("met") : QStringLiteral("not_met");
-        o.insert(QStringLiteral("margin_mm"), Number(v.Acceptance.Margin));
+        // Below MinReadingsForQuantile readings the readings themselves decide: no quantile, no margin.
+        if (v.Acceptance.Basis == VerdictBasis::Quantile)
+            o.insert(QStringLiteral("margin_mm"), Number(v.Acceptance.Margin));
         break;
     }
     o.insert(QStringLiteral("verdict"), verdict);
+    // What the verdict rests on: the fitted 5 % quantile, or (fewer than MinReadingsForQuantile) the
+    // readings against c_min; none without c_min.
+    QJsonValue basis;
+    if (v.Kind != ElementVerdictKind::NotSet)
+        basis = v.Acceptance.Basis == VerdictBasis::Readings ? QStringLiteral("readings")
+                                                             : QStringLiteral("quantile");
+    o.insert(QStringLiteral("basis"), basis);
     return o;
 }
 

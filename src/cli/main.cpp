@@ -38,7 +38,8 @@ Commands:
                        out (failed checksums, scan points numbered 0); warnings, with exit
                        status 0, for faults it shows as they stand (an unknown format version,
                        records numbered 0 or 0xFFFFFFFF, impossible dates, covers that are no
-                       number); each kind of fault is one line with its count
+                       number, a required cover with c_min above c_nom minus the deviation);
+                       each kind of fault is one line with its count
   export FILE.expl --table h|d|scan|scan-points [--format csv] [--out FILE]
   export FILE.expl [--table h|d|scan|scan-points] --format xlsx --out FILE
                        the table as CSV or XLSX, as the program exports it, each row with
@@ -95,8 +96,10 @@ Commands:
                        q05_empirical, q10_empirical, q05_normal, q10_normal,
                        q05_lognormal, q10_lognormal, c_min, c_nom, dev_minus, dev_plus,
                        below_c_min and outside_band (numbers of readings), verdict (met,
-                       not_met, too_few or not_set) and margin_mm (the fitted 5 % quantile
-                       minus c_min); values unrounded, null where there is none. Readings
+                       not_met, too_few or not_set), basis (quantile; or readings: below
+                       20 readings one below c_min is not_met, none is too_few; null for
+                       not_set) and margin_mm (the fitted 5 % quantile minus c_min; null
+                       on readings); values unrounded, null where there is none. Readings
                        at or below 0 mm leave a log-normal fit impossible: verdict not_met,
                        margin_mm null and "verdict_reason": "lognormal_fit_impossible".
                        With --elements an array of such objects, each with "element"
@@ -147,8 +150,9 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        пропустила бы записи (неверные контрольные суммы, точки сканов с
                        номером 0); предупреждения с кодом 0 о том, что она показывает как
                        есть (неизвестная версия формата, записи с номером 0 или 0xFFFFFFFF,
-                       невозможные даты, защитный слой не число); каждый вид ошибок -
-                       одна строка с их числом
+                       невозможные даты, защитный слой не число, требуемый слой с c_min
+                       больше c_nom минус отклонение); каждый вид ошибок - одна строка с
+                       их числом
   export ФАЙЛ.expl --table h|d|scan|scan-points [--format csv] [--out ФАЙЛ]
   export ФАЙЛ.expl [--table h|d|scan|scan-points] --format xlsx --out ФАЙЛ
                        таблица в CSV или XLSX, как её экспортирует программа, каждая
@@ -202,8 +206,10 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        cv (sd / mean), median, q05_empirical, q10_empirical, q05_normal,
                        q10_normal, q05_lognormal, q10_lognormal, c_min, c_nom, dev_minus,
                        dev_plus, below_c_min и outside_band (числа показаний), verdict
-                       (met, not_met, too_few или not_set) и margin_mm (5-процентный
-                       квантиль подобранного распределения минус c_min); значения не
+                       (met, not_met, too_few или not_set), basis (quantile; или readings:
+                       при менее 20 показаниях одно ниже c_min дает not_met, ни одного -
+                       too_few; null для not_set) и margin_mm (5-процентный квантиль
+                       подобранного распределения минус c_min; null при readings); значения не
                        округлены, null, где значения нет. Показания 0 мм и меньше
                        исключают логнормальное распределение: verdict not_met, margin_mm
                        null и "verdict_reason": "lognormal_fit_impossible".
@@ -296,6 +302,10 @@ inline constexpr TextPair CheckTimes{"записи с невозможной д�
                                      "records with an impossible date or time"};
 inline constexpr TextPair CheckCovers{"записи, у которых защитный слой не число или бесконечен",
                                       "records whose cover is not a number or is infinite"};
+inline constexpr TextPair CheckProjectRequirement{"требуемый слой проекта: %1",
+                                                  "the project's required cover: %1"};
+inline constexpr TextPair CheckElementRequirement{"требование элемента \"%1\": %2",
+                                                  "the requirement of element \"%1\": %2"};
 inline constexpr TextPair CheckUsable{"%1: годен; предупреждений: %2 (записей: %3)",
                                       "%1: usable; warnings: %2 (%3 records)"};
 inline constexpr TextPair CheckSound{"%1: исправен (записей: %2)", "%1: sound (%2 records)"};
@@ -474,6 +484,18 @@ int RunCheck(const QString &path)
           f.Scan.NumberedMax);
     count(MainText::CheckTimes(), f.H.BadTime, f.D.BadTime, f.Scan.BadTime);
     count(MainText::CheckCovers(), f.H.BadCover, f.D.BadCover, f.Scan.BadCover);
+    // Requirements that the dialogs would refuse (c_min above c_nom − Δc_minus, say) are judged
+    // as they stand: a warning each.
+    CommentPartFile comments;
+    if (comments.Create(view, nullptr)) {
+        const std::uint8_t lang = LangIndex.load();
+        const QString commentPath = comments.Path();
+        for (const RequirementFault &fault :
+             RequirementFaults(ReadElements(commentPath), ReadAcceptance(commentPath), lang))
+            warning(fault.ElementId == 0
+                        ? MainText::CheckProjectRequirement().arg(fault.Text)
+                        : MainText::CheckElementRequirement().arg(fault.ElementName, fault.Text));
+    }
     if (errors != 0)
         return ExitFailed;
     const QString records = QString::number(f.Records());

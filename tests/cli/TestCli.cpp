@@ -1229,7 +1229,7 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
                            "cv",         "median",        "q05_empirical", "q10_empirical", "q05_normal",
                            "q10_normal", "q05_lognormal", "q10_lognormal", "c_min",         "c_nom",
                            "dev_minus",  "dev_plus",      "below_c_min",   "outside_band",  "verdict",
-                           "margin_mm"};
+                           "margin_mm",  "basis"};
     QStringList sorted = keys;
     sorted.sort();
     EXPECT_EQ(deck.keys(), sorted);
@@ -1266,12 +1266,15 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
         EXPECT_NEAR(deck[QLatin1String(v.key)].toDouble(), v.value, 1e-8);
     }
     EXPECT_EQ(deck[QStringLiteral("verdict")].toString(), QStringLiteral("not_met"));
+    EXPECT_EQ(deck[QStringLiteral("basis")].toString(), QStringLiteral("quantile"));
     EXPECT_NEAR(deck[QStringLiteral("margin_mm")].toDouble(), -0.346975447, 1e-8);
 
     const CliRun deckText = Ok(path, {"stats"}, {"--table", "h", "--element", "Deck"});
-    EXPECT_TRUE(deckText.out.contains(QStringLiteral("Evaluation: 5 % quantile = mean − 1.645·s = 34.00 − "
-                                                     "1.645·5.68 = 24.65 mm < c_min 25 mm: not met, short by "
-                                                     "0.35 mm\n")))
+    // Printed with the digits that make it true: 34 − 1.645·5.682 = 24.653 (with 5.68 it would be 24.656).
+    EXPECT_TRUE(
+        deckText.out.contains(QStringLiteral("Evaluation: 5 % quantile = mean − 1.645·s = 34.000 − "
+                                             "1.645·5.682 = 24.65 mm < c_min 25 mm: not met, short by "
+                                             "0.35 mm\n")))
         << deckText.out.toStdString();
     EXPECT_TRUE(deckText.out.startsWith(QStringLiteral("Element: Deck\nCount: 22\n")))
         << deckText.out.toStdString();
@@ -1290,6 +1293,7 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
     EXPECT_EQ(pier[QStringLiteral("n")].toInt(), 3);
     EXPECT_EQ(pier[QStringLiteral("mean")].toDouble(), 52);
     EXPECT_EQ(pier[QStringLiteral("verdict")].toString(), QStringLiteral("too_few"));
+    EXPECT_EQ(pier[QStringLiteral("basis")].toString(), QStringLiteral("readings"));
     EXPECT_TRUE(pier[QStringLiteral("margin_mm")].isNull());
     EXPECT_TRUE(pier[QStringLiteral("outside_band")].isNull());
     const QJsonObject wall = all[2].toObject();
@@ -1298,6 +1302,7 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
     for (const char *key : {"mean", "sd", "min", "q05_normal", "c_min", "below_c_min", "margin_mm"})
         EXPECT_TRUE(wall[QLatin1String(key)].isNull()) << key;
     EXPECT_EQ(wall[QStringLiteral("verdict")].toString(), QStringLiteral("not_set"));
+    EXPECT_TRUE(wall[QStringLiteral("basis")].isNull());
 
     // The whole table: every reading but the excluded one, against the project's requirement.
     const QJsonObject table = JsonOf(Ok(path, {"stats"}, {"--table", "h", "--format", "json"})).object();
@@ -1466,26 +1471,13 @@ TEST_F(CliReport, WritesAPdfASurveyReportInEitherLanguage)
         std::vector<const char *> texts;
     } cases[] = {
         {"en",
-         {"Report on the survey of the concrete cover",
-          "Cover Surveys Ltd",
-          "Object",
-          "Bridge 7",
-          "Client",
-          "Acme Roads",
-          "Kazan",
-          "C-42/2024",
-          "Ivan Petrov",
-          "Summary of the elements",
-          "\u2717 not met (\u22120.3 mm)",
-          "\u2013 too few (+17)",
-          "Without element",
-          "5 % quantile = mean \u2212 1.645\u00b7s = 34.00 \u2212 1.645\u00b75.68 = 24.65 mm",
-          "[Excluded from the evaluation: tie wire]",
-          "[Below c_min 25.0 mm]",
-          "Prepared by",
-          "Checked by",
-          "Anna Sidorova",
-          "elements \u2014 page 1 of "}},
+         {"Report on the survey of the concrete cover", "Cover Surveys Ltd", "Object", "Bridge 7", "Client",
+          "Acme Roads", "Kazan", "C-42/2024", "Ivan Petrov", "Summary of the elements",
+          "\u2717 not met (\u22120.3 mm)", "\u25CB too few readings (3 of 20)", "Without element",
+          // 34 − 1.645·5.68 = 24.656 would not give the printed 24.65; 34 − 1.645·5.682 = 24.653 does.
+          "5 % quantile = mean \u2212 1.645\u00b7s = 34.000 \u2212 1.645\u00b75.682 = 24.65 mm",
+          "[Excluded from the evaluation: tie wire]", "[Below c_min 25.0 mm]", "Prepared by", "Checked by",
+          "Anna Sidorova", "elements \u2014 page 1 of "}},
         {"ru",
          {"Отчет об обследовании", "Заказчик", "Acme Roads", "\u2717 не выполнено", "Без элемента",
           "5 %-квантиль = среднее \u2212 1.645\u00b7s", "Составил", "elements \u2014 страница 1 из "}},

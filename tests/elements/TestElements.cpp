@@ -3,10 +3,16 @@
 
 #include "CoverReadings.h"
 #include "ProjectTestKit.h"
+#include "QtPrinters.h"
 
 #include "app/Profile.h"
 #include "elements/ElementSummary.h"
 #include "elements/Elements.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <random>
 
 using namespace kit;
 
@@ -424,18 +430,18 @@ TEST(ElementVerdicts, Cases)
         const char *Eng;
     } cases[] = {
         {"19 readings", Repeat({{28, 10}, {32, 9}}), Req(25), ElementVerdictKind::TooFew, 1, 0,
-         "too few readings: 1 more needed (to reach 20)"},
+         "too few readings for the quantile test (19 of 20); no reading below c_min"},
         {"none at all",
          {},
          Req(25),
          ElementVerdictKind::TooFew,
          20,
          0,
-         "too few readings: 20 more needed (to reach 20)"},
+         "too few readings for the quantile test (0 of 20); no reading below c_min"},
         {"20 readings, met", Twenty, Req(25), ElementVerdictKind::Met, 0, 1.6245312216398418,
-         "5 % quantile = mean − 1.645·s = 30.00 − 1.645·2.05 = 26.62 mm ≥ c_min 25 mm: met"},
+         "5 % quantile = mean − 1.645·s = 30.000 − 1.645·2.052 = 26.62 mm ≥ c_min 25 mm: met"},
         {"20 readings, not met", Twenty, Req(27), ElementVerdictKind::NotMet, 0, -0.37546877836015824,
-         "5 % quantile = mean − 1.645·s = 30.00 − 1.645·2.05 = 26.62 mm < c_min 27 mm: not met, short by "
+         "5 % quantile = mean − 1.645·s = 30.000 − 1.645·2.052 = 26.62 mm < c_min 27 mm: not met, short by "
          "0.38 mm"},
         {"log-normal fit", Twenty, Req(26.7, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::Met, 0,
          0.043392802717036,
@@ -450,7 +456,8 @@ TEST(ElementVerdicts, Cases)
         {"normal fit with the same zero reading", Repeat({{0, 1}, {30, 19}}), Req(20),
          ElementVerdictKind::NotMet, 0,
          -2.5349954686835, // 28.5 - 1.645 sqrt(45)
-         "5 % quantile = mean − 1.645·s = 28.50 − 1.645·6.71 = 17.47 mm < c_min 20 mm: not met, short by "
+         // 28.5 − 1.645·6.71 = 17.462 would print 17.46; 28.5 − 1.645·6.708 = 17.465 prints 17.47.
+         "5 % quantile = mean − 1.645·s = 28.500 − 1.645·6.708 = 17.47 mm < c_min 20 mm: not met, short by "
          "2.53 mm"},
     };
     for (const auto &c : cases) {
@@ -497,13 +504,13 @@ TEST(ElementVerdicts, ReadingsOfAnElementWithoutExcludedOnesAndTheBandOfTwoDevia
     EXPECT_EQ(v.OutsideBand, 1u);
     EXPECT_EQ(v.Acceptance.BelowMin, 0u);
     EXPECT_EQ(VerdictText(v, LangRus, QStringLiteral(",")),
-              QStringLiteral("мало показаний: нужно ещё 10 (до 20)"));
+              QStringLiteral("мало показаний для оценки по квантилю (10 из 20); ни одного ниже c_min"));
 
     v = EvaluateElement(Twenty, Req(25));
     EXPECT_EQ(
         AcceptanceCalculationText(v, LangRus, QStringLiteral(",")),
         QStringLiteral(
-            "5 %-квантиль = среднее − 1,645·s = 30,00 − 1,645·2,05 = 26,62 мм ≥ c_min 25 мм: выполнено"));
+            "5 %-квантиль = среднее − 1,645·s = 30,000 − 1,645·2,052 = 26,62 мм ≥ c_min 25 мм: выполнено"));
 }
 
 TEST(ElementVerdicts, SummaryGroupsEveryReadingOnceAndJudgesEachGroupByItsRequirement)
@@ -536,7 +543,10 @@ TEST(ElementVerdicts, SummaryGroupsEveryReadingOnceAndJudgesEachGroupByItsRequir
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].Name, QStringLiteral("Slab"));
     EXPECT_EQ(rows[0].Verdict.Stats.Count, 19u);
-    EXPECT_EQ(rows[0].Verdict.Kind, ElementVerdictKind::TooFew);
+    // 19 readings, too few for the quantile, and 21, 22 and 24 lie below c_min 25.
+    EXPECT_EQ(rows[0].Verdict.Kind, ElementVerdictKind::NotMet);
+    EXPECT_EQ(rows[0].Verdict.Acceptance.Basis, VerdictBasis::Readings);
+    EXPECT_EQ(rows[0].Verdict.Acceptance.BelowMin, 3u);
     EXPECT_EQ(rows[0].Verdict.Missing, 1u);
     EXPECT_EQ(rows[1].Verdict.Stats.Count, 4u);
     EXPECT_EQ(rows[1].Verdict.Requirement.CMin, 20.0);
@@ -556,3 +566,148 @@ TEST(ElementVerdicts, SummaryGroupsEveryReadingOnceAndJudgesEachGroupByItsRequir
 }
 
 } // namespace
+
+// ---- Fewer than 20 readings, and a calculation that is true as printed
+
+TEST(ElementVerdicts, BelowTwentyReadingsEachReadingIsJudged)
+{
+    const struct {
+        const char *Name;
+        std::vector<double> Readings;
+        ElementVerdictKind Kind;
+        const char *Eng, *Short, *Rus;
+    } cases[] = {
+        {"15 readings, 8 below c_min 45", Repeat({{44.9, 8}, {50, 7}}), ElementVerdictKind::NotMet,
+         "not met: 8 of 15 readings below c_min 45 mm", "not met (8 of 15 below c_min)",
+         "не выполнено: 8 из 15 показаний ниже c_min 45 мм"},
+        {"15 readings, one on c_min itself", Repeat({{45, 1}, {50, 14}}), ElementVerdictKind::TooFew,
+         "too few readings for the quantile test (15 of 20); no reading below c_min",
+         "too few readings (15 of 20)",
+         "мало показаний для оценки по квантилю (15 из 20); ни одного ниже c_min"},
+        {"19 readings, one below", Repeat({{44.9, 1}, {60, 18}}), ElementVerdictKind::NotMet,
+         "not met: 1 of 19 readings below c_min 45 mm", "not met (1 of 19 below c_min)",
+         "не выполнено: 1 из 19 показаний ниже c_min 45 мм"},
+        {"none at all",
+         {},
+         ElementVerdictKind::TooFew,
+         "too few readings for the quantile test (0 of 20); no reading below c_min",
+         "too few readings (0 of 20)",
+         "мало показаний для оценки по квантилю (0 из 20); ни одного ниже c_min"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ElementVerdict v = EvaluateElement(c.Readings, Req(45));
+        EXPECT_EQ(v.Kind, c.Kind);
+        EXPECT_EQ(v.Acceptance.Basis, VerdictBasis::Readings);
+        EXPECT_EQ(AcceptanceCalculationText(v, LangEng, QStringLiteral(".")), QString::fromUtf8(c.Eng));
+        EXPECT_EQ(VerdictShortText(v, LangEng, QStringLiteral(".")), QString::fromUtf8(c.Short));
+        EXPECT_EQ(VerdictText(v, LangRus, QStringLiteral(",")), QString::fromUtf8(c.Rus));
+    }
+    // From 20 readings on the quantile governs, even with a reading below c_min: 44.9 and 19 × 60
+    // give mean 59.245, s = 3.3765, quantile 53.69, well above 45.
+    const ElementVerdict twenty = EvaluateElement(Repeat({{44.9, 1}, {60, 19}}), Req(45));
+    EXPECT_EQ(twenty.Acceptance.Basis, VerdictBasis::Quantile);
+    EXPECT_EQ(twenty.Kind, ElementVerdictKind::Met);
+    // Not set and too few are told apart in words.
+    EXPECT_EQ(VerdictShortText(EvaluateElement(Twenty, Req({})), LangEng, QStringLiteral(".")),
+              QStringLiteral("c_min not set"));
+}
+
+namespace
+{
+// A printed decimal as a whole number of its last digits and their count: "21.20" is {2120, 2}.
+struct Printed {
+    qint64 Digits = 0;
+    int Decimals = 0;
+};
+
+Printed ParsePrinted(const QString &text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    Printed p;
+    p.Decimals = dot < 0 ? 0 : int(text.size() - dot - 1);
+    QString digits = text;
+    digits.remove(QLatin1Char('.'));
+    p.Digits = digits.toLongLong();
+    return p;
+}
+
+qint64 Pow10(int n)
+{
+    qint64 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+} // namespace
+
+// What a reader of the report does: takes "mean − 1.645·s" as printed, works it out by hand and
+// rounds it as the quantile is printed. On 300 random samples that must give the printed quantile
+// to its last digit, the printed quantile must stand on the side of c_min the verdict says, and the
+// verdict must follow the exact values (here computed in long double, apart from the program).
+TEST(ElementVerdicts, ThePrintedCalculationIsTrueAsPrinted)
+{
+    std::mt19937 random(20261218);
+    const QRegularExpression normal(
+        QStringLiteral(R"(= ([-0-9.]+) − 1\.645·([0-9.]+) = ([-0-9.]+) mm (≥|<) c_min ([0-9.]+) mm: )"));
+    const QRegularExpression logNormal(QStringLiteral(
+        R"(= exp\(([-0-9.]+) − 1\.645·([0-9.]+)\) = ([-0-9.]+) mm (≥|<) c_min ([0-9.]+) mm: )"));
+    int checked = 0;
+    for (int k = 0; k < 300; ++k) {
+        const int n = std::uniform_int_distribution<int>(20, 45)(random);
+        const int centre = std::uniform_int_distribution<int>(250, 600)(random);
+        const int spread = std::uniform_int_distribution<int>(0, 80)(random);
+        std::vector<double> readings;
+        for (int i = 0; i < n; ++i)
+            readings.push_back(std::uniform_int_distribution<int>(centre - spread, centre + spread)(random) /
+                               10.0);
+        const bool log = k % 2 == 1;
+        // c_min near the quantile, so that both verdicts and the close calls occur.
+        long double sum = 0, sumLog = 0;
+        for (const double x : readings) {
+            sum += x;
+            sumLog += std::log((long double)x);
+        }
+        const long double mean = sum / n, meanLog = sumLog / n;
+        long double ss = 0, ssLog = 0;
+        for (const double x : readings) {
+            ss += (x - mean) * (x - mean);
+            ssLog += (std::log((long double)x) - meanLog) * (std::log((long double)x) - meanLog);
+        }
+        const long double q = log ? std::exp(meanLog - 1.645L * std::sqrt(ssLog / (n - 1)))
+                                  : mean - 1.645L * std::sqrt(ss / (n - 1));
+        const int cminTenths =
+            int(std::lround(double(q) * 10)) + std::uniform_int_distribution<int>(-3, 3)(random);
+        ElementRequirement r;
+        r.CMin = cminTenths / 10.0;
+        r.Fit = log ? FitKind::LogNormal : FitKind::Normal;
+        const ElementVerdict v = EvaluateElement(readings, r);
+        const QString text = AcceptanceCalculationText(v, LangEng, QStringLiteral("."));
+        SCOPED_TRACE(text.toStdString());
+        const QRegularExpressionMatch m = (log ? logNormal : normal).match(text);
+        ASSERT_TRUE(m.hasMatch());
+        const Printed a = ParsePrinted(m.captured(1)), s = ParsePrinted(m.captured(2)),
+                      printedQ = ParsePrinted(m.captured(3));
+        ASSERT_EQ(a.Decimals, s.Decimals);
+        if (log) {
+            const long double recomputed =
+                std::exp(m.captured(1).toDouble() - 1.645L * m.captured(2).toDouble());
+            EXPECT_EQ(std::llround(double(recomputed * Pow10(printedQ.Decimals))), printedQ.Digits);
+        } else {
+            // mean − 1.645·s in units of 10^-(decimals + 3), rounded half away from zero.
+            const qint64 exact = 1000 * a.Digits - 1645 * s.Digits;
+            const qint64 unit = Pow10(a.Decimals + 3 - printedQ.Decimals);
+            const qint64 rounded = exact >= 0 ? (exact + unit / 2) / unit : -((-exact + unit / 2) / unit);
+            EXPECT_EQ(rounded, printedQ.Digits);
+        }
+        // The printed quantile on the side of c_min the verdict says, and the verdict by the exact q.
+        const bool met = m.captured(4) == QStringLiteral("≥");
+        const long double printed = (long double)printedQ.Digits / Pow10(printedQ.Decimals);
+        EXPECT_EQ(met, printed >= (long double)cminTenths / 10) << double(printed);
+        if (std::fabs(double(q) - cminTenths / 10.0) > 1e-6) {
+            EXPECT_EQ(met, q >= (long double)cminTenths / 10);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 300);
+}

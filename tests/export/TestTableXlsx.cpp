@@ -274,7 +274,7 @@ TEST_F(Xlsx, ElementsSheetHasALinePerElementWithItsVerdict)
         {{"Cover", "Slab S1", "slab", "Level 2"}, {20, 35, sd, 30, 35 - 1.645 * sd, 25, 0}, "met"},
         {{"Cover", "Wall W1", "wall", ""},
          {3, 22, 2, 20, 22 - 1.645 * 2, 25, 100},
-         "too few readings: 17 more needed (to reach 20)"},
+         "not met: 3 of 3 readings below c_min 25 mm"}, // too few for the quantile, all below c_min
         {{"Cover", "Beam", "beam", ""}, {0, none, none, none, none, none, none}, "requirement not set"},
         {{"Cover", "without element", "", ""}, {2, 50, 0, 50, 50, none, none}, "requirement not set"},
     };

@@ -3,6 +3,7 @@
 
 #include "CoverReadings.h"
 #include "ProjectTestKit.h"
+#include "QtPrinters.h"
 
 #include "stats/Acceptance.h"
 #include "stats/StatsTexts.h"
@@ -85,8 +86,10 @@ TEST(Acceptance, CountsBelowMinimumAndOutsideBand)
         EXPECT_EQ(r.OutsideBand, c.Outside);
         EXPECT_DOUBLE_EQ(r.BelowMinShare, double(c.Below) / 5);
         EXPECT_DOUBLE_EQ(r.OutsideBandShare, double(c.Outside) / 5);
-        EXPECT_EQ(r.Outcome,
-                  c.Settings.CMin ? AcceptanceOutcome::TooSmall : AcceptanceOutcome::NoRequirement);
+        // Five readings are too few for the quantile; one below c_min fails the requirement.
+        EXPECT_EQ(r.Outcome, !c.Settings.CMin ? AcceptanceOutcome::NoRequirement
+                             : c.Below > 0    ? AcceptanceOutcome::NotMet
+                                              : AcceptanceOutcome::TooSmall);
     }
     const AcceptanceResult none = EvaluateAcceptance({}, ComputeSampleStats({}), Requirement(25, 26, 2));
     EXPECT_EQ(none.Count, 0u);
@@ -99,20 +102,24 @@ TEST(Acceptance, EvaluationTexts)
     const AcceptanceResult r = EvaluateAcceptance(Twenty, ComputeSampleStats(Twenty), met);
     EXPECT_EQ(
         EvaluationText(r, met, LangEng, QStringLiteral(".")),
-        QStringLiteral("Met: 5 % quantile 26.62 mm ≥ c_min 25.00 mm, margin 1.62 mm (normal distribution)"));
+        QStringLiteral("Met: 5 % quantile 26.62 mm ≥ c_min 25 mm, margin 1.62 mm (normal distribution)"));
     const AcceptanceSettings notMet = Requirement(27);
     const AcceptanceResult n = EvaluateAcceptance(Twenty, ComputeSampleStats(Twenty), notMet);
     EXPECT_EQ(EvaluationText(n, notMet, LangRus, QStringLiteral(",")),
-              QStringLiteral("Не выполнено: 5 %-квантиль 26,62 мм < c_min 27,00 мм, недостаёт 0,38 мм "
+              QStringLiteral("Не выполнено: 5 %-квантиль 26,62 мм < c_min 27 мм, недостаёт 0,38 мм "
                              "(нормальное распределение)"));
     const std::vector<double> few{24, 31};
     const AcceptanceResult small = EvaluateAcceptance(few, ComputeSampleStats(few), met);
     EXPECT_EQ(EvaluationText(small, met, LangEng, QStringLiteral(".")),
-              QStringLiteral("Sample too small for a quantile evaluation (n = 2, at least 20 needed)"));
+              QStringLiteral("Not met: 1 of 2 readings below c_min 25 mm"));
+    const std::vector<double> fewAbove{25, 31};
+    EXPECT_EQ(EvaluationText(EvaluateAcceptance(fewAbove, ComputeSampleStats(fewAbove), met), met, LangEng,
+                             QStringLiteral(".")),
+              QStringLiteral("Too few readings for the quantile test (2 of 20); no reading below c_min"));
     const AcceptanceSettings band = Requirement(25, 30, 0.5);
     const auto lines = AcceptanceLines(EvaluateAcceptance(few, ComputeSampleStats(few), band), band, LangRus,
                                        QStringLiteral(","));
-    EXPECT_EQ(lines[1].Value, QStringLiteral("30,0 ± 0,5"));
+    EXPECT_EQ(lines[1].Value, QStringLiteral("30 ± 0,5"));    // as entered
     EXPECT_EQ(lines[2].Value, QStringLiteral("1 (50,0 %)"));  // 24 < 25
     EXPECT_EQ(lines[3].Value, QStringLiteral("2 (100,0 %)")); // both outside [29.5, 30.5]
 }

@@ -198,9 +198,8 @@ void TestStatsPane::requiredCoverMarksRowsAndSurvivesUndoSaveOpen()
     QCOMPARE(MarkedRows(f.StringGridH), (std::vector<int>{2, 5}));
     QTRY_COMPARE(Value(pane, "Below c_min"), QStringLiteral("2 (40.0 %)"));
     QCOMPARE(Value(pane, "Outside c_nom ± deviation"), QStringLiteral("3 (60.0 %)")); // 20, 35, 10
-    QCOMPARE(
-        LastLine(pane),
-        QStringLiteral("Evaluation: Sample too small for a quantile evaluation (n = 5, at least 20 needed)"));
+    // Five readings are too few for the quantile, but two of them lie below c_min: not met.
+    QCOMPARE(LastLine(pane), QStringLiteral("Evaluation: Not met: 2 of 5 readings below c_min 22.5 mm"));
     // The mark is more than colour: the cover cell of a marked row carries the red sign, the
     // others do not; the marked row is tinted.
     f.StringGridH->clearSelection();
@@ -684,8 +683,10 @@ void TestStatsPane::elementFilterAndSummary()
     f.StringGridH->Model().SetFilter({RowFilter::OfElement, slab.Id});
     QTRY_COMPARE(pane->Scope(), QStringLiteral("Element \"Slab\": 3 rows (1 excluded)"));
     QCOMPARE(Value(pane, "Count"), QStringLiteral("2"));
-    QCOMPARE(Value(pane, "c_min, mm"), QStringLiteral("22.0"));
-    QCOMPARE(LastLine(pane), QStringLiteral("Evaluation: too few readings: 18 more needed (to reach 20)"));
+    QCOMPARE(Value(pane, "c_min, mm"), QStringLiteral("22")); // as entered
+    QCOMPARE(LastLine(pane),
+             QStringLiteral(
+                 "Evaluation: too few readings for the quantile test (2 of 20); no reading below c_min"));
 
     f.StringGridH->Model().SetFilter({});
     QTRY_VERIFY(pane->Summary()->isVisible());
@@ -695,8 +696,8 @@ void TestStatsPane::elementFilterAndSummary()
     QCOMPARE(pane->Summary()->item(1, 0)->text(), QStringLiteral("without element"));
     QCOMPARE(pane->Summary()->item(1, 2)->text(), QStringLiteral("3"));
     // The verdicts in short beside the names; the project's requirement is not set.
-    QCOMPARE(pane->Summary()->item(0, 1)->text(), QStringLiteral("too few (+18)"));
-    QCOMPARE(pane->Summary()->item(1, 1)->text(), QStringLiteral("not set"));
+    QCOMPARE(pane->Summary()->item(0, 1)->text(), QStringLiteral("too few readings (2 of 20)"));
+    QCOMPARE(pane->Summary()->item(1, 1)->text(), QStringLiteral("c_min not set"));
     QCOMPARE(Value(pane, "Count"), QStringLiteral("5"));
 
     // The verdict stands above the figures, which scroll rather than make the window taller than a

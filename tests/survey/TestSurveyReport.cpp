@@ -192,10 +192,10 @@ TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
         const char *verdict;
     } rows[] = {{"Deck", "60", "✓ met"},
                 {"Wall", "59", "✗ not met ("},
-                {"Pier", "3", "– too few (+17)"},
-                {"Beam", "25", "– not set"},
+                {"Pier", "3", "○ too few readings (3 of 20)"},
+                {"Beam", "25", "– c_min not set"},
                 {"Tie", "25", "✗ no log-normal fit"},
-                {"Without element", "2", "– too few (+18)"}};
+                {"Without element", "2", "○ too few readings (2 of 20)"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         const auto names = CellsWith(first, QString::fromUtf8(r.name));

@@ -83,9 +83,8 @@ std::vector<StatsLine> VerdictLines(const ElementVerdict &v, std::uint8_t lang, 
 {
     using namespace StatsText;
     const ElementRequirement &r = v.Requirement;
-    auto mm = [&](const std::optional<double> &x) {
-        return x ? StatsNumberText(*x, 1, dp) : NotSet.Text(lang);
-    };
+    // Limits as the user gave them.
+    auto mm = [&](const std::optional<double> &x) { return x ? GivenNumberText(*x, dp) : NotSet.Text(lang); };
     auto share = [&](std::size_t n, double part) {
         return QStringLiteral("%1 (%2 %)").arg(n).arg(StatsNumberText(part * 100.0, 1, dp));
     };
@@ -95,14 +94,18 @@ std::vector<StatsLine> VerdictLines(const ElementVerdict &v, std::uint8_t lang, 
         nominal = *r.DevMinus == *r.DevPlus ? mm(r.CNom) + QStringLiteral(" ± ") + mm(r.DevMinus)
                                             : mm(r.CNom) + QStringLiteral(" −") + mm(r.DevMinus) +
                                                   QStringLiteral(" +") + mm(r.DevPlus);
-    return {
+    std::vector<StatsLine> lines{
         {CMin.Text(lang), mm(r.CMin)},
         {CNom.Text(lang), nominal},
         {BelowMin.Text(lang),
          r.CMin ? share(v.Acceptance.BelowMin, v.Acceptance.BelowMinShare) : Dash.Text(lang)},
         {OutsideBand.Text(lang), band ? share(v.OutsideBand, v.OutsideBandShare) : Dash.Text(lang)},
-        {Evaluation.Text(lang), AcceptanceCalculationText(v, lang, dp)},
     };
+    // A requirement from a file that the dialogs would refuse is judged as it stands, and said so.
+    if (const auto fault = CheckRequirement(r))
+        lines.push_back({RequirementFaulty.Text(lang), fault->Text(lang)});
+    lines.push_back({Evaluation.Text(lang), AcceptanceCalculationText(v, lang, dp)});
+    return lines;
 }
 
 AcceptanceSettings ChartSettingsOf(const ElementRequirement &r)

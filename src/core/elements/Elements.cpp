@@ -4,6 +4,7 @@
 #include "app/Profile.h"
 #include "project/CommentSections.h"
 #include "project/Project.h"
+#include "stats/CoverCompare.h"
 #include "stats/StatsTexts.h"
 
 #include <QSet>
@@ -79,9 +80,7 @@ template <class V, class F> Entries SortedEntries(const QHash<QString, V> &map, 
 // A value as the user gave it: no more digits than needed.
 QString Given(double v, const QString &dp)
 {
-    QString t = AcceptanceNumberText(v);
-    t.replace(QLatin1Char('.'), dp);
-    return t;
+    return GivenNumberText(v, dp);
 }
 
 } // namespace
@@ -94,6 +93,20 @@ ElementRequirement RequirementOf(const AcceptanceSettings &project)
 ElementRequirement EffectiveRequirement(const Element &element, const AcceptanceSettings &project)
 {
     return element.Requirement ? *element.Requirement : RequirementOf(project);
+}
+
+std::optional<double> BandLow(const ElementRequirement &r)
+{
+    if (!r.CNom || !r.DevMinus || !r.DevPlus)
+        return std::nullopt;
+    return CoverCompare::Difference(*r.CNom, *r.DevMinus);
+}
+
+std::optional<double> BandHigh(const ElementRequirement &r)
+{
+    if (!r.CNom || !r.DevMinus || !r.DevPlus)
+        return std::nullopt;
+    return CoverCompare::Sum(*r.CNom, *r.DevPlus);
 }
 
 QString ElementKindKey(ElementKind kind)
@@ -187,12 +200,25 @@ std::optional<ElementRefusal> CheckRequirement(const ElementRequirement &r)
             return ElementRefusal{ElementText::Negative, {}};
     if (r.CNom.has_value() != r.DevMinus.has_value() || r.CNom.has_value() != r.DevPlus.has_value())
         return ElementRefusal{ElementText::NeedsNominal, {}};
-    if (r.CMin && r.CNom && *r.CMin > *r.CNom - *r.DevMinus)
+    if (r.CMin && r.CNom && CoverCompare::Above(*r.CMin, *BandLow(r)))
         return ElementRefusal{ElementText::MinAboveBand,
                               AcceptanceNumberText(*r.CMin) + QStringLiteral(" > ") +
                                   AcceptanceNumberText(*r.CNom) + QStringLiteral(" − ") +
                                   AcceptanceNumberText(*r.DevMinus)};
     return std::nullopt;
+}
+
+std::vector<RequirementFault> RequirementFaults(const ProjectElements &elements,
+                                                const AcceptanceSettings &project, std::uint8_t lang)
+{
+    std::vector<RequirementFault> faults;
+    if (const QString fault = CheckAcceptance(project, lang); !fault.isEmpty())
+        faults.push_back({0, {}, fault});
+    for (const Element &e : elements.List)
+        if (e.Requirement)
+            if (const auto refusal = CheckRequirement(*e.Requirement))
+                faults.push_back({e.Id, e.Name, refusal->Text(lang)});
+    return faults;
 }
 
 std::optional<ElementRefusal> CheckExclusionReason(const QString &reason)
@@ -430,11 +456,9 @@ ElementVerdict EvaluateElement(std::span<const double> readings, const ElementRe
     // The band is counted here, with its two deviations; c_min and the quantile by the acceptance.
     const AcceptanceSettings settings{requirement.CMin, {}, {}, requirement.Fit};
     v.Acceptance = EvaluateAcceptance(readings, v.Stats, settings);
-    if (requirement.CNom && requirement.DevMinus && requirement.DevPlus) {
-        const double low = *requirement.CNom - *requirement.DevMinus;
-        const double high = *requirement.CNom + *requirement.DevPlus;
+    if (const auto low = BandLow(requirement), high = BandHigh(requirement); low && high) {
         for (const double x : readings)
-            if (std::isfinite(x) && (x < low || x > high))
+            if (CoverCompare::Below(x, *low) || CoverCompare::Above(x, *high))
                 ++v.OutsideBand;
         if (v.Acceptance.Count > 0)
             v.OutsideBandShare = double(v.OutsideBand) / double(v.Acceptance.Count);
@@ -456,6 +480,10 @@ ElementVerdict EvaluateElement(std::span<const double> readings, const ElementRe
     case AcceptanceOutcome::NotMet:
         v.Kind = v.Acceptance.Outcome == AcceptanceOutcome::Met ? ElementVerdictKind::Met
                                                                 : ElementVerdictKind::NotMet;
+        if (v.Acceptance.Basis == VerdictBasis::Readings) {
+            v.Missing = MinReadingsForQuantile - v.Acceptance.Count;
+            break;
+        }
         if (requirement.Fit == FitKind::LogNormal) {
             std::vector<double> logs;
             logs.reserve(readings.size());
@@ -490,6 +518,80 @@ std::vector<double> ElementReadings(const ProjectElements &elements, CommentBox 
     return readings;
 }
 
+namespace
+{
+bool OnReadings(const ElementVerdict &v)
+{
+    return v.Kind == ElementVerdictKind::NotMet && v.Acceptance.Basis == VerdictBasis::Readings;
+}
+
+bool OnQuantile(const ElementVerdict &v)
+{
+    return (v.Kind == ElementVerdictKind::Met || v.Kind == ElementVerdictKind::NotMet) && !OnReadings(v);
+}
+
+int QuantileDecimalsOf(const ElementVerdict &v)
+{
+    return QuantileDecimals(v.Acceptance.Quantile05, v.Requirement.CMin.value_or(0),
+                            v.Kind == ElementVerdictKind::Met);
+}
+
+// A figure printed with '.' as a whole number of its last digits: "-21.20" gives -2120.
+qint64 DigitsOf(const QString &printed)
+{
+    QString t = printed;
+    t.remove(QLatin1Char('.'));
+    return t.toLongLong();
+}
+
+qint64 PowerOfTen(int n)
+{
+    qint64 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// x / d rounded half away from zero (d > 0).
+qint64 RoundedQuotient(qint64 x, qint64 d)
+{
+    return x >= 0 ? (x + d / 2) / d : -((-x + d / 2) / d);
+}
+
+// The digits mean and s of the normal fit are printed with: the fewest, from 2 on, for which
+// mean − 1.645·s recomputed from the printed figures rounds to the printed quantile. The sums are
+// made on whole numbers of digits, as a reader with a calculator makes them.
+int NormalOperandDecimals(const ElementVerdict &v, int quantileDecimals)
+{
+    const QString dot = QStringLiteral(".");
+    const qint64 q = DigitsOf(StatsNumberText(v.Acceptance.Quantile05, quantileDecimals, dot));
+    const int first = std::max(2, quantileDecimals - 3);
+    for (int d = first; d <= 9; ++d) {
+        const qint64 m = DigitsOf(StatsNumberText(v.FitMean, d, dot));
+        const qint64 s = DigitsOf(StatsNumberText(v.FitStdDev, d, dot));
+        // 1.645 = 1645 / 10³: the result in units of 10^-(d + 3).
+        const qint64 exact = 1000 * m - 1645 * s;
+        if (RoundedQuotient(exact, PowerOfTen(d + 3 - quantileDecimals)) == q)
+            return d;
+    }
+    return 9;
+}
+
+// The same for exp(mean of ln − 1.645·s of ln), from 4 digits on.
+int LogNormalOperandDecimals(const ElementVerdict &v, int quantileDecimals)
+{
+    const QString dot = QStringLiteral(".");
+    const QString q = StatsNumberText(v.Acceptance.Quantile05, quantileDecimals, dot);
+    for (int d = 4; d <= 10; ++d) {
+        const double m = StatsNumberText(v.FitMean, d, dot).toDouble();
+        const double s = StatsNumberText(v.FitStdDev, d, dot).toDouble();
+        if (StatsNumberText(std::exp(m - NormalZ05 * s), quantileDecimals, dot) == q)
+            return d;
+    }
+    return 10;
+}
+} // namespace
+
 QString VerdictText(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
 {
     using namespace ElementText;
@@ -497,13 +599,18 @@ QString VerdictText(const ElementVerdict &v, std::uint8_t lang, const QString &d
     case ElementVerdictKind::NotSet:
         return VerdictNotSet.Text(lang);
     case ElementVerdictKind::TooFew:
-        return VerdictTooFew.Text(lang).arg(v.Missing).arg(MinReadingsForQuantile);
+        return VerdictTooFew.Text(lang).arg(v.Acceptance.Count).arg(MinReadingsForQuantile);
     case ElementVerdictKind::NoFit:
         return VerdictNoFit.Text(lang);
     case ElementVerdictKind::Met:
         return VerdictMet.Text(lang);
     case ElementVerdictKind::NotMet:
-        return VerdictNotMet.Text(lang).arg(StatsNumberText(-v.Acceptance.Margin, 2, dp));
+        if (OnReadings(v))
+            return VerdictBelowMin.Text(lang)
+                .arg(v.Acceptance.BelowMin)
+                .arg(v.Acceptance.Count)
+                .arg(Given(v.Requirement.CMin.value_or(0), dp));
+        return VerdictNotMet.Text(lang).arg(StatsNumberText(-v.Acceptance.Margin, QuantileDecimalsOf(v), dp));
     }
     return {};
 }
@@ -515,13 +622,17 @@ QString VerdictShortText(const ElementVerdict &v, std::uint8_t lang, const QStri
     case ElementVerdictKind::NotSet:
         return ShortNotSet.Text(lang);
     case ElementVerdictKind::TooFew:
-        return ShortTooFew.Text(lang).arg(v.Missing);
+        return ShortTooFew.Text(lang).arg(v.Acceptance.Count).arg(MinReadingsForQuantile);
     case ElementVerdictKind::NoFit:
         return ShortNoFit.Text(lang);
     case ElementVerdictKind::Met:
         return VerdictMet.Text(lang);
     case ElementVerdictKind::NotMet:
-        return ShortNotMet.Text(lang).arg(StatsNumberText(-v.Acceptance.Margin, 1, dp));
+        if (OnReadings(v))
+            return ShortBelowMin.Text(lang).arg(v.Acceptance.BelowMin).arg(v.Acceptance.Count);
+        // One decimal, but never "−0.0" for a shortfall.
+        return ShortNotMet.Text(lang).arg(
+            StatsNumberText(-v.Acceptance.Margin, std::max(1, QuantileDecimalsOf(v) - 1), dp));
     }
     return {};
 }
@@ -529,15 +640,16 @@ QString VerdictShortText(const ElementVerdict &v, std::uint8_t lang, const QStri
 QString AcceptanceCalculationText(const ElementVerdict &v, std::uint8_t lang, const QString &dp)
 {
     using namespace ElementText;
-    if (v.Kind != ElementVerdictKind::Met && v.Kind != ElementVerdictKind::NotMet)
+    if (!OnQuantile(v))
         return VerdictText(v, lang, dp);
     const bool log = v.Requirement.Fit == FitKind::LogNormal;
-    const int decimals = log ? 4 : 2;
+    const int qd = QuantileDecimalsOf(v);
+    const int decimals = log ? LogNormalOperandDecimals(v, qd) : NormalOperandDecimals(v, qd);
     const QString quantile =
         (log ? QuantileLogNormal : QuantileNormal)
             .Text(lang)
             .arg(StatsNumberText(v.FitMean, decimals, dp), StatsNumberText(v.FitStdDev, decimals, dp),
-                 StatsNumberText(v.Acceptance.Quantile05, 2, dp), StatsNumberText(NormalZ05, 3, dp));
+                 StatsNumberText(v.Acceptance.Quantile05, qd, dp), StatsNumberText(NormalZ05, 3, dp));
     const QString against = AgainstMin.Text(lang).arg(v.Kind == ElementVerdictKind::Met ? QStringLiteral("≥")
                                                                                         : QStringLiteral("<"),
                                                       Given(v.Requirement.CMin.value_or(0), dp));

@@ -61,6 +61,11 @@ struct Element {
 // The requirement that applies to the element.
 ElementRequirement EffectiveRequirement(const Element &element, const AcceptanceSettings &project);
 
+// The limits of the band c_nom − Δc_minus ... c_nom + Δc_plus as decimals (43.7 − 4.4 is 39.3);
+// none unless c_nom and both deviations are given.
+std::optional<double> BandLow(const ElementRequirement &requirement);
+std::optional<double> BandHigh(const ElementRequirement &requirement);
+
 // The word a kind is stored (and named on the command line) by: slab, wall, column, beam, other.
 QString ElementKindKey(ElementKind kind);
 std::optional<ElementKind> ElementKindFromKey(const QString &key);
@@ -132,6 +137,16 @@ std::optional<ElementRefusal> CheckElementName(const ProjectElements &elements, 
                                                int exceptId = 0);
 // No negative values; c_nom with both deviations or none of them; c_min ≤ c_nom − Δc_minus.
 std::optional<ElementRefusal> CheckRequirement(const ElementRequirement &requirement);
+
+// A requirement kept in a file that the dialogs would refuse (edited by hand, or written by an
+// older version): the project's (ElementId 0) or an element's own, and what is wrong with it.
+struct RequirementFault {
+    int ElementId = 0;
+    QString ElementName;
+    QString Text;
+};
+std::vector<RequirementFault> RequirementFaults(const ProjectElements &elements,
+                                                const AcceptanceSettings &project, std::uint8_t lang);
 
 namespace ElementText
 {
@@ -229,10 +244,11 @@ ElementsChange ChangeElements(ProjectStore &store, const ProjectElements &elemen
 
 enum class ElementVerdictKind {
     NotSet, // no c_min
-    TooFew, // fewer than MinReadingsForQuantile readings
+    TooFew, // fewer than MinReadingsForQuantile readings, none of them below c_min
     NoFit,  // the log-normal fit cannot be made: a reading at or below zero
     Met,    // the fitted 5 % quantile is at least c_min
-    NotMet, // it lies below c_min
+    NotMet, // it lies below c_min; or, with too few readings for it, a reading does
+            // (Acceptance.Basis tells which)
 };
 
 struct ElementVerdict {
@@ -262,15 +278,22 @@ std::vector<double> ElementReadings(const ProjectElements &elements, CommentBox 
 namespace ElementText
 {
 inline constexpr TextPair VerdictNotSet{"требование не задано", "requirement not set"};
-inline constexpr TextPair VerdictTooFew{"мало показаний: нужно ещё %1 (до %2)",
-                                        "too few readings: %1 more needed (to reach %2)"};
+// %1 readings, %2 MinReadingsForQuantile.
+inline constexpr TextPair VerdictTooFew{
+    "мало показаний для оценки по квантилю (%1 из %2); ни одного ниже c_min",
+    "too few readings for the quantile test (%1 of %2); no reading below c_min"};
+// %1 readings below c_min, %2 readings, %3 c_min.
+inline constexpr TextPair VerdictBelowMin{"не выполнено: %1 из %2 показаний ниже c_min %3 мм",
+                                          "not met: %1 of %2 readings below c_min %3 mm"};
+inline constexpr TextPair ShortBelowMin{"не выполнено (%1 из %2 ниже c_min)",
+                                        "not met (%1 of %2 below c_min)"};
 inline constexpr TextPair VerdictNoFit{
     "логнормальное распределение неприменимо: есть показания не больше 0 мм",
     "log-normal fit not possible: readings at or below 0 mm"};
 inline constexpr TextPair VerdictMet{"выполнено", "met"};
 inline constexpr TextPair ShortNotMet{"не выполнено (−%1 мм)", "not met (−%1 mm)"};
-inline constexpr TextPair ShortTooFew{"мало (+%1)", "too few (+%1)"};
-inline constexpr TextPair ShortNotSet{"не задано", "not set"};
+inline constexpr TextPair ShortTooFew{"мало показаний (%1 из %2)", "too few readings (%1 of %2)"};
+inline constexpr TextPair ShortNotSet{"c_min не задан", "c_min not set"};
 inline constexpr TextPair ShortNoFit{"логнорм. неприменимо", "no log-normal fit"};
 inline constexpr TextPair VerdictNotMet{"не выполнено, недостаёт %1 мм", "not met, short by %1 mm"};
 // %1 mean, %2 standard deviation, %3 quantile, %4 the factor 1.645.
@@ -282,12 +305,16 @@ inline constexpr TextPair QuantileLogNormal{
 inline constexpr TextPair AgainstMin{"%1 c_min %2 мм", "%1 c_min %2 mm"};
 } // namespace ElementText
 
-// The verdict in a few words: "met", "not met, short by 1.25 mm", "too few readings: 3 more
-// needed (to reach 20)", ...
+// The verdict in a few words: "met", "not met, short by 1.25 mm", "not met: 3 of 15 readings
+// below c_min 45 mm", "too few readings for the quantile test (15 of 20); no reading below c_min"...
 QString VerdictText(const ElementVerdict &verdict, std::uint8_t lang, const QString &decimalPoint);
-// The verdict in a word or two, for a column of verdicts: "met", "not met (−1.2 mm)", "too few (+3)".
+// The verdict in a word or two, for a column of verdicts: "met", "not met (−1.2 mm)", "not met (3 of
+// 15 below c_min)", "too few readings (15 of 20)", "c_min not set".
 QString VerdictShortText(const ElementVerdict &verdict, std::uint8_t lang, const QString &decimalPoint);
 // The acceptance with its calculation, e.g. "5 % quantile = mean − 1.645·s = 41.20 − 1.645·6.30 =
-// 30.84 mm ≥ c_min 25 mm: met"; the verdict alone when there is no quantile to show.
+// 30.84 mm ≥ c_min 25 mm: met"; the verdict alone when there is no quantile to show. The figures
+// are printed with the digits it takes for the calculation to be true as printed: recomputed from
+// the printed mean and s, it gives the printed quantile to its last digit, and the printed quantile
+// stands on the side of c_min that the verdict says.
 QString AcceptanceCalculationText(const ElementVerdict &verdict, std::uint8_t lang,
                                   const QString &decimalPoint);

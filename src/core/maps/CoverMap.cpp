@@ -1,6 +1,7 @@
 #include "CoverMap.h"
 
 #include "project/ArchiveRecord.h"
+#include "stats/CoverCompare.h"
 #include "stats/CoverStats.h"
 #include "tables/Comments.h"
 
@@ -92,12 +93,12 @@ bool HasCoverClasses(const ElementRequirement &r)
 
 CoverClass CoverClassOf(double cover, const ElementRequirement &r)
 {
-    if (r.CMin && cover < *r.CMin)
+    if (r.CMin && CoverCompare::Below(cover, *r.CMin))
         return CoverClass::BelowMin;
-    if (HasBand(r)) {
-        if (cover < *r.CNom - *r.DevMinus)
+    if (const auto low = BandLow(r), high = BandHigh(r); low && high) {
+        if (CoverCompare::Below(cover, *low))
             return CoverClass::BelowBand;
-        if (cover > *r.CNom + *r.DevPlus)
+        if (CoverCompare::Above(cover, *high))
             return CoverClass::AboveBand;
     }
     return CoverClass::InBand;

@@ -3,6 +3,7 @@
 #include "app/CodePage.h"
 #include "app/Profile.h"
 #include "project/Project.h"
+#include "stats/CoverCompare.h"
 
 #include <QLocale>
 
@@ -45,21 +46,35 @@ std::optional<QString> FitValue(FitKind fit)
 
 bool BelowMinimum(double reading, const AcceptanceSettings &settings)
 {
-    return settings.CMin && reading < *settings.CMin;
+    return settings.CMin && CoverCompare::Below(reading, *settings.CMin);
+}
+
+std::optional<double> BandLow(const AcceptanceSettings &s)
+{
+    if (!s.CNom || !s.Deviation)
+        return std::nullopt;
+    return CoverCompare::Difference(*s.CNom, *s.Deviation);
+}
+
+std::optional<double> BandHigh(const AcceptanceSettings &s)
+{
+    if (!s.CNom || !s.Deviation)
+        return std::nullopt;
+    return CoverCompare::Sum(*s.CNom, *s.Deviation);
 }
 
 AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const SampleStats &stats,
                                     const AcceptanceSettings &settings)
 {
     AcceptanceResult r;
+    const std::optional<double> low = BandLow(settings), high = BandHigh(settings);
     for (const double x : readings) {
         if (!std::isfinite(x))
             continue;
         ++r.Count;
         if (BelowMinimum(x, settings))
             ++r.BelowMin;
-        if (settings.CNom && settings.Deviation &&
-            (x < *settings.CNom - *settings.Deviation || x > *settings.CNom + *settings.Deviation))
+        if (low && (CoverCompare::Below(x, *low) || CoverCompare::Above(x, *high)))
             ++r.OutsideBand;
     }
     if (r.Count > 0) {
@@ -70,14 +85,23 @@ AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const Samp
         r.Outcome = AcceptanceOutcome::NoRequirement;
         return r;
     }
+    if (r.Count < MinReadingsForQuantile) {
+        // Too few for the quantile, yet each reading can be judged: one below c_min fails.
+        r.Basis = VerdictBasis::Readings;
+        r.Outcome = r.BelowMin > 0 ? AcceptanceOutcome::NotMet : AcceptanceOutcome::TooSmall;
+        return r;
+    }
     const double q = settings.Fit == FitKind::LogNormal ? stats.Q05LogNormal : stats.Q05Normal;
-    if (r.Count < MinReadingsForQuantile || !std::isfinite(q)) {
+    if (!std::isfinite(q)) {
         r.Outcome = AcceptanceOutcome::TooSmall;
         return r;
     }
     r.Quantile05 = q;
-    r.Margin = q - *settings.CMin;
-    r.Outcome = r.Margin >= 0 ? AcceptanceOutcome::Met : AcceptanceOutcome::NotMet;
+    const bool met = !CoverCompare::Below(q, *settings.CMin);
+    // Equal to the resolution of the comparison is equal: no margin of −4e-14 mm.
+    const bool equal = met && !CoverCompare::Above(q, *settings.CMin);
+    r.Margin = equal ? 0.0 : q - *settings.CMin;
+    r.Outcome = met ? AcceptanceOutcome::Met : AcceptanceOutcome::NotMet;
     return r;
 }
 
@@ -122,19 +146,24 @@ bool WriteAcceptance(const QString &commentPath, const AcceptanceSettings &setti
 
 QString CheckAcceptance(const AcceptanceSettings &s)
 {
+    return CheckAcceptance(s, LangIndex.load(std::memory_order_relaxed));
+}
+
+QString CheckAcceptance(const AcceptanceSettings &s, std::uint8_t lang)
+{
     static constexpr TextPair Negative{"Значения не могут быть отрицательными.",
                                        "Values cannot be negative."};
     static constexpr TextPair NeedsBoth{"Для допуска укажите и номинальный слой, и отклонение.",
                                         "For the tolerance give both the nominal cover and the deviation."};
     for (const auto &v : {s.CMin, s.CNom, s.Deviation})
         if (v && (!std::isfinite(*v) || *v < 0))
-            return Negative.Text();
+            return Negative.Text(lang);
     if (s.CNom.has_value() != s.Deviation.has_value())
-        return NeedsBoth.Text();
+        return NeedsBoth.Text(lang);
     static constexpr TextPair MinAboveBand{"c_min должен быть не больше c_nom − отклонение: ",
                                            "c_min must not exceed c_nom − deviation: "};
-    if (s.CMin && s.CNom && *s.CMin > *s.CNom - *s.Deviation)
-        return MinAboveBand.Text() + AcceptanceNumberText(*s.CMin) + QStringLiteral(" > ") +
+    if (s.CMin && s.CNom && CoverCompare::Above(*s.CMin, *BandLow(s)))
+        return MinAboveBand.Text(lang) + AcceptanceNumberText(*s.CMin) + QStringLiteral(" > ") +
                AcceptanceNumberText(*s.CNom) + QStringLiteral(" − ") + AcceptanceNumberText(*s.Deviation);
     return {};
 }

@@ -31,10 +31,15 @@ inline constexpr std::size_t MinReadingsForQuantile = 20;
 
 enum class AcceptanceOutcome {
     NoRequirement, // no c_min given
-    TooSmall,      // fewer readings than MinReadingsForQuantile
+    TooSmall,      // fewer readings than MinReadingsForQuantile and none below c_min (or no fit)
     Met,           // the fitted 5 % quantile is at least c_min
-    NotMet,        // the fitted 5 % quantile lies below c_min
+    NotMet,        // the fitted 5 % quantile lies below c_min, or (too few readings for the
+                   // quantile) a reading does
 };
+
+// What a verdict rests on: the fitted 5 % quantile (from MinReadingsForQuantile readings on), or,
+// with fewer readings, the readings themselves: any one below c_min fails the requirement.
+enum class VerdictBasis { Quantile, Readings };
 
 struct AcceptanceResult {
     std::size_t Count = 0;
@@ -45,13 +50,19 @@ struct AcceptanceResult {
     std::size_t OutsideBand = 0;
     double OutsideBandShare = 0;
     AcceptanceOutcome Outcome = AcceptanceOutcome::NoRequirement;
-    // For Met and NotMet: the fitted 5 % quantile and its distance to c_min (negative: short by).
+    VerdictBasis Basis = VerdictBasis::Quantile;
+    // For Met and NotMet on the quantile: the fitted 5 % quantile and its distance to c_min
+    // (negative: short by; 0 when they are equal to 0.1 µm).
     double Quantile05 = 0;
     double Margin = 0;
 };
 
-// True when the reading lies below c_min.
+// True when the reading lies below c_min (compared as given: CoverCompare).
 bool BelowMinimum(double reading, const AcceptanceSettings &settings);
+// The limits of the band c_nom − Δ ... c_nom + Δ as decimals (43.7 − 4.4 is 39.3); none without
+// c_nom and Δ.
+std::optional<double> BandLow(const AcceptanceSettings &settings);
+std::optional<double> BandHigh(const AcceptanceSettings &settings);
 // The readings against the requirement; stats are those of the same readings.
 AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const SampleStats &stats,
                                     const AcceptanceSettings &settings);
@@ -75,8 +86,9 @@ bool WriteAcceptance(const QString &commentPath, const AcceptanceSettings &setti
 // A number as the file keeps it: a point as decimal separator, no more digits than needed.
 QString AcceptanceNumberText(double value);
 
-// Faults in settings entered by the user; empty when they can be used.
+// Faults in settings entered by the user (or found in a file); empty when they can be used.
 QString CheckAcceptance(const AcceptanceSettings &settings);
+QString CheckAcceptance(const AcceptanceSettings &settings, std::uint8_t lang);
 
 inline constexpr UndoTexts UndoTextsAcceptance{
     {"Изменение требуемого защитного слоя отменено", "Change of the required cover undone"},

@@ -1,5 +1,7 @@
 #include "StatsTexts.h"
 
+#include "stats/CoverCompare.h"
+
 #include <cmath>
 
 QString StatsNumberText(double value, int decimals, const QString &decimalPoint)
@@ -12,6 +14,28 @@ QString StatsNumberText(double value, int decimals, const QString &decimalPoint)
         t.remove(0, 1);
     t.replace(QLatin1Char('.'), decimalPoint);
     return t;
+}
+
+QString GivenNumberText(double value, const QString &decimalPoint)
+{
+    QString t = AcceptanceNumberText(value);
+    t.replace(QLatin1Char('.'), decimalPoint);
+    return t;
+}
+
+int QuantileDecimals(double quantile, double cMin, bool met)
+{
+    const auto limit = CoverCompare::Units(cMin);
+    int decimals = 2;
+    for (; decimals < 6 && limit; ++decimals) {
+        // The printed figure, to 0.1 µm: it has at most 4 decimals here (6 only when nothing less
+        // tells the sides apart, which a verdict to 0.1 µm never needs).
+        const auto printed =
+            CoverCompare::Units(StatsNumberText(quantile, decimals, QStringLiteral(".")).toDouble());
+        if (!printed || (met ? *printed >= *limit : *printed < *limit))
+            break;
+    }
+    return decimals;
 }
 
 std::vector<StatsLine> SampleStatsLines(const SampleStats &s, std::uint8_t lang, const QString &dp)
@@ -46,17 +70,22 @@ QString EvaluationText(const AcceptanceResult &r, const AcceptanceSettings &sett
     case AcceptanceOutcome::NoRequirement:
         return NoRequirement.Text(lang);
     case AcceptanceOutcome::TooSmall:
+        if (r.Basis == VerdictBasis::Readings)
+            return TooFewNoneBelow.Text(lang).arg(r.Count).arg(MinReadingsForQuantile);
         return TooSmall.Text(lang).arg(r.Count).arg(MinReadingsForQuantile);
     case AcceptanceOutcome::Met:
-        return Met.Text(lang).arg(StatsNumberText(r.Quantile05, 2, dp),
-                                  StatsNumberText(settings.CMin.value_or(0), 2, dp),
-                                  StatsNumberText(r.Margin, 2, dp)) +
+    case AcceptanceOutcome::NotMet: {
+        const double cMin = settings.CMin.value_or(0);
+        const bool met = r.Outcome == AcceptanceOutcome::Met;
+        if (r.Basis == VerdictBasis::Readings)
+            return NotMetReadings.Text(lang).arg(r.BelowMin).arg(r.Count).arg(GivenNumberText(cMin, dp));
+        const int decimals = QuantileDecimals(r.Quantile05, cMin, met);
+        return (met ? Met : NotMet)
+                   .Text(lang)
+                   .arg(StatsNumberText(r.Quantile05, decimals, dp), GivenNumberText(cMin, dp),
+                        StatsNumberText(met ? r.Margin : -r.Margin, decimals, dp)) +
                fit;
-    case AcceptanceOutcome::NotMet:
-        return NotMet.Text(lang).arg(StatsNumberText(r.Quantile05, 2, dp),
-                                     StatsNumberText(settings.CMin.value_or(0), 2, dp),
-                                     StatsNumberText(-r.Margin, 2, dp)) +
-               fit;
+    }
     }
     return {};
 }
@@ -65,19 +94,22 @@ std::vector<StatsLine> AcceptanceLines(const AcceptanceResult &r, const Acceptan
                                        std::uint8_t lang, const QString &dp)
 {
     using namespace StatsText;
-    auto mm = [&](const std::optional<double> &v) {
-        return v ? StatsNumberText(*v, 1, dp) : NotSet.Text(lang);
-    };
+    // Limits as the user gave them.
+    auto mm = [&](const std::optional<double> &v) { return v ? GivenNumberText(*v, dp) : NotSet.Text(lang); };
     auto share = [&](std::size_t n, double part) {
         return QStringLiteral("%1 (%2 %)").arg(n).arg(StatsNumberText(part * 100.0, 1, dp));
     };
     const bool band = settings.CNom && settings.Deviation;
-    return {
+    std::vector<StatsLine> lines{
         {CMin.Text(lang), mm(settings.CMin)},
         {CNom.Text(lang),
          band ? mm(settings.CNom) + QStringLiteral(" ± ") + mm(settings.Deviation) : NotSet.Text(lang)},
         {BelowMin.Text(lang), settings.CMin ? share(r.BelowMin, r.BelowMinShare) : Dash.Text(lang)},
         {OutsideBand.Text(lang), band ? share(r.OutsideBand, r.OutsideBandShare) : Dash.Text(lang)},
-        {Evaluation.Text(lang), EvaluationText(r, settings, lang, dp)},
     };
+    // A requirement from a file that the dialog would refuse is judged as it stands, and said so.
+    if (const QString fault = CheckAcceptance(settings, lang); !fault.isEmpty())
+        lines.push_back({RequirementFaulty.Text(lang), fault});
+    lines.push_back({Evaluation.Text(lang), EvaluationText(r, settings, lang, dp)});
+    return lines;
 }

@@ -33,10 +33,18 @@ inline constexpr TextPair CNom{"c_nom ± отклонение, мм", "c_nom ± 
 inline constexpr TextPair BelowMin{"Ниже c_min", "Below c_min"};
 inline constexpr TextPair OutsideBand{"Вне c_nom ± отклонение", "Outside c_nom ± deviation"};
 inline constexpr TextPair Evaluation{"Оценка", "Evaluation"};
+inline constexpr TextPair RequirementFaulty{"Требование противоречиво", "Requirement inconsistent"};
 inline constexpr TextPair NotSet{"не задано", "not set"};
 inline constexpr TextPair NoRequirement{"c_min не задан", "c_min not set"};
 inline constexpr TextPair TooSmall{"Выборка слишком мала для оценки по квантилю (n = %1, нужно не менее %2)",
                                    "Sample too small for a quantile evaluation (n = %1, at least %2 needed)"};
+// %1 readings, %2 MinReadingsForQuantile.
+inline constexpr TextPair TooFewNoneBelow{
+    "Мало показаний для оценки по квантилю (%1 из %2); ни одного ниже c_min",
+    "Too few readings for the quantile test (%1 of %2); no reading below c_min"};
+// %1 readings below c_min, %2 readings, %3 c_min.
+inline constexpr TextPair NotMetReadings{"Не выполнено: %1 из %2 показаний ниже c_min %3 мм",
+                                         "Not met: %1 of %2 readings below c_min %3 mm"};
 inline constexpr TextPair Met{"Выполнено: 5 %-квантиль %1 мм ≥ c_min %2 мм, запас %3 мм",
                               "Met: 5 % quantile %1 mm ≥ c_min %2 mm, margin %3 mm"};
 inline constexpr TextPair NotMet{"Не выполнено: 5 %-квантиль %1 мм < c_min %2 мм, недостаёт %3 мм",
@@ -54,6 +62,11 @@ struct StatsLine {
 
 // A number with the given decimals and separator; a dash for NaN.
 QString StatsNumberText(double value, int decimals, const QString &decimalPoint);
+// A value as the user gave it (a limit, a requirement): no more digits than needed.
+QString GivenNumberText(double value, const QString &decimalPoint);
+// The decimals (2 to 6) a quantile is printed with so that the printed figure stands on the side
+// of c_min the verdict says: 24.996 against c_min 25 is not printed as 25.00.
+int QuantileDecimals(double quantile, double cMin, bool met);
 
 // The statistics lines: count, minimum, maximum, mean, standard deviation, coefficient of
 // variation, median and the six quantiles.

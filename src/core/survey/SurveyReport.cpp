@@ -3,6 +3,7 @@
 #include "app/Profile.h"
 #include "elements/ElementSummary.h"
 #include "reports/ReportSource.h"
+#include "stats/CoverCompare.h"
 #include "stats/CoverStats.h"
 #include "stats/StatsTexts.h"
 #include "tables/TableCsv.h"
@@ -363,7 +364,7 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
     for (const SurveyReading &r : e.Readings) {
         QString cover = Num(r.Cover, dp);
         QString comment = ReportCommentWithExclusion(r.Comment, r.Excluded, lang);
-        if (!r.Excluded && e.Requirement.CMin && r.Cover < *e.Requirement.CMin) {
+        if (!r.Excluded && e.Requirement.CMin && CoverCompare::Below(r.Cover, *e.Requirement.CMin)) {
             cover += QString::fromUtf16(ReportText::BelowMinSign);
             const QString note = ReportText::BelowMinNote.Text(lang).arg(Num(*e.Requirement.CMin, dp));
             comment = comment.isEmpty() ? note : note + QLatin1Char(' ') + comment;
@@ -502,9 +503,10 @@ QString MarkedVerdictText(const ElementVerdict &verdict, std::uint8_t lang, cons
     // A log-normal fit that cannot be made fails the requirement, as the verdicts elsewhere count it.
     const bool failed =
         verdict.Kind == ElementVerdictKind::NotMet || verdict.Kind == ElementVerdictKind::NoFit;
-    const char16_t *mark = verdict.Kind == ElementVerdictKind::Met ? SurveyReportText::MetMark
-                           : failed                                ? SurveyReportText::NotMetMark
-                                                                   : SurveyReportText::OpenMark;
+    const char16_t *mark = verdict.Kind == ElementVerdictKind::Met      ? SurveyReportText::MetMark
+                           : failed                                     ? SurveyReportText::NotMetMark
+                           : verdict.Kind == ElementVerdictKind::TooFew ? SurveyReportText::TooFewMark
+                                                                        : SurveyReportText::OpenMark;
     return QString::fromUtf16(mark) + VerdictShortText(verdict, lang, decimalPoint);
 }
 

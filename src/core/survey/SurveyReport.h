@@ -50,7 +50,8 @@ inline constexpr TextPair CheckedBy{"Проверил", "Checked by"};
 // Marks of the verdicts that read without colour.
 inline constexpr const char16_t *MetMark = u"\u2713 ";
 inline constexpr const char16_t *NotMetMark = u"\u2717 ";
-inline constexpr const char16_t *OpenMark = u"\u2013 ";
+inline constexpr const char16_t *OpenMark = u"\u2013 ";   // no c_min: nothing to judge
+inline constexpr const char16_t *TooFewMark = u"\u25CB "; // too few readings, none below c_min
 } // namespace SurveyReportText
 
 // One reading as the report lists it.

@@ -1,5 +1,6 @@
 #include "GridModel.h"
 
+#include "stats/CoverCompare.h"
 #include "stats/CoverStats.h"
 
 #include <QLocale>
@@ -262,7 +263,7 @@ bool GridModel::BelowLimit(int row) const
     const std::optional<double> limit = LimitOfRow(row);
     const TableRow *r = limit ? RowAt(row) : nullptr;
     // A reading left out of the evaluation is not judged.
-    return r && CoverReading(r->Record) < *limit && !(elements_ && ExclusionOfRow(row));
+    return r && CoverCompare::Below(CoverReading(r->Record), *limit) && !(elements_ && ExclusionOfRow(row));
 }
 
 std::optional<double> GridModel::LimitOfRow(int row) const

@@ -90,9 +90,10 @@ std::vector<LegendEntry> LegendOf(const MapFigureInput &input, const Colouring &
     const QString &dp = input.DecimalPoint;
     if (colouring.Classes) {
         const ElementRequirement &r = input.Requirement;
+        // The band's limits as decimals: 43.7 − 4.4 is printed 39.3.
         const bool band = r.CNom && r.DevMinus && r.DevPlus;
-        const double low = band ? *r.CNom - *r.DevMinus : 0;
-        const double high = band ? *r.CNom + *r.DevPlus : 0;
+        const double low = BandLow(r).value_or(0);
+        const double high = BandHigh(r).value_or(0);
         const auto add = [&](CoverClass c, const QString &range) {
             entries.push_back(
                 {ColorOf(CoverClassColour(c)), PatternOf(c), false,
