@@ -575,8 +575,9 @@ int RunStats(const StatsRequest &request)
         ElementVerdict verdict = SurveyVerdict(all);
         evaluated.push_back({QString(), std::move(all), std::move(verdict)});
     } else {
-        const Element *only = nullptr;
-        if (request.Of == StatsRequest::Scope::Element && !(only = FindOrSay(elements, request.Element)))
+        const Element *only =
+            request.Of == StatsRequest::Scope::Element ? FindOrSay(elements, request.Element) : nullptr;
+        if (request.Of == StatsRequest::Scope::Element && !only)
             return ExitFailed;
         // The elements' readings as the survey report gathers them: tables H and D pooled, or the
         // one table asked for.
