@@ -5,6 +5,7 @@
 #include "elements/ElementSummary.h"
 #include "maps/MapPaint.h"
 #include "stats/StatsTexts.h"
+#include "survey/SurveyReport.h"
 #include "tables/TableRows.h"
 
 #include <QJsonArray>
@@ -58,6 +59,7 @@ inline constexpr TextPair GridSet{
     "сетка элемента %1: %2 × %3 ячеек, шаг %4 × %5 мм, начало %6, путь %7, вдоль %8",
     "grid of element %1: %2 × %3 cells, spacing %4 × %5 mm, origin %6, path %7, along %8"};
 inline constexpr TextPair MapNotWritten{"карту не удалось записать", "the map could not be written"};
+inline constexpr TextPair ExcludedReading{"%1: %2 мм, %3", "%1: %2 mm, %3"};
 } // namespace CliText
 
 CommentBox BoxOf(TableKind table)
@@ -231,6 +233,16 @@ struct ProjectRead {
             records.push_back(row.Record);
         return records;
     }
+
+    // The rows of a table, as the table shows them.
+    TableRows Rows(TableKind table) const
+    {
+        std::vector<TableRow> read;
+        TableRowsOf(View, table, LangIndex.load(), read);
+        TableRows rows(table);
+        rows.Append(read);
+        return rows;
+    }
 };
 
 QJsonValue Number(double v)
@@ -276,8 +288,23 @@ QString RequirementText(const ElementRequirement &r, std::uint8_t lang)
 
 // ---- stats
 
-QJsonObject StatsJson(const ElementVerdict &v)
+// The table of a reading as stats names it: "h", "d".
+QString TableKey(CommentBox table)
 {
+    return SurveyTableLetter(table).toLower();
+}
+
+// Readings evaluated together: an element's, or a whole table's (Id 0), with the tables they are
+// pooled from and those left out.
+struct StatsOf {
+    QString Name; // empty for a whole table
+    SurveyElement Readings;
+    ElementVerdict Verdict;
+};
+
+QJsonObject StatsJson(const StatsOf &of)
+{
+    const ElementVerdict &v = of.Verdict;
     const SampleStats &s = v.Stats;
     const ElementRequirement &r = v.Requirement;
     QJsonObject o{
@@ -332,11 +359,24 @@ QJsonObject StatsJson(const ElementVerdict &v)
         basis = v.Acceptance.Basis == VerdictBasis::Readings ? QStringLiteral("readings")
                                                              : QStringLiteral("quantile");
     o.insert(QStringLiteral("basis"), basis);
+    QJsonArray tables;
+    for (const CommentBox t : of.Readings.Tables)
+        tables.append(TableKey(t));
+    o.insert(QStringLiteral("tables"), tables);
+    QJsonArray excluded;
+    for (const SurveyReading *r : ExcludedReadings(of.Readings))
+        excluded.append(QJsonObject{{QStringLiteral("table"), TableKey(r->Table)},
+                                    {QStringLiteral("number"), qint64(r->Record)},
+                                    {QStringLiteral("cover"), Number(r->Cover)},
+                                    {QStringLiteral("reason"), *r->Excluded}});
+    o.insert(QStringLiteral("excluded"), qint64(excluded.size()));
+    o.insert(QStringLiteral("excluded_readings"), excluded);
     return o;
 }
 
-void PrintStatsText(const ElementVerdict &v)
+void PrintStatsText(const StatsOf &of)
 {
+    const ElementVerdict &v = of.Verdict;
     const std::uint8_t lang = LangIndex.load();
     const QString dp = DecimalPoint();
     const ElementRequirement &r = v.Requirement;
@@ -356,6 +396,12 @@ void PrintStatsText(const ElementVerdict &v)
     lines.push_back({StatsText::Evaluation.Text(lang), AcceptanceCalculationText(v, lang, dp)});
     for (const StatsLine &line : lines)
         PrintOut(QStringLiteral("%1: %2").arg(line.Label, line.Value));
+    PrintOut(SurveyTablesText(of.Readings, lang));
+    const std::vector<const SurveyReading *> excluded = ExcludedReadings(of.Readings);
+    PrintOut(ElementText::ExcludedTip.Text(lang) + QString::number(excluded.size()));
+    for (const SurveyReading *r : excluded)
+        PrintOut(QStringLiteral("  ") + CliText::ExcludedReading.Text(lang).arg(
+                                            r->Number, StatsNumberText(r->Cover, 1, dp), *r->Excluded));
 }
 
 } // namespace
@@ -366,15 +412,19 @@ int RunElementList(const QString &path, OutputFormat format)
     if (!project.Open(path))
         return ExitFailed;
     const ProjectElements &elements = project.Elements;
-    // Rows of each element by table.
-    std::map<int, std::array<int, 3>> counts;
+    // Rows of each element by table, and those of them left out of the evaluation.
+    std::map<int, std::array<int, 3>> counts, excluded;
     const TableKind tables[] = {TableKind::H, TableKind::D, TableKind::Scan};
     for (std::size_t t = 0; t < std::size(tables); ++t) {
         std::vector<TableRow> rows;
         TableRowsOf(project.View, tables[t], LangIndex.load(), rows);
         for (const TableRow &row : rows)
-            if (const Element *e = elements.ElementOf(BoxOf(tables[t]), RecordCommentKeyOf(row.Record)))
+            if (const QString key = RecordCommentKeyOf(row.Record);
+                const Element *e = elements.ElementOf(BoxOf(tables[t]), key)) {
                 ++counts[e->Id][t];
+                if (elements.ExclusionOf(BoxOf(tables[t]), key))
+                    ++excluded[e->Id][t];
+            }
     }
     const std::uint8_t lang = LangIndex.load();
     if (format == OutputFormat::Json) {
@@ -382,6 +432,7 @@ int RunElementList(const QString &path, OutputFormat format)
         for (const Element &e : elements.List) {
             const ElementRequirement r = EffectiveRequirement(e, project.Acceptance);
             const std::array<int, 3> n = counts[e.Id];
+            const std::array<int, 3> x = excluded[e.Id];
             list.append(QJsonObject{
                 {QStringLiteral("name"), e.Name},
                 {QStringLiteral("kind"), ElementKindKey(e.Kind)},
@@ -395,6 +446,10 @@ int RunElementList(const QString &path, OutputFormat format)
                 {QStringLiteral("counts"), QJsonObject{{QStringLiteral("h"), n[0]},
                                                        {QStringLiteral("d"), n[1]},
                                                        {QStringLiteral("scan"), n[2]}}},
+                {QStringLiteral("excluded"), QJsonObject{{QStringLiteral("h"), x[0]},
+                                                         {QStringLiteral("d"), x[1]},
+                                                         {QStringLiteral("scan"), x[2]}}},
+                {QStringLiteral("grid"), e.Grid ? QJsonValue(GridValueText(*e.Grid)) : QJsonValue()},
             });
         }
         return PrintJson(QJsonDocument(list)) ? ExitOk : ExitFailed;
@@ -509,56 +564,68 @@ int RunStats(const StatsRequest &request)
     if (!project.Open(request.Path))
         return ExitFailed;
     const ProjectElements &elements = project.Elements;
-    const CommentBox box = BoxOf(request.Table);
-    const std::vector<ArchiveRecord> records = project.Records(request.Table);
+    const QString dp = DecimalPoint();
 
-    // The verdicts with the names of their elements (empty for the whole table).
-    std::vector<std::pair<QString, ElementVerdict>> verdicts;
-    switch (request.Of) {
-    case StatsRequest::Scope::Table: {
-        std::vector<double> readings;
-        readings.reserve(records.size());
-        for (const ArchiveRecord &r : records)
-            if (!elements.ExclusionOf(box, RecordCommentKeyOf(r)))
-                readings.push_back(CoverReading(r));
-        verdicts.emplace_back(QString(), EvaluateElement(readings, RequirementOf(project.Acceptance)));
-        break;
-    }
-    case StatsRequest::Scope::Element: {
-        const Element *e = FindOrSay(elements, request.Element);
-        if (!e)
+    std::vector<StatsOf> evaluated;
+    if (request.Of == StatsRequest::Scope::Table) {
+        // Every reading of the table, whatever its element, against the project's requirement.
+        const TableKind table = request.Table.value_or(TableKind::H);
+        const CommentBox box = BoxOf(table);
+        SurveyElement all{0, {}, ElementKind::Other, {}, RequirementOf(project.Acceptance), {}, {}, {box}};
+        for (const ArchiveRecord &r : project.Records(table))
+            all.Readings.push_back({SurveyTableLetter(box) + QLatin1Char(' ') + QString::number(r.Number()),
+                                    {},
+                                    {},
+                                    CoverReading(r),
+                                    {},
+                                    elements.ExclusionOf(box, RecordCommentKeyOf(r)),
+                                    box,
+                                    r.Number()});
+        ElementVerdict verdict = SurveyVerdict(all);
+        evaluated.push_back({QString(), std::move(all), std::move(verdict)});
+    } else {
+        const Element *only =
+            request.Of == StatsRequest::Scope::Element ? FindOrSay(elements, request.Element) : nullptr;
+        if (request.Of == StatsRequest::Scope::Element && !only)
             return ExitFailed;
-        verdicts.emplace_back(e->Name, EvaluateElement(ElementReadings(elements, box, e->Id, records),
-                                                       EffectiveRequirement(*e, project.Acceptance)));
-        break;
-    }
-    case StatsRequest::Scope::Elements:
-        for (ElementSummaryRow &row : SummarizeElements(elements, project.Acceptance, box, records))
-            if (row.Id != 0) // the readings without element are no element of the list
-                verdicts.emplace_back(row.Name, std::move(row.Verdict));
-        break;
+        // The elements' readings as the survey report gathers them: tables H and D pooled, or the
+        // one table asked for.
+        const bool withH = !request.Table || *request.Table == TableKind::H;
+        const bool withD = !request.Table || *request.Table == TableKind::D;
+        const TableRows h = withH ? project.Rows(TableKind::H) : TableRows(TableKind::H);
+        const TableRows d = withD ? project.Rows(TableKind::D) : TableRows(TableKind::D);
+        for (SurveyElement &e :
+             SurveyElementsOf(elements, project.Acceptance, h, d, project.Comments.Path(), dp, nullptr)) {
+            if (e.Id == 0 || (only && e.Id != only->Id)) // the readings without element are no element
+                continue;
+            if (request.Table)
+                e.Tables = {BoxOf(*request.Table)};
+            ElementVerdict verdict = SurveyVerdict(e);
+            const QString name = e.Name;
+            evaluated.push_back({name, std::move(e), std::move(verdict)});
+        }
     }
 
     if (request.Format == OutputFormat::Json) {
         if (request.Of != StatsRequest::Scope::Elements)
-            return PrintJson(QJsonDocument(StatsJson(verdicts.front().second))) ? ExitOk : ExitFailed;
+            return PrintJson(QJsonDocument(StatsJson(evaluated.front()))) ? ExitOk : ExitFailed;
         QJsonArray list;
-        for (const auto &[name, verdict] : verdicts) {
-            QJsonObject o = StatsJson(verdict);
-            o.insert(QStringLiteral("element"), name);
+        for (const StatsOf &of : evaluated) {
+            QJsonObject o = StatsJson(of);
+            o.insert(QStringLiteral("element"), of.Name);
             list.append(o);
         }
         return PrintJson(QJsonDocument(list)) ? ExitOk : ExitFailed;
     }
     const std::uint8_t lang = LangIndex.load();
-    if (request.Of == StatsRequest::Scope::Elements && verdicts.empty())
+    if (request.Of == StatsRequest::Scope::Elements && evaluated.empty())
         PrintOut(CliText::NoElements.Text(lang));
-    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    for (std::size_t i = 0; i < evaluated.size(); ++i) {
         if (i > 0)
             PrintOut(QString());
         if (request.Of != StatsRequest::Scope::Table)
-            PrintOut(QStringLiteral("%1: %2").arg(ElementText::ColumnHeader.Text(lang), verdicts[i].first));
-        PrintStatsText(verdicts[i].second);
+            PrintOut(QStringLiteral("%1: %2").arg(ElementText::ColumnHeader.Text(lang), evaluated[i].Name));
+        PrintStatsText(evaluated[i]);
     }
     return ExitOk;
 }

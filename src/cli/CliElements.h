@@ -43,11 +43,13 @@ int RunElementAssign(const QString &path, const std::optional<QString> &name, co
 int RunExclude(const QString &path, const RowPick &rows, const std::optional<QString> &reason);
 
 // What stats evaluates: every reading of the table that counts, against the project's requirement;
-// those of one element; or those of each element in turn.
+// those of one element; or those of each element in turn. An element's readings are gathered as
+// the survey report gathers them (SurveyElementsOf): those of tables H and D pooled, or with a
+// table those of that table only.
 struct StatsRequest {
     enum class Scope { Table, Element, Elements };
     QString Path;
-    TableKind Table = TableKind::H;
+    std::optional<TableKind> Table; // always given for Scope::Table
     Scope Of = Scope::Table;
     QString Element;
     OutputFormat Format = OutputFormat::Text;

@@ -43,7 +43,9 @@ Commands:
   export FILE.expl --table h|d|scan|scan-points [--format csv] [--out FILE]
   export FILE.expl [--table h|d|scan|scan-points] --format xlsx --out FILE
                        the table as CSV or XLSX, as the program exports it, each row with
-                       its comment (CSV: standard output without --out); scan-points: a
+                       its comment, and when the project has elements or excluded rows
+                       with its element and the reason it is excluded for (column
+                       Excluded; CSV: standard output without --out); scan-points: a
                        line per point of every scan (scan number, date, time, point, cover,
                        the scan's comment); XLSX without --table: the whole project, a
                        sheet per table, the scan points and the elements' verdicts
@@ -59,8 +61,10 @@ Commands:
                        the elements, each with the requirement that applies to it (its own
                        or the project's) and its rows in the tables H, D and Scan; json: an
                        array of objects with name, kind, location, c_min, c_nom, dev_minus,
-                       dev_plus, fit (normal or lognormal), own_requirement and counts
-                       (h, d, scan)
+                       dev_plus, fit (normal or lognormal), own_requirement, counts
+                       (h, d, scan), excluded (its rows left out of the evaluation, by
+                       table: h, d, scan) and grid (as stored, such as
+                       "4,6,500,500,top-left,serpentine,x"; null without grid)
   element add FILE.expl NAME [--kind slab|wall|column|beam|other] [--location TEXT]
               [--cmin MM] [--cnom MM] [--dev-minus MM] [--dev-plus MM]
               [--fit normal|lognormal]
@@ -87,11 +91,14 @@ Commands:
                        and acceptance calculation, with --readings its readings too; with
                        --element that element only. The company block comes from the
                        program's settings. Needs no display.
-  stats FILE.expl --table h|d [--element NAME | --elements] [--format text|json]
+  stats FILE.expl --table h|d [--format text|json]
+  stats FILE.expl [--table h|d] (--element NAME | --elements) [--format text|json]
                        statistics and verdict of the readings that count (excluded rows are
                        left out): those of the whole table against the project's required
                        cover, those of one element against the requirement that applies
                        to it, or with --elements those of each element in the list's order;
+                       an element's readings are those of tables H and D together, as the
+                       survey report judges it, or with --table those of that table only;
                        json: an object with n, min, max, mean, sd, cv (sd / mean), median,
                        q05_empirical, q10_empirical, q05_normal, q10_normal,
                        q05_lognormal, q10_lognormal, c_min, c_nom, dev_minus, dev_plus,
@@ -102,6 +109,9 @@ Commands:
                        on readings); values unrounded, null where there is none. Readings
                        at or below 0 mm leave a log-normal fit impossible: verdict not_met,
                        margin_mm null and "verdict_reason": "lognormal_fit_impossible".
+                       tables: the tables whose readings are evaluated (["h", "d"]);
+                       excluded: the number of readings left out, excluded_readings: an
+                       array of objects with table, number, cover and reason.
                        With --elements an array of such objects, each with "element"
   survey FILE.expl [--client T] [--object T] [--location T] [--order T]
          [--from yyyy-mm-dd] [--to yyyy-mm-dd] [--operator T] [--checked-by T]
@@ -156,7 +166,9 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
   export ФАЙЛ.expl --table h|d|scan|scan-points [--format csv] [--out ФАЙЛ]
   export ФАЙЛ.expl [--table h|d|scan|scan-points] --format xlsx --out ФАЙЛ
                        таблица в CSV или XLSX, как её экспортирует программа, каждая
-                       строка с комментарием (CSV без --out - на стандартный вывод);
+                       строка с комментарием, а если в проекте есть элементы или
+                       исключённые строки - с элементом и причиной исключения (столбец
+                       Исключено; CSV без --out - на стандартный вывод);
                        scan-points: строка на каждую точку каждого скана (номер скана,
                        дата, время, точка, слой, комментарий скана); XLSX без --table:
                        весь проект, лист на таблицу, точки сканов и оценки элементов
@@ -172,7 +184,10 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        элементы, у каждого - требование, которое к нему применяется (своё
                        или проекта), и его строки в таблицах H, D и Scan; json: массив
                        объектов с name, kind, location, c_min, c_nom, dev_minus, dev_plus,
-                       fit (normal или lognormal), own_requirement и counts (h, d, scan)
+                       fit (normal или lognormal), own_requirement, counts (h, d, scan),
+                       excluded (его строки, исключённые из оценки, по таблицам: h, d,
+                       scan) и grid (как хранится, например
+                       "4,6,500,500,top-left,serpentine,x"; null без сетки)
   element add ФАЙЛ.expl ИМЯ [--kind slab|wall|column|beam|other] [--location ТЕКСТ]
               [--cmin ММ] [--cnom ММ] [--dev-minus ММ] [--dev-plus ММ]
               [--fit normal|lognormal]
@@ -198,11 +213,14 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        элемента, с --readings и его показания; с --element - только этот
                        элемент. Блок организации берется из настроек программы. Дисплей
                        не нужен.
-  stats ФАЙЛ.expl --table h|d [--element ИМЯ | --elements] [--format text|json]
+  stats ФАЙЛ.expl --table h|d [--format text|json]
+  stats ФАЙЛ.expl [--table h|d] (--element ИМЯ | --elements) [--format text|json]
                        статистика и оценка учитываемых показаний (исключённые строки не
                        учитываются): всей таблицы - по требуемому защитному слою проекта,
                        одного элемента - по его требованию, с --elements - каждого
-                       элемента по порядку списка; json: объект с n, min, max, mean, sd,
+                       элемента по порядку списка; показания элемента - это показания
+                       таблиц H и D вместе, как их оценивает отчет об обследовании, или
+                       с --table - только этой таблицы; json: объект с n, min, max, mean, sd,
                        cv (sd / mean), median, q05_empirical, q10_empirical, q05_normal,
                        q10_normal, q05_lognormal, q10_lognormal, c_min, c_nom, dev_minus,
                        dev_plus, below_c_min и outside_band (числа показаний), verdict
@@ -213,6 +231,9 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        округлены, null, где значения нет. Показания 0 мм и меньше
                        исключают логнормальное распределение: verdict not_met, margin_mm
                        null и "verdict_reason": "lognormal_fit_impossible".
+                       tables: таблицы, показания которых оценены (["h", "d"]);
+                       excluded: число исключённых показаний, excluded_readings: массив
+                       объектов с table, number, cover и reason.
                        С --elements - массив таких объектов, у каждого есть "element"
   survey ФАЙЛ.expl [--client Т] [--object Т] [--location Т] [--order Т]
          [--from гггг-мм-дд] [--to гггг-мм-дд] [--operator Т] [--checked-by Т]
@@ -968,12 +989,14 @@ int Stats(const QStringList &args)
         return *end;
     StatsRequest request;
     request.Path = cl.Positional(0);
-    const std::optional<TableKind> table = TableOf(cl, false);
-    if (!table)
-        return ExitUsage;
-    request.Table = *table;
     if (cl.IsSet("element") && cl.IsSet("elements"))
         return UsageError(MainText::ElementOrElements());
+    // An element's readings are those of tables H and D unless a table is named.
+    if (cl.IsSet("table") || (!cl.IsSet("element") && !cl.IsSet("elements"))) {
+        request.Table = TableOf(cl, false);
+        if (!request.Table)
+            return ExitUsage;
+    }
     if (cl.IsSet("element")) {
         request.Of = StatsRequest::Scope::Element;
         request.Element = cl.Value("element");

@@ -1200,10 +1200,10 @@ TEST_F(CliElements, AssignByNumbersOrTimeAndUnassign)
     // The export names each row's element: the two rows numbered 2 of table D.
     const QStringList lines = Ok(path, {"export"}, {"--table", "d"}).out.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 6); // header, four rows, and the empty text after the last line end
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Element"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Element,Excluded"))) << lines[0].toStdString();
     const bool deckRows[] = {false, true, true, false};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(lines[i + 1].endsWith(QStringLiteral(",Deck")), deckRows[i]) << lines[i + 1].toStdString();
+        EXPECT_EQ(lines[i + 1].endsWith(QStringLiteral(",Deck,")), deckRows[i]) << lines[i + 1].toStdString();
 }
 
 TEST_F(CliElements, StatsOnAHandComputedSample)
@@ -1229,7 +1229,7 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
                            "cv",         "median",        "q05_empirical", "q10_empirical", "q05_normal",
                            "q10_normal", "q05_lognormal", "q10_lognormal", "c_min",         "c_nom",
                            "dev_minus",  "dev_plus",      "below_c_min",   "outside_band",  "verdict",
-                           "margin_mm",  "basis"};
+                           "margin_mm",  "basis",         "tables",        "excluded",      "excluded_readings"};
     QStringList sorted = keys;
     sorted.sort();
     EXPECT_EQ(deck.keys(), sorted);
@@ -1327,6 +1327,93 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
     EXPECT_EQ(noFit[QStringLiteral("verdict")].toString(), QStringLiteral("not_met"));
     EXPECT_EQ(noFit[QStringLiteral("verdict_reason")].toString(), QStringLiteral("lognormal_fit_impossible"));
     EXPECT_TRUE(noFit[QStringLiteral("margin_mm")].isNull());
+}
+
+// An element judged as the survey report judges it: on its readings of tables H and D together,
+// with what was left out counted, listed in the statistics and carried by the exports.
+TEST_F(CliElements, StatsOfAnElementPoolsItsHAndDReadingsAndTellsWhatWasExcluded)
+{
+    // Pier: H 1-4 (30, 34, 20, 38), D 1-2 (36, 32); H 3 excluded. D 3 (50) belongs to no element.
+    const QString path = Path(QStringLiteral("pooled.expl"));
+    const std::vector<ArchiveRecord> h = {
+        Reading(RecordKind::H, 1, 30, 9, 1), Reading(RecordKind::H, 2, 34, 9, 2),
+        Reading(RecordKind::H, 3, 20, 9, 3), Reading(RecordKind::H, 4, 38, 9, 4)};
+    const std::vector<ArchiveRecord> d = {Reading(RecordKind::D, 1, 36, 10, 1),
+                                          Reading(RecordKind::D, 2, 32, 10, 2),
+                                          Reading(RecordKind::D, 3, 50, 10, 3)};
+    kit::WriteAll(path, kit::ProjectImage({}, kit::Bytes(h), kit::Bytes(d), QByteArray()));
+    Ok(path, {"element", "add"}, {"Pier", "--kind", "column", "--cmin", "25"});
+    Ok(path, {"element", "assign"}, {"Pier", "--table", "h", "--numbers", "1-4"});
+    Ok(path, {"element", "assign"}, {"Pier", "--table", "d", "--numbers", "1-2"});
+    Ok(path, {"exclude"}, {"--table", "h", "--numbers", "3", "--reason", "tie wire"});
+
+    // By hand: pooled 30, 34, 38, 36, 32: n 5, mean 34, squared deviations 16 + 0 + 16 + 4 + 4 = 40,
+    // sd sqrt(40 / 4); table H alone 30, 34, 38: n 3, mean 34, sd 4; table D alone: n 2, mean 34.
+    const QJsonObject excludedH{{QStringLiteral("table"), QStringLiteral("h")},
+                                {QStringLiteral("number"), 3},
+                                {QStringLiteral("cover"), 20},
+                                {QStringLiteral("reason"), QStringLiteral("tie wire")}};
+    const struct {
+        std::initializer_list<const char *> args;
+        int n;
+        double sd;
+        QStringList tables;
+        QJsonArray excluded;
+    } cases[] = {
+        {{"--element", "pier", "--format", "json"}, 5, std::sqrt(10.0), {"h", "d"}, {excludedH}},
+        {{"--table", "h", "--element", "Pier", "--format", "json"}, 3, 4, {"h"}, {excludedH}},
+        {{"--table", "d", "--element", "Pier", "--format", "json"}, 2, std::sqrt(8.0), {"d"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.n);
+        const QJsonObject o = JsonOf(Ok(path, {"stats"}, c.args)).object();
+        EXPECT_EQ(o[QStringLiteral("n")].toInt(), c.n);
+        EXPECT_NEAR(o[QStringLiteral("mean")].toDouble(), 34, 1e-9);
+        EXPECT_NEAR(o[QStringLiteral("sd")].toDouble(), c.sd, 1e-9);
+        EXPECT_EQ(o[QStringLiteral("tables")].toVariant().toStringList(), c.tables);
+        EXPECT_EQ(o[QStringLiteral("excluded")].toInt(), c.excluded.size());
+        EXPECT_EQ(o[QStringLiteral("excluded_readings")].toArray(), c.excluded);
+    }
+    // --elements without a table pools alike; the whole table still needs --table.
+    const QJsonArray each = JsonOf(Ok(path, {"stats"}, {"--elements", "--format", "json"})).array();
+    ASSERT_EQ(each.size(), 1);
+    EXPECT_EQ(each[0][QStringLiteral("n")].toInt(), 5);
+    const QJsonObject tableH = JsonOf(Ok(path, {"stats"}, {"--table", "h", "--format", "json"})).object();
+    EXPECT_EQ(tableH[QStringLiteral("n")].toInt(), 3);
+    EXPECT_EQ(tableH[QStringLiteral("excluded_readings")].toArray(), QJsonArray{excludedH});
+    EXPECT_EQ(Run(path, {"stats"}, {"--format", "json"}).exitCode, 2);
+    const CliRun text = Ok(path, {"stats"}, {"--element", "Pier"});
+    EXPECT_TRUE(
+        text.out.contains(QStringLiteral("Readings of tables H and D\nExcluded from the evaluation: 1\n"
+                                         "  H 03: 20.0 mm, tie wire\n")))
+        << text.out.toStdString();
+
+    // The element list counts the excluded rows and gives the grid.
+    QJsonObject pier = Listed(path)[QStringLiteral("Pier")];
+    EXPECT_EQ(pier[QStringLiteral("excluded")].toObject(),
+              (QJsonObject{{QStringLiteral("h"), 1}, {QStringLiteral("d"), 0}, {QStringLiteral("scan"), 0}}));
+    EXPECT_TRUE(pier[QStringLiteral("grid")].isNull());
+    Ok(path, {"grid"},
+       {"Pier", "--rows", "2", "--cols", "2", "--dx", "500", "--dy", "250", "--path", "serpentine"});
+    pier = Listed(path)[QStringLiteral("Pier")];
+    EXPECT_EQ(pier[QStringLiteral("grid")].toString(), QStringLiteral("2,2,500,250,top-left,serpentine,x"));
+
+    // CSV and XLSX carry the reason in the last column.
+    const QStringList lines = Ok(path, {"export"}, {"--table", "h"}).out.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Element,Excluded"))) << lines[0].toStdString();
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(lines[i].endsWith(i == 3 ? QStringLiteral(",Pier,tie wire") : QStringLiteral(",Pier,")))
+            << lines[i].toStdString();
+    const QString book = Path(QStringLiteral("pooled.xlsx"));
+    Ok(path, {"export"}, {"--table", "h", "--format", "xlsx", "--out", book.toUtf8().constData()});
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), book, QStringLiteral("xl/sharedStrings.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(Generous));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(QStringLiteral(">Excluded<"))) << strings.toStdString();
+    EXPECT_TRUE(strings.contains(QStringLiteral(">tie wire<"))) << strings.toStdString();
 }
 
 TEST_F(CliElements, SurveySetsWhatIsGivenPrintsJsonAndRefusesWhatCannotBeKept)
@@ -1517,8 +1604,11 @@ TEST_F(CliReport, OneElementWithoutReadingsAndTheFaultsOfTheCommand)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Deck"))) << text.toStdString();
-    for (const char *absent : {"Pier", "Without element", "tie wire"})
+    for (const char *absent : {"Pier", "Without element"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
+    // Without --readings the reading left out of Deck's evaluation is still told, with its reason.
+    for (const char *told : {"Readings of tables H and D", "Excluded from the evaluation: 1", "tie wire"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(told))) << told << "\n" << text.toStdString();
 
     const CliRun unknown =
         Report(path, {QStringLiteral("--out"), pdf, QStringLiteral("--element"), QStringLiteral("Roof")});

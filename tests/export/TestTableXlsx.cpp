@@ -180,6 +180,7 @@ TEST_F(Xlsx, ElementColumnOnlyWhenTheProjectHasElements)
     ASSERT_TRUE(AssignRecords(elements, CommentBox::H, std::span(&key, 1), id));
     ProjectElements none = elements; // assignments left, no element
     none.List.clear();
+    SetExcluded(elements, CommentBox::H, key, QStringLiteral("=tie wire"));
 
     const QString path = Path("elements.xlsx");
     ASSERT_TRUE(WriteTableXlsx(path,
@@ -194,7 +195,11 @@ TEST_F(Xlsx, ElementColumnOnlyWhenTheProjectHasElements)
     EXPECT_EQ(CellValue(strings, all, "H2"), QString());
     EXPECT_EQ(CellValue(strings, all, "H3"), QStringLiteral("Deck & slab"));
     EXPECT_EQ(CellValue(strings, all, "H4"), QString());
-    EXPECT_EQ(all.count(QStringLiteral("<col ")), 8);
+    EXPECT_EQ(CellValue(strings, all, "I1"), QStringLiteral("Excluded"));
+    EXPECT_EQ(CellValue(strings, all, "I3"), QStringLiteral("=tie wire"));
+    EXPECT_TRUE(CellXml(all, "I3").contains("t=\"s\""));
+    EXPECT_EQ(CellValue(strings, all, "I2"), QString());
+    EXPECT_EQ(all.count(QStringLiteral("<col ")), 9);
     const QString some = Part(path, "xl/worksheets/sheet2.xml");
     EXPECT_EQ(CellValue(strings, some, "C2"), QStringLiteral("9"));
     EXPECT_EQ(CellValue(strings, some, "H2"), QString());

@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -155,8 +157,9 @@ TEST(SurveyReportLayout, PagesBreakBetweenBandsAndEachTellsItsNumberOfAll)
                     << first->cells.front().text.toStdString();
             }
         }
-        // One readings table per element with readings (6), and the continued ones.
-        EXPECT_EQ(heads, withReadings ? 6 + continued : 0);
+        // One readings table per element with readings (6), the table of Wall's excluded reading,
+        // and the continued ones.
+        EXPECT_EQ(heads, (withReadings ? 6 : 0) + 1 + continued);
         if (withReadings) {
             EXPECT_GT(continued, 0);
         }
@@ -189,13 +192,14 @@ TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
     const struct {
         const char *name;
         const char *n;
+        const char *excluded;
         const char *verdict;
-    } rows[] = {{"Deck", "60", "✓ met"},
-                {"Wall", "59", "✗ not met ("},
-                {"Pier", "3", "○ too few readings (3 of 20)"},
-                {"Beam", "25", "– c_min not set"},
-                {"Tie", "25", "✗ no log-normal fit"},
-                {"Without element", "2", "○ too few readings (2 of 20)"}};
+    } rows[] = {{"Deck", "60", "0", "✓ met"},
+                {"Wall", "59", "1", "✗ not met ("},
+                {"Pier", "3", "0", "○ too few readings (3 of 20)"},
+                {"Beam", "25", "0", "– c_min not set"},
+                {"Tie", "25", "0", "✗ no log-normal fit"},
+                {"Without element", "2", "0", "○ too few readings (2 of 20)"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         const auto names = CellsWith(first, QString::fromUtf8(r.name));
@@ -206,18 +210,19 @@ TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
             if (b.kind == BandKind::Data && b.cells.front().text == QString::fromUtf8(r.name))
                 row = &b;
         ASSERT_NE(row, nullptr);
-        ASSERT_EQ(row->cells.size(), 11u);
+        ASSERT_EQ(row->cells.size(), 12u);
         EXPECT_EQ(row->cells[1].text, QString::fromUtf8(r.n));
-        EXPECT_TRUE(row->cells[10].text.startsWith(QString::fromUtf8(r.verdict)))
-            << row->cells[10].text.toStdString();
+        EXPECT_EQ(row->cells[2].text, QString::fromUtf8(r.excluded));
+        EXPECT_TRUE(row->cells[11].text.startsWith(QString::fromUtf8(r.verdict)))
+            << row->cells[11].text.toStdString();
     }
     // The summary's CSV has the same rows.
     const QByteArray bytes = SurveySummaryCsv(Input(false));
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QString csv = QString::fromUtf8(bytes);
-    EXPECT_TRUE(csv.startsWith(QStringLiteral("Element,n,Mean,"))) << csv.toStdString();
+    EXPECT_TRUE(csv.startsWith(QStringLiteral("Element,n,Excl.,Mean,"))) << csv.toStdString();
     EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 7);
-    EXPECT_TRUE(csv.contains(QStringLiteral("Deck,60,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ met\r\n")))
+    EXPECT_TRUE(csv.contains(QStringLiteral("Deck,60,0,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ met\r\n")))
         << csv.toStdString();
 }
 
@@ -256,6 +261,7 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
     h.Append(record(RecordKind::H, 2, 20, 5), 1, LangEng);
     h.Append(record(RecordKind::H, 3, 41, 4), 2, LangEng);
     d.Append(record(RecordKind::D, 7, 35, 2), 0, LangEng);
+    d.Append(record(RecordKind::D, 8, 28, 2), 1, LangEng);
     ProjectElements elements;
     // Measured on a grid of three cells.
     ASSERT_FALSE(AddElement(
@@ -273,8 +279,8 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
               ProfileResult::Failed);
     ASSERT_TRUE(WriteAcceptance(comments, AcceptanceSettings{25, {}, {}, FitKind::Normal}));
 
-    const SurveyReportInput in = SurveyInputOf(comments, h, d, QStringLiteral("bridge"), QStringLiteral("."));
-    ASSERT_EQ(in.Elements.size(), 2u);
+    SurveyReportInput in = SurveyInputOf(comments, h, d, QStringLiteral("bridge"), QStringLiteral("."));
+    ASSERT_EQ(in.Elements.size(), 3u);
     const SurveyElement &e = in.Elements[0];
     EXPECT_EQ(e.Name, QStringLiteral("Deck"));
     ASSERT_EQ(e.Readings.size(), 3u);
@@ -283,10 +289,15 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
     EXPECT_EQ(e.Readings[2].Number.left(2), QStringLiteral("D "));
     EXPECT_EQ(e.Readings[2].Cover, 35);
     EXPECT_EQ(SurveyVerdict(e).Stats.Count, 2u); // the excluded reading does not count
+    // The readings without element, table by table.
     const SurveyElement &rest = in.Elements[1];
     EXPECT_EQ(rest.Id, 0);
     ASSERT_EQ(rest.Readings.size(), 1u);
     EXPECT_EQ(rest.Readings[0].Cover, 41);
+    EXPECT_EQ(rest.Tables, std::vector<CommentBox>{CommentBox::H});
+    ASSERT_EQ(in.Elements[2].Readings.size(), 1u);
+    EXPECT_EQ(in.Elements[2].Readings[0].Cover, 28);
+    EXPECT_EQ(in.Elements[2].Tables, std::vector<CommentBox>{CommentBox::D});
     // The survey dates default to the readings' range.
     EXPECT_EQ(in.From.day(), 2);
     EXPECT_EQ(in.To.day(), 5);
@@ -295,6 +306,54 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
     EXPECT_EQ(CoverMapCsv(*e.Map), QStringLiteral("30.0,,\n"));
     EXPECT_EQ(e.Map->At(0, 1).State, CellState::Excluded);
     EXPECT_FALSE(rest.Map);
+
+    // The report, without --readings, judges Deck on H 1 and D 7 (30 and 35: n 2, mean 32.5), says
+    // so, and lists H 2 left out with its reason; the readings without element get a row per table.
+    const struct {
+        std::uint8_t lang;
+        const char *pooled, *excluded, *none, *withoutH, *withoutD, *reason;
+    } cases[] = {{LangEng, "Readings of tables H and D", "Excluded from the evaluation: 1",
+                  "Excluded from the evaluation: 0", "Without element, table H", "Without element, table D",
+                  "Reason"},
+                 {LangRus, "Показания таблиц H и D", "Исключено из оценки: 1", "Исключено из оценки: 0",
+                  "Без элемента, таблица H", "Без элемента, таблица D", "Причина"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.lang));
+        in.Lang = c.lang;
+        const SurveyReportLayout out = LayOut(in);
+        ASSERT_TRUE(out.Fault.isEmpty());
+        const ReportLayout &l = out.Layout;
+        EXPECT_EQ(CountCells(l, QString::fromUtf8(c.pooled)), 1);
+        EXPECT_EQ(CountCells(l, QString::fromUtf8(c.excluded)), 1);
+        EXPECT_EQ(CountCells(l, QString::fromUtf8(c.none)), 2);
+        EXPECT_EQ(CountCells(l, QString::fromUtf8(c.reason)), 1);
+        // The excluded reading's row: number, date, cover, reason.
+        const ReportBand *excludedRow = nullptr;
+        std::map<QString, QStringList> summary;
+        for (const ReportPage &page : l.pages)
+            for (const ReportBand &b : page.bands) {
+                if (b.kind != BandKind::Data)
+                    continue;
+                QStringList texts;
+                for (const ReportCell &cell : b.cells)
+                    texts << cell.text;
+                if (texts.front() == QStringLiteral("H 02"))
+                    excludedRow = &b;
+                else if (texts.size() == 12)
+                    summary.emplace(texts.front(), texts);
+            }
+        ASSERT_NE(excludedRow, nullptr);
+        ASSERT_EQ(excludedRow->cells.size(), 4u);
+        EXPECT_EQ(excludedRow->cells[2].text, QStringLiteral("20.0"));
+        EXPECT_EQ(excludedRow->cells[3].text, QStringLiteral("tie wire"));
+        // Summary: name, n, excluded, mean.
+        const std::pair<const char *, QStringList> rows[] = {
+            {"Deck", {"2", "1", "32.5"}}, {c.withoutH, {"1", "0", "41.0"}}, {c.withoutD, {"1", "0", "28.0"}}};
+        for (const auto &[name, figures] : rows) {
+            ASSERT_TRUE(summary.count(QString::fromUtf8(name))) << name;
+            EXPECT_EQ(summary[QString::fromUtf8(name)].mid(1, 3), figures) << name;
+        }
+    }
 }
 
 TEST(SurveyReportLayout, AnElementOnAGridGetsItsMapInItsSection)

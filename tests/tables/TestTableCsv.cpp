@@ -100,19 +100,20 @@ TEST(TableCsv, ElementColumnOnlyWhenTheProjectHasElements)
     const char *plain = "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601)\r\n"
                         "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07\r\n"
                         "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58\r\n";
-    EXPECT_EQ(
-        QString::fromUtf8(TableCsv(rows, LangEng, CsvFormat{}, {}, &elements).mid(3)),
-        QString::fromUtf8("Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601),Element\r\n"
-                          "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07,\r\n"
-                          "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58,\"Slab, level 2\"\r\n"));
+    EXPECT_EQ(QString::fromUtf8(TableCsv(rows, LangEng, CsvFormat{}, {}, &elements).mid(3)),
+              QString::fromUtf8(
+                  "Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601),Element,Excluded\r\n"
+                  "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07,,\r\n"
+                  "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58,\"Slab, level 2\",\r\n"));
     // Only the rows asked for, in their order; a name a spreadsheet would run is guarded.
     ASSERT_TRUE(AssignRecords(elements, CommentBox::H, std::span(&key0, 1), wallId));
     EXPECT_EQ(
         QString::fromUtf8(TableCsv(rows, LangRus, CsvFormatFor(QStringLiteral(",")), {1, 0}, &elements)),
-        QString::fromUtf8("\xEF\xBB\xBF"
-                          "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601);Элемент\r\n"
-                          "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58;Slab, level 2\r\n"
-                          "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07;'=Wall\r\n"));
+        QString::fromUtf8(
+            "\xEF\xBB\xBF"
+            "Дата;Время;Номер;D, мм;H, мм;Арматура;Дата и время (ISO 8601);Элемент;Исключено\r\n"
+            "15.12.26;23:59:58;123;8;4,0;Канаты;2026-12-15T23:59:58;Slab, level 2;\r\n"
+            "05.03.21;09:05:07;07;12;25,3;Стержни;2021-03-05T09:05:07;'=Wall;\r\n"));
 
     // A project without elements, even with assignments left from deleted ones, writes what it
     // always wrote.
@@ -131,10 +132,26 @@ TEST(TableCsv, ElementColumnOnlyWhenTheProjectHasElements)
     const QString scanKey = RecordCommentKeyOf(scans.At(0).Record);
     ASSERT_TRUE(AssignRecords(elements, CommentBox::Scan, std::span(&scanKey, 1), slabId));
     EXPECT_TRUE(TableCsv(scans, LangEng, CsvFormat{}, {}, &elements)
-                    .endsWith(",2024-02-01T10:00:00,\"Slab, level 2\"\r\n"));
+                    .endsWith(",2024-02-01T10:00:00,\"Slab, level 2\",\r\n"));
     TableRows points(TableKind::ScanDetail);
     points.Append(scans.At(0).Record, 0, LangEng);
     EXPECT_EQ(TableCsv(points, LangEng, CsvFormat{}, {}, &elements), TableCsv(points, LangEng, CsvFormat{}));
+}
+
+TEST(TableCsv, ExclusionColumnCarriesTheReasonAlsoWithoutElements)
+{
+    const TableRows rows = HRows();
+    const QString key1 = RecordCommentKeyOf(rows.At(1).Record);
+    ProjectElements elements;
+    SetExcluded(elements, CommentBox::H, key1, QStringLiteral("-tie wire, twice"));
+    // The same record key in table D is another record: nothing excluded there.
+    SetExcluded(elements, CommentBox::D, RecordCommentKeyOf(rows.At(0).Record),
+                QStringLiteral("other table"));
+    EXPECT_EQ(
+        QString::fromUtf8(TableCsv(rows, LangEng, CsvFormat{}, {}, &elements).mid(3)),
+        QString::fromUtf8("Date,Time,Number,\"D, mm\",\"H, mm\",Rebar,Date and time (ISO 8601),Excluded\r\n"
+                          "05.03.21,09:05:07,07,12,25.3,Rod,2021-03-05T09:05:07,\r\n"
+                          "15.12.26,23:59:58,123,8,4.0,Rope,2026-12-15T23:59:58,\"'-tie wire, twice\"\r\n"));
 }
 
 TEST(TableCsv, FieldsAreQuotedOnlyWhereTheyMustBe)

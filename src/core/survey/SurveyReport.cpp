@@ -64,7 +64,7 @@ QString NominalText(const ElementRequirement &r, const QString &dp)
 QString ElementTitle(const SurveyElement &e, std::uint8_t lang)
 {
     if (e.Id == 0)
-        return SurveyReportText::WithoutElement.Text(lang);
+        return SurveyElementName(e, lang);
     QString title = e.Name + QStringLiteral(" (") + ElementKindName(e.Kind).Text(lang);
     if (!e.Location.isEmpty())
         title += QStringLiteral(", ") + e.Location;
@@ -286,18 +286,24 @@ void Header(Builder &b, const SurveyReportInput &in)
 std::vector<SurveyColumn> SummaryColumns()
 {
     const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
-    return {{28, CellAlign::Left}, c(8), c(14), c(11), c(11), c(10), c(16), c(11), c(21), c(14),
-            {36, CellAlign::Left}};
+    return {{25, CellAlign::Left}, c(8), c(8), c(14), c(11), c(11), c(10), c(16), c(11), c(19), c(14),
+            {33, CellAlign::Left}};
 }
 
 QStringList SummaryHead(std::uint8_t lang)
 {
     using namespace SurveyReportText;
-    return {ElementHeader.Text(lang), QStringLiteral("n"),
-            Mean.Text(lang),          Min.Text(lang),
-            Max.Text(lang),           QStringLiteral("s"),
-            Q05.Text(lang),           QStringLiteral("c_min"),
-            QStringLiteral("c_nom"),  BelowMin.Text(lang) + QStringLiteral(", %"),
+    return {ElementHeader.Text(lang),
+            QStringLiteral("n"),
+            ExcludedCount.Text(lang),
+            Mean.Text(lang),
+            Min.Text(lang),
+            Max.Text(lang),
+            QStringLiteral("s"),
+            Q05.Text(lang),
+            QStringLiteral("c_min"),
+            QStringLiteral("c_nom"),
+            BelowMin.Text(lang) + QStringLiteral(", %"),
             Verdict.Text(lang)};
 }
 
@@ -306,8 +312,9 @@ QStringList SummaryRow(const SurveyElement &e, const ElementVerdict &v, std::uin
     const bool any = v.Stats.Count > 0;
     const QString dash = StatsText::Dash.Text(lang);
     const bool fitted = v.Kind == ElementVerdictKind::Met || v.Kind == ElementVerdictKind::NotMet;
-    return {e.Id == 0 ? SurveyReportText::WithoutElement.Text(lang) : e.Name,
+    return {SurveyElementName(e, lang),
             QString::number(v.Stats.Count),
+            QString::number(ExcludedReadings(e).size()),
             any ? Num(v.Stats.Mean, dp) : dash,
             any ? Num(v.Stats.Min, dp) : dash,
             any ? Num(v.Stats.Max, dp) : dash,
@@ -328,11 +335,26 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
     b.KeepRoom(10 + 6 * LineHeight);
     b.Gap(2);
     b.Text(ElementTitle(e, lang), HeadingFont);
+    b.Text(SurveyTablesText(e, lang), TextFont);
     b.Gap(1);
     for (const StatsLine &line : VerdictLines(v, lang, dp))
         b.Field(line.Label, line.Value);
     for (const StatsLine &line : SampleStatsLines(v.Stats, lang, dp))
         b.Field(line.Label, line.Value);
+    // What was left out is always told, with the reasons: a verdict can turn on it.
+    const std::vector<const SurveyReading *> excluded = ExcludedReadings(e);
+    b.Gap(1);
+    b.Text(ElementText::ExcludedTip.Text(lang) + QString::number(excluded.size()), BoldFont);
+    if (!excluded.empty()) {
+        using namespace SurveyReportText;
+        const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
+        std::vector<QStringList> rows;
+        rows.reserve(excluded.size());
+        for (const SurveyReading *r : excluded)
+            rows.push_back({r->Number, r->Date, Num(r->Cover, dp), *r->Excluded});
+        b.Table({c(20), c(22), c(28), {Usable() - 70, CellAlign::Left}},
+                {Number.Text(lang), Date.Text(lang), Cover.Text(lang), Reason.Text(lang)}, rows);
+    }
     b.Gap(2);
     ReportBand &charts = b.Band(ChartHeight);
     const double w = (Usable() - 5) / 2;
@@ -355,7 +377,7 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
     b.KeepRoom(3 * LineHeight);
     b.Text(SurveyReportText::Readings.Text(lang), BoldFont);
     const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
-    const std::vector<SurveyColumn> cols{c(20), c(22), c(18), c(20), {Usable() - 80, CellAlign::Left}};
+    const std::vector<SurveyColumn> cols{c(20), c(22), c(18), c(28), {Usable() - 88, CellAlign::Left}};
     using namespace SurveyReportText;
     const QStringList head{Number.Text(lang), Date.Text(lang), Time.Text(lang), Cover.Text(lang),
                            Comment.Text(lang)};
@@ -431,8 +453,16 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
     QHash<int, std::size_t> indexOf;
     for (const Element &e : elements.List) {
         indexOf.insert(e.Id, out.size());
-        out.push_back({e.Id, e.Name, e.Kind, e.Location, EffectiveRequirement(e, project), {}, {}});
+        out.push_back({e.Id,
+                       e.Name,
+                       e.Kind,
+                       e.Location,
+                       EffectiveRequirement(e, project),
+                       {},
+                       {},
+                       {CommentBox::H, CommentBox::D}});
     }
+    std::vector<SurveyElement> withoutElement;
     // The maps of the elements measured on a grid, of their H readings in the order taken.
     std::vector<ArchiveRecord> recordsH;
     recordsH.reserve(h.Size());
@@ -441,11 +471,12 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
     for (SurveyElement &e : out)
         if (const Element *element = elements.Find(e.Id); element && element->Grid)
             e.Map = FillCoverMap(*element->Grid, ElementMapReadings(elements, e.Id, recordsH));
-    SurveyElement without{0, {}, ElementKind::Other, {}, RequirementOf(project), {}, {}};
     const ProfileFile comments(commentPath, CodePage::Windows1251);
     for (const TableRows *rows : {&h, &d}) {
         const CommentBox box = rows == &h ? CommentBox::H : CommentBox::D;
-        const QString letter = rows == &h ? QStringLiteral("H ") : QStringLiteral("D ");
+        const QString letter = SurveyTableLetter(box) + QLatin1Char(' ');
+        // The readings of no element are judged table by table.
+        SurveyElement without{0, {}, ElementKind::Other, {}, RequirementOf(project), {}, {}, {box}};
         const auto fields = TableColumns(rows->Kind());
         const auto column = [&](ColumnField f) {
             return int(std::find(fields.begin(), fields.end(), f) - fields.begin());
@@ -463,12 +494,15 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
             to.Readings.push_back({letter + rows->CellText(column(ColumnField::Number), i, decimalPoint),
                                    rows->CellText(column(ColumnField::Date), i, decimalPoint),
                                    rows->CellText(column(ColumnField::Time), i, decimalPoint),
-                                   CoverReading(r), commentOf.value(key), elements.ExclusionOf(box, key)});
+                                   CoverReading(r), commentOf.value(key), elements.ExclusionOf(box, key), box,
+                                   r.Number()});
             if (dates)
                 dates->push_back(QDate(2000 + r.Year(), r.Month(), r.Day()));
         }
+        if (!without.Readings.empty())
+            withoutElement.push_back(std::move(without));
     }
-    if (!without.Readings.empty())
+    for (SurveyElement &without : withoutElement)
         out.push_back(std::move(without));
     return out;
 }
@@ -486,6 +520,40 @@ SurveyReportInput SurveyInputOf(const QString &commentPath, const TableRows &h, 
                                    decimalPoint, &dates);
     std::tie(in.From, in.To) = SurveyDates(in.Details, dates);
     return in;
+}
+
+QString SurveyTableLetter(CommentBox table)
+{
+    return table == CommentBox::D ? QStringLiteral("D") : QStringLiteral("H");
+}
+
+QString SurveyTablesText(const SurveyElement &element, std::uint8_t lang)
+{
+    QStringList letters;
+    for (const CommentBox t : element.Tables)
+        letters << SurveyTableLetter(t);
+    if (letters.size() == 2)
+        return SurveyReportText::ReadingsOfTables.Text(lang).arg(letters[0], letters[1]);
+    return SurveyReportText::ReadingsOfTable.Text(lang).arg(letters.join(QStringLiteral(", ")));
+}
+
+QString SurveyElementName(const SurveyElement &element, std::uint8_t lang)
+{
+    if (element.Id != 0)
+        return element.Name;
+    if (element.Tables.size() == 1)
+        return SurveyReportText::WithoutElementOfTable.Text(lang).arg(
+            SurveyTableLetter(element.Tables.front()));
+    return SurveyReportText::WithoutElement.Text(lang);
+}
+
+std::vector<const SurveyReading *> ExcludedReadings(const SurveyElement &element)
+{
+    std::vector<const SurveyReading *> excluded;
+    for (const SurveyReading &r : element.Readings)
+        if (r.Excluded)
+            excluded.push_back(&r);
+    return excluded;
 }
 
 ElementVerdict SurveyVerdict(const SurveyElement &element)

@@ -16,8 +16,9 @@ class TableRows;
 
 // The survey report: the document handed to a client. Page 1 opens with the company block, the
 // title and the survey's details; the summary of the elements with their verdicts follows, then
-// each element with its requirement, statistics, charts and acceptance calculation (and, on
-// request, its readings), the readings without element last. Every page names the project, its
+// each element with the tables its readings come from, its requirement, statistics, charts,
+// acceptance calculation and the readings left out of the evaluation (and, on request, all its
+// readings), the readings without element last. Every page names the project, its
 // number of all and the report's date; the last one ends with the signature lines.
 
 namespace SurveyReportText
@@ -31,6 +32,14 @@ inline constexpr TextPair ReportDate{"Дата отчета", "Date of the repor
 inline constexpr TextPair Summary{"Сводка по элементам", "Summary of the elements"};
 inline constexpr TextPair ElementHeader{"Элемент", "Element"};
 inline constexpr TextPair WithoutElement{"Без элемента", "Without element"};
+// The readings of no element, one table at a time.
+inline constexpr TextPair WithoutElementOfTable{"Без элемента, таблица %1", "Without element, table %1"};
+// The tables whose readings an element's figures are made of.
+inline constexpr TextPair ReadingsOfTable{"Показания таблицы %1", "Readings of table %1"};
+inline constexpr TextPair ReadingsOfTables{"Показания таблиц %1 и %2", "Readings of tables %1 and %2"};
+// The column of the summary with the number of readings left out of the evaluation.
+inline constexpr TextPair ExcludedCount{"Искл.", "Excl."};
+inline constexpr TextPair Reason{"Причина", "Reason"};
 inline constexpr TextPair Mean{"Среднее", "Mean"};
 inline constexpr TextPair Min{"Мин.", "Min"};
 inline constexpr TextPair Max{"Макс.", "Max"};
@@ -42,7 +51,7 @@ inline constexpr TextPair Readings{"Показания", "Readings"};
 inline constexpr TextPair Number{"№", "No."};
 inline constexpr TextPair Date{"Дата", "Date"};
 inline constexpr TextPair Time{"Время", "Time"};
-inline constexpr TextPair Cover{"H, мм", "H, mm"};
+inline constexpr TextPair Cover{"Защитный слой, мм", "Cover, mm"};
 inline constexpr TextPair Comment{"Комментарий", "Comment"};
 inline constexpr TextPair Footer{"%1 — страница %2 из %3 — %4", "%1 — page %2 of %3 — %4"};
 inline constexpr TextPair PreparedBy{"Составил", "Prepared by"};
@@ -61,6 +70,8 @@ struct SurveyReading {
     double Cover = 0;
     QString Comment;
     std::optional<QString> Excluded; // the reason it is left out of the evaluation
+    CommentBox Table = CommentBox::H;
+    std::uint32_t Record = 0; // the record's number
 };
 
 // The readings of an element, or (Id 0) those of no element.
@@ -72,7 +83,19 @@ struct SurveyElement {
     ElementRequirement Requirement; // the one that applies
     std::vector<SurveyReading> Readings;
     std::optional<CoverMap> Map; // for an element measured on a grid
+    // The tables whose readings are pooled: H and D for an element, one of them for the readings
+    // without element.
+    std::vector<CommentBox> Tables{CommentBox::H, CommentBox::D};
 };
+
+// The letter of table H or D: "H", "D".
+QString SurveyTableLetter(CommentBox table);
+// The tables an element's figures are made of: "Readings of tables H and D".
+QString SurveyTablesText(const SurveyElement &element, std::uint8_t lang);
+// The element's name, or for the readings of no element "Without element, table D".
+QString SurveyElementName(const SurveyElement &element, std::uint8_t lang);
+// The readings of the element left out of the evaluation.
+std::vector<const SurveyReading *> ExcludedReadings(const SurveyElement &element);
 
 struct SurveyReportOptions {
     bool WithReadings = false;
@@ -88,7 +111,7 @@ struct SurveyReportInput {
     QDate From, To; // the survey dates to show (SurveyDates)
     std::uint8_t Lang = LangEng;
     QString DecimalPoint = QStringLiteral(".");
-    std::vector<SurveyElement> Elements; // Id 0 last, when there is one
+    std::vector<SurveyElement> Elements; // Id 0 last (per table), when there are any
     SurveyReportOptions Options;
     bool HasLogo = false; // a figure is set aside for the logo
 };
@@ -106,9 +129,10 @@ struct SurveyReportLayout {
 };
 
 // The elements of a project with their readings of tables H and D (in the tables' order), the
-// stored comments and the exclusions; the readings without element last, against the project's
-// requirement, when there are any. commentPath: the comment file to read the comments from.
-// *dates receives the dates of all readings.
+// stored comments and the exclusions; the readings without element last, one entry per table that
+// has any (H, then D), against the project's requirement. This is where every evaluation of an
+// element on all its readings gathers them: the report and zarnex-cli stats alike. commentPath: the comment
+// file to read the comments from. *dates receives the dates of all readings.
 std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
                                             const AcceptanceSettings &project, const TableRows &h,
                                             const TableRows &d, const QString &commentPath,

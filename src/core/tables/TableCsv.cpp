@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 CsvFormat CsvFormatFor(const QString &decimalPoint)
 {
     CsvFormat format;
@@ -106,6 +108,26 @@ QString ExportElementColumn::NameOf(const ArchiveRecord &record) const
     return names_.value(assigned_->value(RecordCommentKeyOf(record)));
 }
 
+ExportExclusionColumn::ExportExclusionColumn(const ProjectElements *elements, TableKind kind)
+{
+    if (!elements || kind == TableKind::ScanDetail ||
+        (elements->List.empty() && std::all_of(elements->Excluded.begin(), elements->Excluded.end(),
+                                               [](const auto &x) { return x.isEmpty(); })))
+        return;
+    present_ = true;
+    const CommentBox table = kind == TableKind::H   ? CommentBox::H
+                             : kind == TableKind::D ? CommentBox::D
+                                                    : CommentBox::Scan;
+    excluded_ = &elements->Excluded[std::size_t(table) - 1];
+}
+
+QString ExportExclusionColumn::ReasonOf(const ArchiveRecord &record) const
+{
+    if (!excluded_ || excluded_->isEmpty())
+        return {};
+    return excluded_->value(RecordCommentKeyOf(record));
+}
+
 QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
                     const std::vector<std::size_t> &only, const ProjectElements *elements,
                     const StoredComments *comments)
@@ -114,6 +136,7 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
     const auto headers = TableHeaders(rows.Kind());
     const QChar sep = format.separator;
     const ExportElementColumn element(elements, rows.Kind());
+    const ExportExclusionColumn exclusion(elements, rows.Kind());
     QString out;
     QStringList fields;
     for (const TextPair &h : headers)
@@ -123,6 +146,8 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
         fields << CsvField(CommentText::ColumnHeader.Text(lang), format);
     if (element.Present())
         fields << CsvField(ElementText::ColumnHeader.Text(lang), format);
+    if (exclusion.Present())
+        fields << CsvField(ExcludedColumnHeader.Text(lang), format);
     out += fields.join(sep) + QStringLiteral("\r\n");
 
     const auto line = [&](std::size_t i) {
@@ -137,6 +162,8 @@ QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &f
             fields << CsvField(comments->Of(r), format);
         if (element.Present())
             fields << CsvField(element.NameOf(r), format);
+        if (exclusion.Present())
+            fields << CsvField(exclusion.ReasonOf(r), format);
         out += fields.join(sep) + QStringLiteral("\r\n");
     };
     if (only.empty()) {

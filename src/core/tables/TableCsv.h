@@ -60,11 +60,29 @@ private:
     QHash<int, QString> names_;
 };
 
+inline constexpr TextPair ExcludedColumnHeader{"Исключено", "Excluded"};
+
+// The exclusion column of an export: the reason each row is left out of the evaluation for, empty
+// for a row that counts. It is there when the project has elements or excluded rows and the rows are
+// those of table H, D or Scan.
+class ExportExclusionColumn
+{
+public:
+    ExportExclusionColumn(const ProjectElements *elements, TableKind kind);
+    bool Present() const { return present_; }
+    QString ReasonOf(const ArchiveRecord &record) const;
+
+private:
+    bool present_ = false;
+    const QHash<QString, QString> *excluded_ = nullptr;
+};
+
 // The rows of a table as CSV text for spreadsheets: UTF-8 with a byte order mark, a header line in
 // the given language, one line per row in display order, CR LF line ends. The table's own columns
 // come first, as the table shows them (rebar names in the given language), then the date and time in
-// ISO form, then the comment of each row when the table's stored comments are given, and last the
-// element column (ExportElementColumn) when the project has elements. Only lists the rows to write
+// ISO form, then the comment of each row when the table's stored comments are given, the
+// element column (ExportElementColumn) when the project has elements, and last the exclusion
+// column (ExportExclusionColumn). Only lists the rows to write
 // (0-based, in the order given); empty means every row. Indices beyond the table are skipped.
 QByteArray TableCsv(const TableRows &rows, std::uint8_t lang, const CsvFormat &format,
                     const std::vector<std::size_t> &only = {}, const ProjectElements *elements = nullptr,

@@ -128,8 +128,10 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     const ExportElementColumn element(sheet.Elements, rows.Kind());
     const int isoCol = int(columns.size());
     const int commentCol = isoCol + 1;
+    const ExportExclusionColumn exclusion(sheet.Elements, rows.Kind());
     const int elementCol = commentCol + (sheet.Comments ? 1 : 0);
-    SheetWriter out(ws, std::size_t(elementCol) + (element.Present() ? 1 : 0));
+    const int exclusionCol = elementCol + (element.Present() ? 1 : 0);
+    SheetWriter out(ws, std::size_t(exclusionCol) + (exclusion.Present() ? 1 : 0));
 
     for (std::size_t c = 0; c < headers.size(); ++c)
         out.Text(0, int(c), headers[c].Text(lang), fm.Header);
@@ -139,6 +141,8 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
         out.Text(0, commentCol, CommentText::ColumnHeader.Text(lang), fm.Header);
     if (element.Present())
         out.Text(0, elementCol, ElementText::ColumnHeader.Text(lang), fm.Header);
+    if (exclusion.Present())
+        out.Text(0, exclusionCol, ExcludedColumnHeader.Text(lang), fm.Header);
 
     int line = 1;
     auto write = [&](std::size_t i) {
@@ -181,6 +185,8 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
             out.Text(line, commentCol, sheet.Comments->Of(r));
         if (element.Present())
             out.Text(line, elementCol, element.NameOf(r));
+        if (exclusion.Present())
+            out.Text(line, exclusionCol, exclusion.ReasonOf(r));
         ++line;
     };
     if (sheet.Only.empty()) {

@@ -14,8 +14,9 @@
 // language, then one line per row in display order. Numbers are stored as numbers (the cover with
 // one decimal shown), the date and the time as a date and a time, and the date and time together
 // as one date-and-time column, then the comment column when the table's stored comments are given,
-// then the element column when the project has elements; rebar names and comments as text (so that
-// no text is ever taken for a formula). Column widths fit the texts.
+// then the element column when the project has elements and the exclusion column (the reason a row
+// is left out of the evaluation for) when it has elements or excluded rows; rebar names and comments as text
+// (so that no text is ever taken for a formula). Column widths fit the texts.
 
 struct ProjectElements;
 class StoredComments;
@@ -25,7 +26,8 @@ struct XlsxSheet {
     const TableRows *Rows = nullptr;
     // Rows to write (0-based, in the order given); empty means every row.
     std::vector<std::size_t> Only;
-    // The project's elements: when it has any, the name of each row's element follows the columns.
+    // The project's elements: when it has any, the name of each row's element follows the columns,
+    // then (also when rows are excluded without elements) the reason each row is excluded for.
     const ProjectElements *Elements = nullptr;
     // The table's stored comments: when given, each row's comment follows the date and time.
     const StoredComments *Comments = nullptr;

@@ -37,8 +37,8 @@ struct ExportRequest {
     // The project's comment file (the comment column) and its Scan archive and scan index (the
     // scan points of the whole project).
     QString commentPath, scanArchivePath, scanIndexPath;
-    // The project's elements (the element column; the elements' sheet of the whole project) and its
-    // required cover, which elements without one of their own are judged against.
+    // The project's elements (the element and exclusion columns; the elements' sheet of the whole project)
+    // and its required cover, which elements without one of their own are judged against.
     ProjectElements elements;
     AcceptanceSettings acceptance;
     std::function<void(const QString &)> status;

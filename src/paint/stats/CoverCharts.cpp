@@ -172,10 +172,10 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
         p.drawText(QRectF(area.left(), f.Y(y) - line / 2, f.Plot.left() - area.left() - 4, line),
                    Qt::AlignRight | Qt::AlignVCenter, Num(y, yStep, in.DecimalPoint));
     }
-    const QString xName = coverOnX ? ChartText::CoverAxis.Text(in.Lang) : ChartText::PointAxis.Text(in.Lang);
+    const QString xName = coverOnX ? in.CoverAxis.Text(in.Lang) : ChartText::PointAxis.Text(in.Lang);
     const QString yName = in.Kind == ChartKind::Histogram    ? ChartText::CountAxis.Text(in.Lang)
                           : in.Kind == ChartKind::Cumulative ? ChartText::ShareAxis.Text(in.Lang)
-                                                             : ChartText::CoverAxis.Text(in.Lang);
+                                                             : in.CoverAxis.Text(in.Lang);
     p.drawText(QRectF(f.Plot.left(), f.Plot.bottom() + line, f.Plot.width(), line), Qt::AlignCenter, xName);
     p.save();
     p.translate(area.left() + Margin, f.Plot.center().y());

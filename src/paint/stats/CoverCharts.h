@@ -23,6 +23,8 @@ inline constexpr TextPair Histogram{"Гистограмма защитного �
 inline constexpr TextPair Cumulative{"Накопленное распределение", "Cumulative distribution"};
 inline constexpr TextPair AlongScan{"Защитный слой вдоль скана", "Cover along the scan"};
 inline constexpr TextPair CoverAxis{"H, мм", "H, mm"};
+// The axis of readings pooled from tables H and D.
+inline constexpr TextPair PooledCoverAxis{"защитный слой, мм", "cover, mm"};
 inline constexpr TextPair CountAxis{"Количество", "Count"};
 inline constexpr TextPair ShareAxis{"Доля, %", "Share, %"};
 inline constexpr TextPair PointAxis{"Точка", "Point"};
@@ -42,6 +44,7 @@ struct ChartInput {
     AcceptanceSettings Settings;
     std::uint8_t Lang = LangEng;
     QString DecimalPoint = QStringLiteral(".");
+    TextPair CoverAxis = ChartText::CoverAxis; // the name of the cover's axis
 };
 
 // Where the data land in a chart drawn into an area.

@@ -119,6 +119,7 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
         chart.Settings = ChartSettingsOf(e.Requirement);
         chart.Lang = input.Lang;
         chart.DecimalPoint = input.DecimalPoint;
+        chart.CoverAxis = ChartText::PooledCoverAxis;
         layout.figures[f] = [chart](QPainter &painter, const QRectF &rect) {
             PaintScaledChart(painter, rect, chart);
         };
