@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <cmath>
 #include <functional>
@@ -72,9 +71,10 @@ QString TableName(TableKind table)
                                    : QStringLiteral("Scan");
 }
 
+// The decimal point of the messages: their language's, whatever the locale's numbers are.
 QString DecimalPoint()
 {
-    return QLocale().decimalPoint();
+    return LangDecimalPoint(LangIndex.load());
 }
 
 // A value as the user gave it: no more digits than needed.

@@ -14,6 +14,11 @@ QString StatsNumberText(double value, int decimals, const QString &decimalPoint)
     return t;
 }
 
+QString LangDecimalPoint(std::uint8_t lang)
+{
+    return lang == LangRus ? QStringLiteral(",") : QStringLiteral(".");
+}
+
 std::vector<StatsLine> SampleStatsLines(const SampleStats &s, std::uint8_t lang, const QString &dp)
 {
     using namespace StatsText;
