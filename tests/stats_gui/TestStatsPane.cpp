@@ -377,8 +377,8 @@ void TestStatsPane::chartsDrawTheCMinLine()
 void TestStatsPane::histogramCountsTickAtWholeNumbers()
 {
     // The largest bin holds `largest` readings of 30, with a few others beside it; the sizes are
-    // those of the survey report's chart frame, the saved charts and a small pane. 20 in the
-    // larger ones once gave steps of 2.5.
+    // those of the survey report's chart frame, the saved charts and a small pane. Steps rounded
+    // as the cover axis rounds them gave 2.5 for some of these.
     const QSize sizes[] = {{480, 322}, {400, 300}, {800, 500}, {300, 140}};
     for (const int largest : {1, 3, 7, 12, 20, 23, 45, 230, 1700}) {
         ChartInput in;
