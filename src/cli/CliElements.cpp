@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <cmath>
 #include <functional>
@@ -74,9 +73,10 @@ QString TableName(TableKind table)
                                    : QStringLiteral("Scan");
 }
 
+// The decimal point of the messages: their language's, whatever the locale's numbers are.
 QString DecimalPoint()
 {
-    return QLocale().decimalPoint();
+    return LangDecimalPoint(LangIndex.load());
 }
 
 // A value as the user gave it: no more digits than needed.

@@ -7,6 +7,7 @@
 #include "project/ArchiveRecord.h"
 #include "project/Project.h"
 #include "project/ProjectUi.h"
+#include "stats/StatsTexts.h"
 #include "survey/SurveyDetails.h"
 #include "tables/Comments.h"
 #include "tables/TableCsv.h"
@@ -1225,11 +1226,12 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
 
     const CliRun deckRun = Ok(path, {"stats"}, {"--table", "h", "--element", "deck", "--format", "json"});
     const QJsonObject deck = JsonOf(deckRun).object();
-    const QStringList keys{"n",          "min",           "max",           "mean",          "sd",
-                           "cv",         "median",        "q05_empirical", "q10_empirical", "q05_normal",
-                           "q10_normal", "q05_lognormal", "q10_lognormal", "c_min",         "c_nom",
-                           "dev_minus",  "dev_plus",      "below_c_min",   "outside_band",  "verdict",
-                           "margin_mm",  "basis",         "tables",        "excluded",      "excluded_readings"};
+    const QStringList keys{
+        "n",          "min",           "max",           "mean",          "sd",
+        "cv",         "median",        "q05_empirical", "q10_empirical", "q05_normal",
+        "q10_normal", "q05_lognormal", "q10_lognormal", "c_min",         "c_nom",
+        "dev_minus",  "dev_plus",      "below_c_min",   "outside_band",  "verdict",
+        "margin_mm",  "basis",         "tables",        "excluded",      "excluded_readings"};
     QStringList sorted = keys;
     sorted.sort();
     EXPECT_EQ(deck.keys(), sorted);
@@ -1280,6 +1282,38 @@ TEST_F(CliElements, StatsOnAHandComputedSample)
         << deckText.out.toStdString();
     EXPECT_TRUE(deckText.out.contains(QStringLiteral("Below c_min: 1 (4.5 %)\n")))
         << deckText.out.toStdString();
+    // The language of the messages decides the decimal point, whatever the locale says of numbers:
+    // Russian messages with the C locale's numbers write commas, English ones with Russian numbers
+    // points. (A date or a version has no place in this text to carry a point.)
+    const struct {
+        std::uint8_t lang;
+        const char *messages, *numbers, *mean, *sd, *wrong;
+    } languages[] = {
+        {LangRus, "ru_RU.UTF-8", "C.UTF-8", "34,00", "5,68", "\\d\\.\\d"},
+        {LangEng, "en_US.UTF-8", "ru_RU.UTF-8", "34.00", "5.68", "\\d,\\d"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.messages);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LC_ALL"), QString());
+        env.insert(QStringLiteral("LC_MESSAGES"), QString::fromLatin1(l.messages));
+        env.insert(QStringLiteral("LC_NUMERIC"), QString::fromLatin1(l.numbers));
+        env.insert(QStringLiteral("LANG"), QString::fromLatin1(l.numbers));
+        const CliRun text = RunCli({QStringLiteral("stats"), path, QStringLiteral("--table"),
+                                    QStringLiteral("h"), QStringLiteral("--element"), QStringLiteral("Deck")},
+                                   env);
+        ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+        EXPECT_EQ(Field(text.out, StatsText::Mean.Text(l.lang)), QString::fromLatin1(l.mean));
+        EXPECT_EQ(Field(text.out, StatsText::StdDev.Text(l.lang)), QString::fromLatin1(l.sd));
+        EXPECT_FALSE(text.out.contains(QRegularExpression(QString::fromLatin1(l.wrong))))
+            << text.out.toStdString();
+        // JSON has a point in any language.
+        const CliRun json = RunCli({QStringLiteral("stats"), path, QStringLiteral("--table"),
+                                    QStringLiteral("h"), QStringLiteral("--element"), QStringLiteral("Deck"),
+                                    QStringLiteral("--format"), QStringLiteral("json")},
+                                   env);
+        EXPECT_NEAR(JsonOf(json).object()[QStringLiteral("sd")].toDouble(), std::sqrt(678.0 / 21), 1e-9);
+    }
 
     // Each element in the list's order.
     const QJsonArray all =
@@ -1553,25 +1587,38 @@ protected:
 TEST_F(CliReport, WritesAPdfASurveyReportInEitherLanguage)
 {
     const QString path = Surveyed({});
+    // The report's language decides its decimal point: English made under a Russian locale has
+    // points, Russian made under the C locale commas (the tables' CSV would follow the locale).
     const struct {
         const char *lang;
+        const char *locale;
         std::vector<const char *> texts;
+        const char *wrong;
     } cases[] = {
         {"en",
+         "ru_RU.UTF-8",
          {"Report on the survey of the concrete cover", "Cover Surveys Ltd", "Object", "Bridge 7", "Client",
           "Acme Roads", "Kazan", "C-42/2024", "Ivan Petrov", "Summary of the elements",
-          "\u2717 not met (\u22120.3 mm)", "\u25CB too few readings (3 of 20)", "Without element",
+          "\u2717 not met (\u22120.3 mm)",
+          "\u25CB too few readings (3 of", // the narrow column breaks the line there
+          "Without element",
           // 34 − 1.645·5.68 = 24.656 would not give the printed 24.65; 34 − 1.645·5.682 = 24.653 does.
           "5 % quantile = mean \u2212 1.645\u00b7s = 34.000 \u2212 1.645\u00b75.682 = 24.65 mm",
           "[Excluded from the evaluation: tie wire]", "[Below c_min 25.0 mm]", "Prepared by", "Checked by",
-          "Anna Sidorova", "elements \u2014 page 1 of "}},
+          "Anna Sidorova", "elements \u2014 page 1 of "},
+         "34,00"},
         {"ru",
+         "C.UTF-8",
          {"Отчет об обследовании", "Заказчик", "Acme Roads", "\u2717 не выполнено", "Без элемента",
-          "5 %-квантиль = среднее \u2212 1.645\u00b7s", "Составил", "elements \u2014 страница 1 из "}},
+          "5 %-квантиль = среднее \u2212 1,645\u00b7s", "34,00", "5,68", "[Ниже c_min 25,0 мм]", "Составил",
+          "elements \u2014 страница 1 из "},
+         "34.00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lang);
         const QString pdf = Path(QStringLiteral("survey-%1.pdf").arg(QLatin1String(c.lang)));
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.locale));
+        env.insert(QStringLiteral("LANG"), QString::fromLatin1(c.locale));
         const CliRun r = Report(path, {QStringLiteral("--out"), pdf, QStringLiteral("--lang"),
                                        QString::fromLatin1(c.lang), QStringLiteral("--readings")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -1579,6 +1626,7 @@ TEST_F(CliReport, WritesAPdfASurveyReportInEitherLanguage)
         const QString text = PdfText(pdf);
         for (const char *t : c.texts)
             EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(c.wrong))) << text.toStdString();
         // Every page says which of how many it is.
         const QString info = PdfInfo(pdf);
         const int pages =

@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 
+#include <cmath>
+
 using namespace commandstest;
 using tablestest::MakeRecord;
 using tablestest::MakeScan;
@@ -122,6 +124,7 @@ private slots:
     void paneStateIsKept();
     void scanPaneTakesSelectedOrAllScans();
     void chartsDrawTheCMinLine();
+    void histogramCountsTickAtWholeNumbers();
     void chartIsCopiedAndSaved();
     void exportCommand();
     void reportStatisticsBlock();
@@ -173,9 +176,13 @@ void TestStatsPane::followsSelectionSortDeleteAndUndo()
     QTRY_COMPARE(Value(pane, "Count"), QStringLiteral("5"));
     QCOMPARE(Value(pane, "Mean, mm"), QStringLiteral("24.00"));
 
-    // The language switch rewrites the lines.
+    // The language switch rewrites the lines, their numbers with the language's decimal point
+    // although the locale is C; the table keeps the locale's.
     f.ActionLangRusExecute();
     QTRY_COMPARE(Value(pane, "Количество"), QStringLiteral("5"));
+    QCOMPARE(Value(pane, "Среднее, мм"), QStringLiteral("24,00"));
+    const QString cell = f.StringGridH->Model().index(0, 4).data().toString();
+    QVERIFY2(cell.contains(QLatin1Char('.')) && !cell.contains(QLatin1Char(',')), qPrintable(cell));
 }
 
 void TestStatsPane::requiredCoverMarksRowsAndSurvivesUndoSaveOpen()
@@ -366,6 +373,41 @@ void TestStatsPane::chartsDrawTheCMinLine()
     QVERIFY(hits > (int(frame.Plot.width()) - 62) * 8 / 10);
 }
 
+void TestStatsPane::histogramCountsTickAtWholeNumbers()
+{
+    // The largest bin holds `largest` readings of 30, with a few others beside it; the sizes are
+    // those of the survey report's chart frame, the saved charts and a small pane. Steps rounded
+    // as the cover axis rounds them gave 2.5 for some of these.
+    const QSize sizes[] = {{480, 322}, {400, 300}, {800, 500}, {300, 140}};
+    for (const int largest : {1, 3, 7, 12, 20, 23, 45, 230, 1700}) {
+        ChartInput in;
+        in.Kind = ChartKind::Histogram;
+        in.Readings.assign(std::size_t(largest), 30.0);
+        for (const double x : {20.0, 24.0, 36.0, 41.0})
+            in.Readings.push_back(x);
+        for (const QSize size : sizes) {
+            const QString where =
+                QStringLiteral("largest %1, %2x%3").arg(largest).arg(size.width()).arg(size.height());
+            const ChartFrame frame = ChartFrameOf(in, QRectF(QPointF(0, 0), size));
+            QVERIFY2(frame.YMax >= largest, qPrintable(where));
+            const ChartTicks ticks = ChartTicksOf(in, frame);
+            // A step of 1, 2 or 5 times a power of ten, at least 1.
+            const double power = std::pow(10.0, std::floor(std::log10(ticks.YStep) + 1e-9));
+            const double mantissa = ticks.YStep / power;
+            QVERIFY2(ticks.YStep >= 1 && (mantissa == 1 || mantissa == 2 || mantissa == 5),
+                     qPrintable(where + QStringLiteral(": step %1").arg(ticks.YStep)));
+            // Whole numbers from 0 up to the top of the axis, a step apart.
+            QVERIFY2(ticks.Y.size() >= 2, qPrintable(where));
+            for (std::size_t i = 0; i < ticks.Y.size(); ++i) {
+                QCOMPARE(ticks.Y[i], std::round(ticks.Y[i]));
+                QCOMPARE(ticks.Y[i], double(i) * ticks.YStep);
+            }
+            QVERIFY2(ticks.Y.back() <= frame.YMax && ticks.Y.back() + ticks.YStep > frame.YMax,
+                     qPrintable(where));
+        }
+    }
+}
+
 void TestStatsPane::chartIsCopiedAndSaved()
 {
     Opened o(Covers({30, 20, 25, 35, 10}));
@@ -494,8 +536,9 @@ void TestStatsPane::exportCommand()
     o.p.dialogs.files = {withElements};
     f.ActionExport->trigger();
     const QList<QByteArray> elementLines = ReadAll(withElements).split('\n');
-    QVERIFY2(elementLines[0].endsWith(",Element\r"), elementLines[0].constData());
-    QVERIFY(elementLines[1].endsWith(",\r") && elementLines[2].endsWith(",Wall\r"));
+    // The element and, last, the reason a row is left out of the evaluation (none here).
+    QVERIFY2(elementLines[0].endsWith(",Element,Excluded\r"), elementLines[0].constData());
+    QVERIFY(elementLines[1].endsWith(",,\r") && elementLines[2].endsWith(",Wall,\r"));
     f.PageControl1->setCurrentWidget(f.TabSheetComment);
     const QString workbook = o.p.folder.filePath("elements.xlsx");
     o.p.dialogs.files = {workbook};

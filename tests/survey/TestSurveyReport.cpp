@@ -1,7 +1,8 @@
 // The survey report's layout on fixed text metrics: the header's fields, the summary's verdicts
-// with their marks, page breaks that keep every band on its page and repeat a table's header,
-// "page N of M" on every page and the signatures on the last; and the readings it is made of,
-// gathered from the tables and the comment file.
+// with their marks, page breaks that keep every band on its page, a heading with what it heads and
+// repeat a table's header under its continued heading, "page N of M" on every page and the
+// signatures on the last, the decimal point of the report's language; and the readings it is made
+// of, gathered from the tables and the comment file.
 
 #include "CoverReadings.h"
 #include "FixedMeasure.h"
@@ -9,11 +10,14 @@
 
 #include "app/CodePage.h"
 #include "app/Profile.h"
+#include "stats/StatsTexts.h"
 #include "survey/SurveyReport.h"
 #include "tables/TableRows.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -142,7 +146,7 @@ TEST(SurveyReportLayout, PagesBreakBetweenBandsAndEachTellsItsNumberOfAll)
         EXPECT_TRUE(Contains(l, QStringLiteral("Checked by:\n\n________________________\nAnna Sidorova")));
 
         // Each reading is listed once with the readings, not at all without them; a table that
-        // goes on on another page starts it with its header row again.
+        // goes on on another page starts it with its continued heading and its header row again.
         const int listed = CountCells(l, QStringLiteral("H 1000")) + CountCells(l, QStringLiteral("H 1059"));
         EXPECT_EQ(listed, withReadings ? 2 : 0);
         int heads = 0, continued = 0;
@@ -150,11 +154,15 @@ TEST(SurveyReportLayout, PagesBreakBetweenBandsAndEachTellsItsNumberOfAll)
             heads += int(CellsWith(page, QStringLiteral("No.")).size());
             const auto first = std::find_if(page.bands.begin(), page.bands.end(),
                                             [](const ReportBand &b) { return b.kind == BandKind::Data; });
-            if (first != page.bands.end() && first == page.bands.begin()) {
+            if (first == page.bands.end())
+                continue;
+            // The first row of a page is a header row.
+            EXPECT_TRUE(first->cells.front().text == QStringLiteral("No.") ||
+                        first->cells.front().text == QStringLiteral("Element"))
+                << first->cells.front().text.toStdString();
+            if (page.bands.front().cells.front().text.endsWith(QStringLiteral(" (continued)"))) {
                 ++continued;
-                EXPECT_TRUE(first->cells.front().text == QStringLiteral("No.") ||
-                            first->cells.front().text == QStringLiteral("Element"))
-                    << first->cells.front().text.toStdString();
+                EXPECT_EQ(first - page.bands.begin(), 1);
             }
         }
         // One readings table per element with readings (6), the table of Wall's excluded reading,
@@ -344,11 +352,16 @@ TEST(SurveyReportInput, ReadingsGoToTheirElementsWithCommentsAndExclusions)
             }
         ASSERT_NE(excludedRow, nullptr);
         ASSERT_EQ(excludedRow->cells.size(), 4u);
-        EXPECT_EQ(excludedRow->cells[2].text, QStringLiteral("20.0"));
+        // Numbers with the decimal point of the report's language.
+        const auto number = [&](const char *text) {
+            return QString::fromLatin1(text).replace(QLatin1Char('.'), LangDecimalPoint(c.lang));
+        };
+        EXPECT_EQ(excludedRow->cells[2].text, number("20.0"));
         EXPECT_EQ(excludedRow->cells[3].text, QStringLiteral("tie wire"));
         // Summary: name, n, excluded, mean.
-        const std::pair<const char *, QStringList> rows[] = {
-            {"Deck", {"2", "1", "32.5"}}, {c.withoutH, {"1", "0", "41.0"}}, {c.withoutD, {"1", "0", "28.0"}}};
+        const std::pair<const char *, QStringList> rows[] = {{"Deck", {"2", "1", number("32.5")}},
+                                                             {c.withoutH, {"1", "0", number("41.0")}},
+                                                             {c.withoutD, {"1", "0", number("28.0")}}};
         for (const auto &[name, figures] : rows) {
             ASSERT_TRUE(summary.count(QString::fromUtf8(name))) << name;
             EXPECT_EQ(summary[QString::fromUtf8(name)].mid(1, 3), figures) << name;
@@ -374,4 +387,159 @@ TEST(SurveyReportLayout, AnElementOnAGridGetsItsMapInItsSection)
     };
     EXPECT_LT(at(SurveyFigure::What::Cumulative, 1), at(SurveyFigure::What::Map, 1));
     EXPECT_LT(at(SurveyFigure::What::Map, 1), at(SurveyFigure::What::Histogram, 2));
+}
+
+namespace
+{
+QString FirstText(const ReportBand &b)
+{
+    return b.cells.empty() ? QString() : b.cells.front().text;
+}
+
+// The bands of a page above its footer.
+std::vector<const ReportBand *> Body(const ReportPage &page)
+{
+    std::vector<const ReportBand *> bands;
+    for (const ReportBand &b : page.bands)
+        if (b.kind != BandKind::PageFooter)
+            bands.push_back(&b);
+    return bands;
+}
+
+// The page that draws the figure.
+int PageOfFigure(const ReportLayout &l, int figure)
+{
+    for (std::size_t p = 0; p < l.pages.size(); ++p)
+        for (const ReportBand &b : l.pages[p].bands)
+            for (const ReportCell &c : b.cells)
+                if (c.figure == figure)
+                    return int(p);
+    return -1;
+}
+} // namespace
+
+TEST(SurveyReportLayout, HeadingsStayWithTheirTablesAndChartsAndContinuedTablesSayWhose)
+{
+    // Two elements with their readings; as the first one grows by a reading at a time, the second
+    // one's heading and its readings' title come to stand at every height of a page, its table
+    // going on over a page break. Its first reading has a comment of three lines.
+    const struct {
+        std::uint8_t lang;
+        const char *readings, *number, *titles[2], *continued;
+    } languages[] = {
+        {LangEng, "Readings", "No.", {"Deck (other)", "Wall (wall, axis 3)"}, "%1 (continued)"},
+        {LangRus, "Показания", "№", {"Deck (другое)", "Wall (стена, axis 3)"}, "%1 (продолжение)"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(int(language.lang));
+        const QString readings = QString::fromUtf8(language.readings);
+        const QString number = QString::fromUtf8(language.number);
+        int movedTitles = 0, movedBlocks = 0, continuedTables = 0;
+        for (int n = 1; n <= 70; ++n) {
+            SCOPED_TRACE(n);
+            SurveyReportInput in;
+            in.Lang = language.lang;
+            in.ProjectName = QStringLiteral("p");
+            in.Elements = {ElementOf(1, QStringLiteral("Deck"), 25, Repeat({{30, n}})),
+                           ElementOf(2, QStringLiteral("Wall"), 25, Repeat({{35, 40}}))};
+            in.Elements[1].Kind = ElementKind::Wall;
+            in.Elements[1].Location = QStringLiteral("axis 3");
+            in.Elements[1].Readings[0].Comment = QString(150, QLatin1Char('x'));
+            in.Options.WithReadings = true;
+            const SurveyReportLayout out = LayOut(in);
+            const ReportLayout &l = out.Layout;
+            double freeBefore = 0; // below the last band of the page before
+            for (std::size_t p = 0; p < l.pages.size(); ++p) {
+                const std::vector<const ReportBand *> body = Body(l.pages[p]);
+                ASSERT_FALSE(body.empty());
+                for (std::size_t i = 0; i < body.size(); ++i) {
+                    const QString text = FirstText(*body[i]);
+                    // A readings title has the header row and the first reading under it.
+                    if (text == readings) {
+                        ASSERT_LT(i + 2, body.size()) << "title at the foot of page " << p;
+                        EXPECT_EQ(FirstText(*body[i + 1]), number);
+                        EXPECT_TRUE(FirstText(*body[i + 2]).startsWith(QStringLiteral("H ")));
+                        if (i == 0 && freeBefore >= body[i]->height)
+                            ++movedTitles;
+                    }
+                    // The element's heading stands on the page of its charts.
+                    for (int k = 0; k < 2; ++k)
+                        if (text == QString::fromUtf8(language.titles[k])) {
+                            EXPECT_EQ(PageOfFigure(l, 2 * k), int(p)) << "element " << k;
+                            if (i == 0 && p > 0 && freeBefore >= 10 + 6 * 5)
+                                ++movedBlocks;
+                        }
+                }
+                // A page whose first reading follows no readings title goes on with a table: it
+                // opens with the continued heading of the element the reading is of, then the
+                // header row.
+                const auto reading = std::find_if(body.begin(), body.end(), [](const ReportBand *b) {
+                    return b->kind == BandKind::Data && FirstText(*b).startsWith(QStringLiteral("H "));
+                });
+                const bool titled = std::any_of(
+                    body.begin(), reading, [&](const ReportBand *b) { return FirstText(*b) == readings; });
+                if (reading != body.end() && !titled) {
+                    ++continuedTables;
+                    const int k = FirstText(**reading).startsWith(QStringLiteral("H 1")) ? 0 : 1;
+                    ASSERT_GE(body.size(), 3u);
+                    EXPECT_EQ(
+                        FirstText(*body[0]),
+                        QString::fromUtf8(language.continued).arg(QString::fromUtf8(language.titles[k])));
+                    EXPECT_EQ(FirstText(*body[1]), number);
+                    EXPECT_EQ(body[2], *reading);
+                }
+                freeBefore = FootTop - (body.back()->top + body.back()->height);
+            }
+        }
+        // The sweep put a title and an element's block where they would have fitted alone but not
+        // with what follows them, and made tables go on over a page.
+        EXPECT_GT(movedTitles, 0);
+        EXPECT_GT(movedBlocks, 0);
+        EXPECT_GT(continuedTables, 0);
+    }
+}
+
+TEST(SurveyReportLayout, TheLanguageDecidesTheDecimalPointWhateverTheLocale)
+{
+    // A Russian report made under the C locale writes commas, an English one under a Russian
+    // locale points; the summary's CSV keeps the locale's, as the tables' CSV does.
+    const QLocale before;
+    const struct {
+        std::uint8_t lang;
+        QLocale locale;
+        const char *wallMean, *meanLine, *csvDeck;
+    } cases[] = {
+        {LangRus, QLocale::c(), "25,1", "40,00", "Deck,60,0,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ "},
+        {LangEng, QLocale(QLocale::Russian, QLocale::Russia), "25.1", "40.00",
+         "Deck;60;0;40,0;40,0;40,0;0,00;40,0;25,0;—;0,0;✓ met"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.lang));
+        QLocale::setDefault(c.locale);
+        SurveyReportInput in = Input(false);
+        in.Lang = c.lang;
+        in.DecimalPoint = QLocale().decimalPoint();
+        const ReportLayout l = LayOut(in).Layout;
+        // The summary's mean of Wall: 29 readings of 20 (one left out) and 30 of 30, 1480 / 59.
+        bool found = false;
+        for (const ReportBand &b : l.pages.front().bands)
+            if (b.kind == BandKind::Data && FirstText(b) == QStringLiteral("Wall")) {
+                found = true;
+                EXPECT_EQ(b.cells[3].text, QString::fromLatin1(c.wallMean)); // after n and excluded
+            }
+        EXPECT_TRUE(found);
+        // The statistics of Deck: mean 40 to two decimals.
+        const QString meanLabel = StatsText::Mean.Text(c.lang);
+        found = false;
+        for (const ReportPage &p : l.pages)
+            for (const ReportBand &b : p.bands)
+                if (b.cells.size() == 2 && b.cells[0].text == meanLabel && !found) {
+                    found = true;
+                    EXPECT_EQ(b.cells[1].text, QString::fromLatin1(c.meanLine));
+                }
+        EXPECT_TRUE(found);
+        const QString csv = QString::fromUtf8(SurveySummaryCsv(in));
+        EXPECT_TRUE(csv.contains(QString::fromUtf8(c.csvDeck))) << csv.toStdString();
+    }
+    QLocale::setDefault(before);
 }

@@ -38,6 +38,11 @@ int QuantileDecimals(double quantile, double cMin, bool met)
     return decimals;
 }
 
+QString LangDecimalPoint(std::uint8_t lang)
+{
+    return lang == LangRus ? QStringLiteral(",") : QStringLiteral(".");
+}
+
 std::vector<StatsLine> SampleStatsLines(const SampleStats &s, std::uint8_t lang, const QString &dp)
 {
     using namespace StatsText;

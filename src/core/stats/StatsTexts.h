@@ -68,6 +68,12 @@ QString GivenNumberText(double value, const QString &decimalPoint);
 // of c_min the verdict says: 24.996 against c_min 25 is not printed as 25.00.
 int QuantileDecimals(double quantile, double cMin, bool met);
 
+// The decimal point of the numbers a language writes: a comma in Russian, a point in English. The
+// documents, statistics, charts, maps and messages take it from their language, never from the
+// machine's locale, so that a report reads the same wherever it is made. (The tables, their
+// clipboard and CSV keep the user's locale; JSON has a point always.)
+QString LangDecimalPoint(std::uint8_t lang);
+
 // The statistics lines: count, minimum, maximum, mean, standard deviation, coefficient of
 // variation, median and the six quantiles.
 std::vector<StatsLine> SampleStatsLines(const SampleStats &stats, std::uint8_t lang,

@@ -88,9 +88,17 @@ public:
     {
         out_.Layout.pages.emplace_back();
         y_ = MarginTop;
-        if (repeat_)
+        repeated_ = 0;
+        if (repeat_) {
+            repeating_ = true;
             repeat_();
+            repeating_ = false;
+            repeated_ = out_.Layout.pages.back().bands.size();
+        }
     }
+
+    // The height a page holds between its top margin and its footer.
+    static double PageRoom() { return PageHeight - MarginBottom - FooterHeight - MarginTop; }
 
     double Needed(const ReportFont &font, const QString &text, double width) const
     {
@@ -135,12 +143,15 @@ public:
         Clip(b);
     }
 
+    double FieldHeight(const QString &label, const QString &value) const
+    {
+        return std::max(Needed(TextFont, label, LabelWidth), Needed(TextFont, value, Usable() - LabelWidth));
+    }
+
     // Framed label and value cells; the value spans the rest of the width.
     void Field(const QString &label, const QString &value, bool frame = true)
     {
-        const double h =
-            std::max(Needed(TextFont, label, LabelWidth), Needed(TextFont, value, Usable() - LabelWidth));
-        ReportBand &b = Band(h);
+        ReportBand &b = Band(FieldHeight(label, value));
         ReportCell l;
         l.rect = QRectF(MarginLeft, b.top, LabelWidth, b.height);
         l.text = label;
@@ -156,12 +167,18 @@ public:
         Clip(b);
     }
 
-    void Row(const std::vector<SurveyColumn> &cols, const QStringList &texts, const ReportFont &font)
+    double RowHeight(const std::vector<SurveyColumn> &cols, const QStringList &texts,
+                     const ReportFont &font) const
     {
         double h = 0;
         for (std::size_t i = 0; i < cols.size(); ++i)
             h = std::max(h, Needed(font, texts.value(qsizetype(i)), cols[i].Width));
-        ReportBand &b = Band(h, BandKind::Data);
+        return h;
+    }
+
+    void Row(const std::vector<SurveyColumn> &cols, const QStringList &texts, const ReportFont &font)
+    {
+        ReportBand &b = Band(RowHeight(cols, texts, font), BandKind::Data);
         double x = MarginLeft;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             ReportCell c;
@@ -176,13 +193,30 @@ public:
         Clip(b);
     }
 
-    // A table whose header row is repeated at the top of each page it continues on.
+    // A table under its title. The title never stands at the foot of a page without the header
+    // row and the first row of the table; each page the table goes on to opens with the heading
+    // `continued` (in the heading font) and the header row again.
     void Table(const std::vector<SurveyColumn> &cols, const QStringList &head,
-               const std::vector<QStringList> &rows)
+               const std::vector<QStringList> &rows, const QString &title, const ReportFont &titleFont,
+               const QString &continued)
     {
-        KeepRoom(2 * LineHeight);
+        constexpr double TitleGap = 1;
+        double start = RowHeight(cols, head, TableHeadFont);
+        if (!rows.empty())
+            start += RowHeight(cols, rows.front(), TableFont);
+        if (!title.isEmpty())
+            start += Needed(titleFont, title, Usable()) + TitleGap;
+        KeepRoom(std::min(start, PageRoom()));
+        if (!title.isEmpty()) {
+            Text(title, titleFont);
+            Gap(TitleGap);
+        }
         Row(cols, head, TableHeadFont);
-        repeat_ = [this, cols, head] { Row(cols, head, TableHeadFont); };
+        repeat_ = [this, cols, head, continued] {
+            Text(continued, HeadingFont);
+            Gap(TitleGap);
+            Row(cols, head, TableHeadFont);
+        };
         for (const QStringList &r : rows)
             Row(cols, r, TableFont);
         repeat_ = nullptr;
@@ -206,9 +240,8 @@ public:
 private:
     bool FirstOnPage() const
     {
-        // Only the repeated table header stands above the band.
-        const auto &bands = out_.Layout.pages.back().bands;
-        return bands.empty() || (repeat_ && bands.size() == 1);
+        // Nothing but what a continued table repeats stands above the band.
+        return repeating_ || out_.Layout.pages.back().bands.size() <= repeated_;
     }
 
     static void Clip(ReportBand &band)
@@ -221,7 +254,9 @@ private:
 
     SurveyReportLayout &out_;
     TextMeasure &m_;
-    std::function<void()> repeat_;
+    std::function<void()> repeat_; // what opens a page a table goes on to
+    bool repeating_ = false;
+    std::size_t repeated_ = 0; // the bands repeat_ put at the top of this page
     double y_ = MarginTop;
 };
 
@@ -326,35 +361,64 @@ QStringList SummaryRow(const SurveyElement &e, const ElementVerdict &v, std::uin
             MarkedVerdictText(v, lang, dp)};
 }
 
+// The height of an element's map: enough for the grid at its proportions beside its legend, within
+// limits.
+double MapHeight(const CoverMap &map)
+{
+    const ElementGrid &g = map.Grid;
+    const double aspect = double(g.Rows) * g.Dy / (double(g.Cols) * g.Dx);
+    return std::clamp(Usable() * 0.6 * aspect + 20, MapMinHeight, MapMaxHeight);
+}
+
 void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement &e, int index,
                     const ElementVerdict &v)
 {
     const std::uint8_t lang = in.Lang;
-    const QString &dp = in.DecimalPoint;
-    // The heading stays with the requirement and the start of the statistics.
-    b.KeepRoom(10 + 6 * LineHeight);
-    b.Gap(2);
-    b.Text(ElementTitle(e, lang), HeadingFont);
-    b.Text(SurveyTablesText(e, lang), TextFont);
-    b.Gap(1);
-    for (const StatsLine &line : VerdictLines(v, lang, dp))
-        b.Field(line.Label, line.Value);
-    for (const StatsLine &line : SampleStatsLines(v.Stats, lang, dp))
-        b.Field(line.Label, line.Value);
+    const QString dp = LangDecimalPoint(lang);
+    const QString title = ElementTitle(e, lang);
+    std::vector<StatsLine> lines = VerdictLines(v, lang, dp);
+    const std::vector<StatsLine> sample = SampleStatsLines(v.Stats, lang, dp);
+    lines.insert(lines.end(), sample.begin(), sample.end());
+    // The element's block, its heading, statistics and charts (and its map, where all of it fits),
+    // starts a page rather than part of it standing at the foot of one; a block taller than a page
+    // keeps at least its heading with the start of the statistics.
     // What was left out is always told, with the reasons: a verdict can turn on it.
     const std::vector<const SurveyReading *> excluded = ExcludedReadings(e);
-    b.Gap(1);
-    b.Text(ElementText::ExcludedTip.Text(lang) + QString::number(excluded.size()), BoldFont);
+    const QString excludedLine = ElementText::ExcludedTip.Text(lang) + QString::number(excluded.size());
+    std::vector<QStringList> excludedRows;
+    excludedRows.reserve(excluded.size());
+    for (const SurveyReading *r : excluded)
+        excludedRows.push_back({r->Number, r->Date, Num(r->Cover, dp), *r->Excluded});
+    using namespace SurveyReportText;
+    const auto centred = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
+    const std::vector<SurveyColumn> excludedColumns{
+        centred(20), centred(22), centred(28), {Usable() - 70, CellAlign::Left}};
+    const QStringList excludedHead{Number.Text(lang), Date.Text(lang), Cover.Text(lang), Reason.Text(lang)};
+    double block = 2 + b.Needed(HeadingFont, title, Usable()) +
+                   b.Needed(TextFont, SurveyTablesText(e, lang), Usable()) + 1 + 1 +
+                   b.Needed(BoldFont, excludedLine, Usable()) + 2 + ChartHeight;
+    for (const StatsLine &line : lines)
+        block += b.FieldHeight(line.Label, line.Value);
     if (!excluded.empty()) {
-        using namespace SurveyReportText;
-        const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
-        std::vector<QStringList> rows;
-        rows.reserve(excluded.size());
-        for (const SurveyReading *r : excluded)
-            rows.push_back({r->Number, r->Date, Num(r->Cover, dp), *r->Excluded});
-        b.Table({c(20), c(22), c(28), {Usable() - 70, CellAlign::Left}},
-                {Number.Text(lang), Date.Text(lang), Cover.Text(lang), Reason.Text(lang)}, rows);
+        block += b.RowHeight(excludedColumns, excludedHead, TableHeadFont);
+        for (const QStringList &row : excludedRows)
+            block += b.RowHeight(excludedColumns, row, TableFont);
     }
+    if (e.Map && block + 2 + MapHeight(*e.Map) <= Builder::PageRoom())
+        block += 2 + MapHeight(*e.Map);
+    b.KeepRoom(block <= Builder::PageRoom() ? block : 10 + 6 * LineHeight);
+    b.Gap(2);
+    b.Text(title, HeadingFont);
+    b.Text(SurveyTablesText(e, lang), TextFont);
+    b.Gap(1);
+    for (const StatsLine &line : lines)
+        b.Field(line.Label, line.Value);
+    b.Gap(1);
+    if (excluded.empty())
+        b.Text(excludedLine, BoldFont);
+    else
+        b.Table(excludedColumns, excludedHead, excludedRows, excludedLine, BoldFont,
+                Continued.Text(lang).arg(title));
     b.Gap(2);
     ReportBand &charts = b.Band(ChartHeight);
     const double w = (Usable() - 5) / 2;
@@ -364,18 +428,13 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
                                         QRectF(MarginLeft + w + 5, charts.top, w, charts.height)));
     if (e.Map) {
         b.Gap(2);
-        // High enough for the grid at its proportions beside its legend, within limits.
-        const ElementGrid &g = e.Map->Grid;
-        const double aspect = double(g.Rows) * g.Dy / (double(g.Cols) * g.Dx);
-        ReportBand &map = b.Band(std::clamp(Usable() * 0.6 * aspect + 20, MapMinHeight, MapMaxHeight));
+        ReportBand &map = b.Band(MapHeight(*e.Map));
         map.cells.push_back(b.FigureCell(b.Figure({SurveyFigure::What::Map, index}),
                                          QRectF(MarginLeft, map.top, Usable(), map.height)));
     }
     if (!in.Options.WithReadings || e.Readings.empty())
         return;
     b.Gap(3);
-    b.KeepRoom(3 * LineHeight);
-    b.Text(SurveyReportText::Readings.Text(lang), BoldFont);
     const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
     const std::vector<SurveyColumn> cols{c(20), c(22), c(18), c(28), {Usable() - 88, CellAlign::Left}};
     using namespace SurveyReportText;
@@ -393,7 +452,8 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
         }
         rows.push_back({r.Number, r.Date, r.Time, cover, comment});
     }
-    b.Table(cols, head, rows);
+    b.Table(cols, head, rows, SurveyReportText::Readings.Text(lang), BoldFont,
+            SurveyReportText::Continued.Text(lang).arg(title));
 }
 
 void Signatures(Builder &b, const SurveyReportInput &in)
@@ -602,13 +662,13 @@ SurveyReportLayout LayOutSurveyReport(const SurveyReportInput &input, TextMeasur
     Builder b(out, measure);
     b.NewPage();
     Header(b, input);
-    b.Text(SurveyReportText::Summary.Text(input.Lang), HeadingFont);
-    b.Gap(1);
     std::vector<QStringList> rows;
     for (std::size_t k = 0; k < chosen.size(); ++k)
-        rows.push_back(
-            SummaryRow(input.Elements[std::size_t(chosen[k])], verdicts[k], input.Lang, input.DecimalPoint));
-    b.Table(SummaryColumns(), SummaryHead(input.Lang), rows);
+        rows.push_back(SummaryRow(input.Elements[std::size_t(chosen[k])], verdicts[k], input.Lang,
+                                  LangDecimalPoint(input.Lang)));
+    const QString summary = SurveyReportText::Summary.Text(input.Lang);
+    b.Table(SummaryColumns(), SummaryHead(input.Lang), rows, summary, HeadingFont,
+            SurveyReportText::Continued.Text(input.Lang).arg(summary));
     b.Gap(4);
     for (std::size_t k = 0; k < chosen.size(); ++k)
         ElementSection(b, input, input.Elements[std::size_t(chosen[k])], chosen[k], verdicts[k]);

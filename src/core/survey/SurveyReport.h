@@ -53,6 +53,7 @@ inline constexpr TextPair Date{"Дата", "Date"};
 inline constexpr TextPair Time{"Время", "Time"};
 inline constexpr TextPair Cover{"Защитный слой, мм", "Cover, mm"};
 inline constexpr TextPair Comment{"Комментарий", "Comment"};
+inline constexpr TextPair Continued{"%1 (продолжение)", "%1 (continued)"};
 inline constexpr TextPair Footer{"%1 — страница %2 из %3 — %4", "%1 — page %2 of %3 — %4"};
 inline constexpr TextPair PreparedBy{"Составил", "Prepared by"};
 inline constexpr TextPair CheckedBy{"Проверил", "Checked by"};
@@ -108,8 +109,10 @@ struct SurveyReportInput {
     InstrumentIdentity Instrument;
     QString ProjectName;
     QDate ReportDate;
-    QDate From, To; // the survey dates to show (SurveyDates)
-    std::uint8_t Lang = LangEng;
+    QDate From, To;              // the survey dates to show (SurveyDates)
+    std::uint8_t Lang = LangEng; // its numbers too: their decimal point is the language's
+    // The decimal point of the user's locale, for the summary's CSV, which writes its numbers as
+    // the tables do; the pages never take it.
     QString DecimalPoint = QStringLiteral(".");
     std::vector<SurveyElement> Elements; // Id 0 last (per table), when there are any
     SurveyReportOptions Options;
@@ -152,5 +155,5 @@ QString SurveyFooterText(const QString &project, int page, int pages, const QStr
 SurveyReportLayout LayOutSurveyReport(const SurveyReportInput &input, TextMeasure &measure);
 
 // The summary of the elements as CSV text (as the table reports' CSV: UTF-8 with a byte order mark,
-// CR LF, ";" where the decimal point is a comma).
+// CR LF, the input's decimal point, ";" where it is a comma).
 QByteArray SurveySummaryCsv(const SurveyReportInput &input);

@@ -4,6 +4,7 @@
 #include "elements/ElementDialogs.h"
 #include "elements/ElementManager.h"
 #include "project/Project.h"
+#include "stats/StatsTexts.h"
 #include "tables/StringGrid.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ const TableRows &ElementCommands::AllRows(CommentBox table) const
 
 QString ElementCommands::DecimalPoint() const
 {
-    return window_.GridH->Model().DecimalPoint();
+    return LangDecimalPoint(lang_);
 }
 
 void ElementCommands::Reload()

@@ -24,7 +24,7 @@ public:
     // Stores the changed elements as one undo step under the texts. False when they could not be
     // stored (the host has told the user why); Elements() then gives the elements as they were.
     virtual bool ApplyElements(const ProjectElements &changed, const UndoTexts &texts) = 0;
-    // The language of the texts shown and the decimal point of the numbers.
+    // The language of the texts shown, and the decimal point of the numbers (the language's).
     virtual std::uint8_t Language() const = 0;
     virtual QString DecimalPoint() const = 0;
 };

@@ -8,6 +8,7 @@
 #include "reports/ReportPainter.h"
 #include "reports/ReportSource.h"
 #include "stats/StatsReport.h"
+#include "stats/StatsTexts.h"
 #include "tables/GridModel.h"
 
 #include <QAction>
@@ -89,7 +90,7 @@ PagedReport::PagedReport(const ReportRequest &request, bool withStatistics)
             if (!stats.charts.empty())
                 chart.Settings = stats.charts.front().Settings;
             chart.Lang = request.lang;
-            chart.DecimalPoint = request.table->DecimalPoint();
+            chart.DecimalPoint = LangDecimalPoint(request.lang);
             if (const std::optional<std::uint32_t> position = request.table->RecordPosition(k + 1))
                 for (const ArchiveRecord &p : request.points(*position))
                     chart.Readings.push_back(CoverReading(p));

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "reports/ReportSource.h"
+#include "stats/StatsTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,8 +54,7 @@ void ChartWidget::paintEvent(QPaintEvent *)
     PaintChart(p, QRectF(rect()), input_);
 }
 
-StatsPane::StatsPane(bool scan, QWidget *parent)
-    : QWidget(parent), scan_(scan), lang_(LangIndex.load()), decimalPoint_(QLocale().decimalPoint())
+StatsPane::StatsPane(bool scan, QWidget *parent) : QWidget(parent), scan_(scan), lang_(LangIndex.load())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 2, 2);
@@ -178,19 +178,15 @@ void StatsPane::SetLanguage(std::uint8_t lang)
     ShowSummary(summaryRows_);
 }
 
-void StatsPane::SetDecimalPoint(const QString &decimalPoint)
-{
-    decimalPoint_ = decimalPoint;
-}
-
 void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
                      const AcceptanceSettings &settings, const std::vector<double> &alongScan)
 {
     verdict_.reset();
     const SampleStats stats = ComputeSampleStats(readings);
     const AcceptanceResult result = EvaluateAcceptance(readings, stats, settings);
-    std::vector<StatsLine> lines = SampleStatsLines(stats, lang_, decimalPoint_);
-    const std::vector<StatsLine> acceptance = AcceptanceLines(result, settings, lang_, decimalPoint_);
+    std::vector<StatsLine> lines = SampleStatsLines(stats, lang_, LangDecimalPoint(lang_));
+    const std::vector<StatsLine> acceptance =
+        AcceptanceLines(result, settings, lang_, LangDecimalPoint(lang_));
     lines.insert(lines.end(), acceptance.begin(), acceptance.end());
     ShowLines(scope, lines, result.Outcome == AcceptanceOutcome::NotMet, readings, settings, alongScan);
 }
@@ -198,8 +194,8 @@ void StatsPane::Show(const QString &scope, const std::vector<double> &readings,
 void StatsPane::ShowVerdict(const QString &scope, const std::vector<double> &readings,
                             const ElementVerdict &verdict, const std::vector<double> &alongScan)
 {
-    std::vector<StatsLine> lines = SampleStatsLines(verdict.Stats, lang_, decimalPoint_);
-    const std::vector<StatsLine> acceptance = VerdictLines(verdict, lang_, decimalPoint_);
+    std::vector<StatsLine> lines = SampleStatsLines(verdict.Stats, lang_, LangDecimalPoint(lang_));
+    const std::vector<StatsLine> acceptance = VerdictLines(verdict, lang_, LangDecimalPoint(lang_));
     lines.insert(lines.end(), acceptance.begin(), acceptance.end());
     ShowLines(scope, lines, verdict.Kind == ElementVerdictKind::NotMet, readings,
               ChartSettingsOf(verdict.Requirement), alongScan);
@@ -260,7 +256,7 @@ void StatsPane::ShowSummary(const std::vector<ElementSummaryRow> &rows)
     summary_->setColumnCount(int(heads.size()));
     summary_->setHorizontalHeaderLabels(heads);
     summary_->setRowCount(int(rows.size()));
-    const QString dp = decimalPoint_;
+    const QString dp = LangDecimalPoint(lang_);
     auto number = [&](double x, int decimals) {
         return std::isfinite(x) ? StatsNumberText(x, decimals, dp) : QStringLiteral("–");
     };
@@ -308,7 +304,7 @@ void StatsPane::UpdateChart()
     in.Readings = in.Kind == ChartKind::AlongScan ? alongScan_ : readings_;
     in.Settings = settings_;
     in.Lang = lang_;
-    in.DecimalPoint = decimalPoint_;
+    in.DecimalPoint = LangDecimalPoint(lang_);
     chart_->SetInput(std::move(in));
 }
 
@@ -376,7 +372,7 @@ AcceptanceDialog::AcceptanceDialog(const AcceptanceSettings &settings, QWidget *
     using namespace AcceptanceDialogText;
     setObjectName(QStringLiteral("AcceptanceDialog"));
     setWindowTitle(Caption.Text());
-    const QString dp = QLocale().decimalPoint();
+    const QString dp = LangDecimalPoint(LangIndex.load());
     cmin_ = new QLineEdit(WithPoint(settings.CMin, dp), this);
     cmin_->setObjectName(QStringLiteral("EditCMin"));
     cnom_ = new QLineEdit(WithPoint(settings.CNom, dp), this);

@@ -82,7 +82,6 @@ public:
     void ShowSummary(const std::vector<ElementSummaryRow> &rows);
     QTableWidget *Summary() const { return summary_; }
     void SetLanguage(std::uint8_t lang);
-    void SetDecimalPoint(const QString &decimalPoint);
 
     // Statistics lines as shown, label and value; the last is the evaluation, a sentence in its label.
     std::vector<StatsLine> Lines() const;
@@ -115,7 +114,6 @@ private:
     bool scan_;
     std::uint8_t lang_;
     std::function<QString()> projectFile_;
-    QString decimalPoint_;
     std::vector<double> readings_, alongScan_;
     AcceptanceSettings settings_;
     std::optional<ElementVerdict> verdict_;

@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "stats/CoverMark.h"
 #include "stats/StatsSample.h"
+#include "stats/StatsTexts.h"
 #include "tables/TableTabs.h"
 
 #include <QAction>
@@ -164,13 +165,6 @@ void StatsSide::SetLanguage(std::uint8_t lang)
     Schedule();
 }
 
-void StatsSide::SetDecimalPoint(const QString &decimalPoint)
-{
-    for (StatsPane *p : panes_)
-        p->SetDecimalPoint(decimalPoint);
-    Schedule();
-}
-
 void StatsSide::RefreshNow()
 {
     timer_.stop();
@@ -274,7 +268,7 @@ void StatsSide::RefreshMap()
     input.Requirement = EffectiveRequirement(*element, settings_);
     input.Element = element->Name;
     input.Lang = lang_;
-    input.DecimalPoint = m.DecimalPoint();
+    input.DecimalPoint = LangDecimalPoint(lang_);
     const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
     map_->SetMap(std::move(input), std::move(records),
                  store && store->IsOpen() ? store->CommentPath() : QString());
@@ -342,7 +336,7 @@ ReportStatistics StatsSide::ReportBlock(bool scan) const
                 if (const double x = CoverReading(m.RowAt(row)->Record); std::isfinite(x))
                     readings.push_back(x);
     }
-    const QString dp = h_->Grid()->Model().DecimalPoint();
+    const QString dp = LangDecimalPoint(lang_);
     const SampleStats stats = ComputeSampleStats(readings);
     ReportStatistics block;
     block.lines = SampleStatsLines(stats, lang_, dp);

@@ -63,7 +63,6 @@ public:
     void EditRequired();
 
     void SetLanguage(std::uint8_t lang);
-    void SetDecimalPoint(const QString &decimalPoint);
     // The statistics block of a report: all rows of table H, or all points of all scans.
     ReportStatistics ReportBlock(bool scan) const;
     // Recomputes the panes now (the tables changed); normally they follow on their own.

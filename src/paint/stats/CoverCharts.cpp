@@ -22,6 +22,27 @@ double TickStep(double span, int wanted)
     return RoundBinWidth(span / std::max(wanted, 1));
 }
 
+// Whole steps for about `wanted` ticks over a span of counts: 1, 2 or 5 times a power of ten, at
+// least 1.
+double CountTickStep(double span, int wanted)
+{
+    const double raw = span / std::max(wanted, 1);
+    if (!(raw > 1) || !std::isfinite(raw))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    return (f >= 5 ? 5 : f >= 2 ? 2 : 1) * power;
+}
+
+// The multiples of the step from lo to hi, each computed from its index so that no error adds up.
+std::vector<double> Multiples(double lo, double hi, double step)
+{
+    std::vector<double> v;
+    for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + 1e-9; ++k)
+        v.push_back(k * step);
+    return v;
+}
+
 struct Range {
     double Lo = INFINITY, Hi = -INFINITY;
     void Add(double v)
@@ -132,6 +153,20 @@ ChartFrame ChartFrameOf(const ChartInput &in, const QRectF &area)
     return f;
 }
 
+ChartTicks ChartTicksOf(const ChartInput &in, const ChartFrame &f)
+{
+    ChartTicks t;
+    t.XStep = in.Kind != ChartKind::AlongScan
+                  ? TickStep(f.XMax - f.XMin, int(f.Plot.width() / 70))
+                  : std::max(1.0, TickStep(f.XMax - f.XMin, int(f.Plot.width() / 50)));
+    const int wantedY = int(f.Plot.height() / 40);
+    t.YStep = in.Kind == ChartKind::Histogram ? CountTickStep(f.YMax - f.YMin, wantedY)
+                                              : TickStep(f.YMax - f.YMin, wantedY);
+    t.X = Multiples(f.XMin, f.XMax, t.XStep);
+    t.Y = Multiples(f.YMin, f.YMax, t.YStep);
+    return t;
+}
+
 void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
 {
     p.save();
@@ -152,25 +187,21 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
 
     // Grid, ticks and their labels.
     const bool coverOnX = in.Kind != ChartKind::AlongScan;
-    const double xStep = coverOnX ? TickStep(f.XMax - f.XMin, int(f.Plot.width() / 70))
-                                  : std::max(1.0, TickStep(f.XMax - f.XMin, int(f.Plot.width() / 50)));
-    double yStep = TickStep(f.YMax - f.YMin, int(f.Plot.height() / 40));
-    if (in.Kind == ChartKind::Histogram)
-        yStep = std::max(1.0, yStep); // counts are whole numbers
+    const ChartTicks ticks = ChartTicksOf(in, f);
     QPen gridPen(QColor(225, 225, 225));
-    for (double x = std::ceil(f.XMin / xStep) * xStep; x <= f.XMax + 1e-9; x += xStep) {
+    for (const double x : ticks.X) {
         p.setPen(gridPen);
         p.drawLine(QPointF(f.X(x), f.Plot.top()), QPointF(f.X(x), f.Plot.bottom()));
         p.setPen(Qt::black);
-        const QString t = Num(x, xStep, in.DecimalPoint);
+        const QString t = Num(x, ticks.XStep, in.DecimalPoint);
         p.drawText(QRectF(f.X(x) - 40, f.Plot.bottom() + 2, 80, line), Qt::AlignHCenter | Qt::AlignTop, t);
     }
-    for (double y = std::ceil(f.YMin / yStep) * yStep; y <= f.YMax + 1e-9; y += yStep) {
+    for (const double y : ticks.Y) {
         p.setPen(gridPen);
         p.drawLine(QPointF(f.Plot.left(), f.Y(y)), QPointF(f.Plot.right(), f.Y(y)));
         p.setPen(Qt::black);
         p.drawText(QRectF(area.left(), f.Y(y) - line / 2, f.Plot.left() - area.left() - 4, line),
-                   Qt::AlignRight | Qt::AlignVCenter, Num(y, yStep, in.DecimalPoint));
+                   Qt::AlignRight | Qt::AlignVCenter, Num(y, ticks.YStep, in.DecimalPoint));
     }
     const QString xName = coverOnX ? in.CoverAxis.Text(in.Lang) : ChartText::PointAxis.Text(in.Lang);
     const QString yName = in.Kind == ChartKind::Histogram    ? ChartText::CountAxis.Text(in.Lang)

@@ -56,6 +56,14 @@ struct ChartFrame {
 };
 ChartFrame ChartFrameOf(const ChartInput &input, const QRectF &area);
 
+// Where the axes of a chart have their ticks and grid lines: at round steps, about one per 70
+// pixels across and 40 up; the count axis of a histogram at whole numbers only.
+struct ChartTicks {
+    double XStep = 1, YStep = 1;
+    std::vector<double> X, Y;
+};
+ChartTicks ChartTicksOf(const ChartInput &input, const ChartFrame &frame);
+
 // The title of a chart in the input's language.
 QString ChartTitle(ChartKind kind, std::uint8_t lang);
 void PaintChart(QPainter &painter, const QRectF &area, const ChartInput &input);

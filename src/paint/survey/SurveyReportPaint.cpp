@@ -4,6 +4,7 @@
 #include "maps/MapPaint.h"
 #include "reports/ReportPainter.h"
 #include "stats/CoverCharts.h"
+#include "stats/StatsTexts.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -103,7 +104,7 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
             map.Requirement = e.Requirement;
             map.Element = e.Name;
             map.Lang = input.Lang;
-            map.DecimalPoint = input.DecimalPoint;
+            map.DecimalPoint = LangDecimalPoint(input.Lang);
             layout.figures[f] = [map](QPainter &painter, const QRectF &rect) {
                 PaintScaled(painter, rect, MapLogicalWidth,
                             [&map](QPainter &p, const QRectF &area) { PaintCoverMap(p, area, map); });
@@ -118,7 +119,7 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
                 chart.Readings.push_back(r.Cover);
         chart.Settings = ChartSettingsOf(e.Requirement);
         chart.Lang = input.Lang;
-        chart.DecimalPoint = input.DecimalPoint;
+        chart.DecimalPoint = LangDecimalPoint(input.Lang);
         chart.CoverAxis = ChartText::PooledCoverAxis;
         layout.figures[f] = [chart](QPainter &painter, const QRectF &rect) {
             PaintScaledChart(painter, rect, chart);
