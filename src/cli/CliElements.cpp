@@ -393,6 +393,9 @@ void PrintStatsText(const StatsOf &of)
                      r.CMin ? share(v.Acceptance.BelowMin, v.Acceptance.BelowMinShare) : dash});
     lines.push_back(
         {CliText::OutsideBand.Text(lang), HasBand(r) ? share(v.OutsideBand, v.OutsideBandShare) : dash});
+    // A requirement from a file that the program would refuse is judged as it stands, and said so.
+    if (const auto fault = CheckRequirement(r))
+        lines.push_back({StatsText::RequirementFaulty.Text(lang), fault->Text(lang)});
     lines.push_back({StatsText::Evaluation.Text(lang), AcceptanceCalculationText(v, lang, dp)});
     for (const StatsLine &line : lines)
         PrintOut(QStringLiteral("%1: %2").arg(line.Label, line.Value));

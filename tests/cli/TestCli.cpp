@@ -1207,6 +1207,47 @@ TEST_F(CliElements, AssignByNumbersOrTimeAndUnassign)
         EXPECT_EQ(lines[i + 1].endsWith(QStringLiteral(",Deck,")), deckRows[i]) << lines[i + 1].toStdString();
 }
 
+// Requirements given to 0.1 mm are checked as given: c_min 20.6 at 24.9 − 4.3 is sound, though
+// 24.9 − 4.3 is 20.599999999999998 in binary. One kept in a file with c_min above c_nom − Δc_minus
+// (edited by hand, or by an older version) is judged as it stands, and check and stats say so.
+TEST_F(CliElements, RequirementsAtTheirLimitsAndFaultyOnesFromAFile)
+{
+    const QString path = Project();
+    Ok(path, {"element", "add"},
+       {"Pier", "--cmin", "20.6", "--cnom", "24.9", "--dev-minus", "4.3", "--dev-plus", "2"});
+    const CliRun refused =
+        Run(path, {"element", "add"},
+            {"Pier 2", "--cmin", "20.7", "--cnom", "24.9", "--dev-minus", "4.3", "--dev-plus", "2"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(
+        refused.err.contains(QStringLiteral("c_min must not exceed c_nom − Δc_minus: 20.7 > 24.9 − 4.3")))
+        << refused.err.toStdString();
+
+    const QString faulty = Path(QStringLiteral("faulty.expl"));
+    kit::WriteAll(faulty, kit::ProjectImage("[Acceptance]\r\nCMin=31\r\nCNom=30\r\nDeviation=5\r\n"
+                                            "[Elements]\r\n1.Name=Deck\r\n1.Fit=Normal\r\n1.CMin=26\r\n"
+                                            "1.CNom=24.9\r\n1.DevMinus=4.3\r\n1.DevPlus=4.3\r\n",
+                                            kit::Bytes(kit::Records(RecordKind::H, 1, 3)), {}, {}));
+    const CliRun check = RunCli({QStringLiteral("check"), faulty});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(check.err.contains(QStringLiteral(
+        "warning: the project's required cover: c_min must not exceed c_nom − deviation: 31 > 30 − 5")))
+        << check.err.toStdString();
+    EXPECT_TRUE(
+        check.err.contains(QStringLiteral("warning: the requirement of element \"Deck\": c_min must not "
+                                          "exceed c_nom − Δc_minus: 26 > 24.9 − 4.3")))
+        << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("usable; warnings: 2"))) << check.out.toStdString();
+    // The sound project has nothing to say of its requirements.
+    const CliRun sound = RunCli({QStringLiteral("check"), path});
+    EXPECT_FALSE(sound.err.contains(QStringLiteral("requirement"))) << sound.err.toStdString();
+
+    const CliRun stats = Ok(faulty, {"stats"}, {"--table", "h"});
+    EXPECT_TRUE(stats.out.contains(QStringLiteral("Requirement inconsistent: c_min must not exceed c_nom − "
+                                                  "Δc_minus: 31 > 30 − 5\n")))
+        << stats.out.toStdString();
+}
+
 TEST_F(CliElements, StatsOnAHandComputedSample)
 {
     const QString path = Project();

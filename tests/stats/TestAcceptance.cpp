@@ -134,6 +134,19 @@ TEST(Acceptance, CheckOfEnteredSettings)
     // c_min inside the band below c_nom: refused with the numbers; at its lower edge it is allowed.
     EXPECT_TRUE(CheckAcceptance(Requirement(26, 30, 5)).endsWith(QStringLiteral(": 26 > 30 − 5")));
     EXPECT_TRUE(CheckAcceptance(Requirement(25, 30, 5)).isEmpty());
+    // Settings from a file that the dialog would refuse are judged as they stand and flagged next
+    // to the evaluation, where the statistics pane shows the figures.
+    const AcceptanceSettings faulty = Requirement(26, 30, 5);
+    const auto lines = AcceptanceLines(EvaluateAcceptance(Twenty, ComputeSampleStats(Twenty), faulty), faulty,
+                                       LangEng, QStringLiteral("."));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].Label, QStringLiteral("Requirement inconsistent"));
+    EXPECT_EQ(lines[lines.size() - 2].Value,
+              QStringLiteral("c_min must not exceed c_nom − deviation: 26 > 30 − 5"));
+    const auto sound =
+        AcceptanceLines(EvaluateAcceptance(Twenty, ComputeSampleStats(Twenty), Requirement(25, 30, 5)),
+                        Requirement(25, 30, 5), LangEng, QStringLiteral("."));
+    EXPECT_EQ(sound.size(), lines.size() - 1);
 }
 
 // ---- Stored with the project
