@@ -543,3 +543,19 @@ TEST(SurveyReportLayout, TheLanguageDecidesTheDecimalPointWhateverTheLocale)
     }
     QLocale::setDefault(before);
 }
+
+// Below 20 readings the readings decide: the summary shows no quantile, and says how many lie below.
+TEST(SurveyReportLayout, BelowTwentyReadingsTheSummaryShowsTheReadingsNotAQuantile)
+{
+    SurveyReportInput in = Input(false);
+    in.Elements = {ElementOf(1, QStringLiteral("Column"), 45, Repeat({{44.9, 8}, {50, 7}}))};
+    const ReportLayout l = LayOut(in).Layout;
+    const ReportBand *row = nullptr;
+    for (const ReportBand &b : l.pages.front().bands)
+        if (b.kind == BandKind::Data && b.cells.size() == 12 && FirstText(b) == QStringLiteral("Column"))
+            row = &b;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->cells[1].text, QStringLiteral("15"));
+    EXPECT_EQ(row->cells[7].text, QStringLiteral("—")); // the 5 % quantile
+    EXPECT_EQ(row->cells[11].text, QStringLiteral("✗ not met (8 of 15 below c_min)"));
+}

@@ -346,7 +346,9 @@ QStringList SummaryRow(const SurveyElement &e, const ElementVerdict &v, std::uin
 {
     const bool any = v.Stats.Count > 0;
     const QString dash = StatsText::Dash.Text(lang);
-    const bool fitted = v.Kind == ElementVerdictKind::Met || v.Kind == ElementVerdictKind::NotMet;
+    // The quantile the verdict rests on; none below 20 readings, where the readings themselves decide.
+    const bool fitted = (v.Kind == ElementVerdictKind::Met || v.Kind == ElementVerdictKind::NotMet) &&
+                        v.Acceptance.Basis == VerdictBasis::Quantile;
     return {SurveyElementName(e, lang),
             QString::number(v.Stats.Count),
             QString::number(ExcludedReadings(e).size()),
