@@ -321,8 +321,8 @@ void Header(Builder &b, const SurveyReportInput &in)
 std::vector<SurveyColumn> SummaryColumns()
 {
     const auto c = [](double w) { return SurveyColumn{w, CellAlign::Centre}; };
-    return {{25, CellAlign::Left}, c(8), c(8), c(14), c(11), c(11), c(10), c(16), c(11), c(19), c(14),
-            {33, CellAlign::Left}};
+    return {{25, CellAlign::Left}, c(7), c(10), c(14), c(11), c(11), c(10), c(16), c(11), c(19), c(14),
+            {32, CellAlign::Left}};
 }
 
 QStringList SummaryHead(std::uint8_t lang)
