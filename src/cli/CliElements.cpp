@@ -82,9 +82,7 @@ QString DecimalPoint()
 // A value as the user gave it: no more digits than needed.
 QString ValueText(double v)
 {
-    QString t = AcceptanceNumberText(v);
-    t.replace(QLatin1Char('.'), DecimalPoint());
-    return t;
+    return GivenNumberText(v, DecimalPoint());
 }
 
 const Element *FindOrSay(const ProjectElements &elements, const QString &name)
@@ -569,44 +567,37 @@ int RunStats(const StatsRequest &request)
     const ProjectElements &elements = project.Elements;
     const QString dp = DecimalPoint();
 
+    // Every evaluation gathers its readings as the survey report does (SurveyElementsOf): an
+    // element's from tables H and D pooled, or from the one table asked for; a whole table's as
+    // the readings of no element, its exclusions kept.
+    const bool wholeTable = request.Of == StatsRequest::Scope::Table;
+    const Element *only = nullptr;
+    if (request.Of == StatsRequest::Scope::Element && !(only = FindOrSay(elements, request.Element)))
+        return ExitFailed;
+    ProjectElements grouping = elements;
+    if (wholeTable)
+        grouping.List.clear();
+    const bool withH = !request.Table || *request.Table == TableKind::H;
+    const bool withD = !request.Table || *request.Table == TableKind::D;
+    const TableRows h = withH ? project.Rows(TableKind::H) : TableRows(TableKind::H);
+    const TableRows d = withD ? project.Rows(TableKind::D) : TableRows(TableKind::D);
     std::vector<StatsOf> evaluated;
-    if (request.Of == StatsRequest::Scope::Table) {
-        // Every reading of the table, whatever its element, against the project's requirement.
-        const TableKind table = request.Table.value_or(TableKind::H);
-        const CommentBox box = BoxOf(table);
-        SurveyElement all{0, {}, ElementKind::Other, {}, RequirementOf(project.Acceptance), {}, {}, {box}};
-        for (const ArchiveRecord &r : project.Records(table))
-            all.Readings.push_back({SurveyTableLetter(box) + QLatin1Char(' ') + QString::number(r.Number()),
-                                    {},
-                                    {},
-                                    CoverReading(r),
-                                    {},
-                                    elements.ExclusionOf(box, RecordCommentKeyOf(r)),
-                                    box,
-                                    r.Number()});
-        ElementVerdict verdict = SurveyVerdict(all);
-        evaluated.push_back({QString(), std::move(all), std::move(verdict)});
-    } else {
-        const Element *only =
-            request.Of == StatsRequest::Scope::Element ? FindOrSay(elements, request.Element) : nullptr;
-        if (request.Of == StatsRequest::Scope::Element && !only)
-            return ExitFailed;
-        // The elements' readings as the survey report gathers them: tables H and D pooled, or the
-        // one table asked for.
-        const bool withH = !request.Table || *request.Table == TableKind::H;
-        const bool withD = !request.Table || *request.Table == TableKind::D;
-        const TableRows h = withH ? project.Rows(TableKind::H) : TableRows(TableKind::H);
-        const TableRows d = withD ? project.Rows(TableKind::D) : TableRows(TableKind::D);
-        for (SurveyElement &e :
-             SurveyElementsOf(elements, project.Acceptance, h, d, project.Comments.Path(), dp, nullptr)) {
-            if (e.Id == 0 || (only && e.Id != only->Id)) // the readings without element are no element
-                continue;
-            if (request.Table)
-                e.Tables = {BoxOf(*request.Table)};
-            ElementVerdict verdict = SurveyVerdict(e);
-            const QString name = e.Name;
-            evaluated.push_back({name, std::move(e), std::move(verdict)});
-        }
+    for (SurveyElement &e :
+         SurveyElementsOf(grouping, project.Acceptance, h, d, project.Comments.Path(), dp, nullptr)) {
+        // The readings without element are no element of the list.
+        if (wholeTable ? e.Id != 0 : e.Id == 0 || (only && e.Id != only->Id))
+            continue;
+        if (request.Table)
+            e.Tables = {BoxOf(*request.Table)};
+        ElementVerdict verdict = SurveyVerdict(e);
+        QString name = e.Name;
+        evaluated.push_back({std::move(name), std::move(e), std::move(verdict)});
+    }
+    if (wholeTable && evaluated.empty()) { // a table without readings
+        SurveyElement none{0, {}, ElementKind::Other, {}, RequirementOf(project.Acceptance), {}, {}, {}};
+        none.Tables = {BoxOf(*request.Table)};
+        ElementVerdict verdict = SurveyVerdict(none);
+        evaluated.push_back({QString(), std::move(none), std::move(verdict)});
     }
 
     if (request.Format == OutputFormat::Json) {
@@ -672,7 +663,6 @@ int RunMap(const QString &path, const QString &name, const QString &out, MapOutp
     input.Requirement = EffectiveRequirement(*e, project.Acceptance);
     input.Element = e->Name;
     input.Lang = LangIndex.load();
-    input.DecimalPoint = DecimalPoint();
     if (input.Map.Extra > 0)
         PrintError(
             QStringLiteral("%1: %2: %3")

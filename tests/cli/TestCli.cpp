@@ -1645,13 +1645,13 @@ TEST_F(CliReport, WritesAPdfASurveyReportInEitherLanguage)
           "Without element",
           // 34 − 1.645·5.68 = 24.656 would not give the printed 24.65; 34 − 1.645·5.682 = 24.653 does.
           "5 % quantile = mean \u2212 1.645\u00b7s = 34.000 \u2212 1.645\u00b75.682 = 24.65 mm",
-          "[Excluded from the evaluation: tie wire]", "[Below c_min 25.0 mm]", "Prepared by", "Checked by",
+          "[Excluded from the evaluation: tie wire]", "[Below c_min 25 mm]", "Prepared by", "Checked by",
           "Anna Sidorova", "elements \u2014 page 1 of "},
          "34,00"},
         {"ru",
          "C.UTF-8",
          {"Отчет об обследовании", "Заказчик", "Acme Roads", "\u2717 не выполнено", "Без элемента",
-          "5 %-квантиль = среднее \u2212 1,645\u00b7s", "34,00", "5,68", "[Ниже c_min 25,0 мм]", "Составил",
+          "5 %-квантиль = среднее \u2212 1,645\u00b7s", "34,00", "5,68", "[Ниже c_min 25 мм]", "Составил",
           "elements \u2014 страница 1 из "},
          "34.00"},
     };

@@ -425,36 +425,34 @@ TEST(ElementVerdicts, Cases)
         std::vector<double> Readings;
         ElementRequirement Requirement;
         ElementVerdictKind Kind;
-        std::size_t Missing;
         double Margin;
         const char *Eng;
     } cases[] = {
-        {"19 readings", Repeat({{28, 10}, {32, 9}}), Req(25), ElementVerdictKind::TooFew, 1, 0,
+        {"19 readings", Repeat({{28, 10}, {32, 9}}), Req(25), ElementVerdictKind::TooFew, 0,
          "too few readings for the quantile test (19 of 20); no reading below c_min"},
         {"none at all",
          {},
          Req(25),
          ElementVerdictKind::TooFew,
-         20,
          0,
          "too few readings for the quantile test (0 of 20); no reading below c_min"},
-        {"20 readings, met", Twenty, Req(25), ElementVerdictKind::Met, 0, 1.6245312216398418,
+        {"20 readings, met", Twenty, Req(25), ElementVerdictKind::Met, 1.6245312216398418,
          "5 % quantile = mean − 1.645·s = 30.000 − 1.645·2.052 = 26.62 mm ≥ c_min 25 mm: met"},
-        {"20 readings, not met", Twenty, Req(27), ElementVerdictKind::NotMet, 0, -0.37546877836015824,
+        {"20 readings, not met", Twenty, Req(27), ElementVerdictKind::NotMet, -0.37546877836015824,
          "5 % quantile = mean − 1.645·s = 30.000 − 1.645·2.052 = 26.62 mm < c_min 27 mm: not met, short by "
          "0.38 mm"},
-        {"log-normal fit", Twenty, Req(26.7, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::Met, 0,
+        {"log-normal fit", Twenty, Req(26.7, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::Met,
          0.043392802717036,
          "5 % quantile = exp(mean of ln − 1.645·s of ln) = exp(3.3990 − 1.645·0.0685) = 26.74 mm ≥ c_min "
          "26.7 mm: "
          "met"},
-        {"requirement not set", Twenty, Req({}, 30, 2, 2), ElementVerdictKind::NotSet, 0, 0,
+        {"requirement not set", Twenty, Req({}, 30, 2, 2), ElementVerdictKind::NotSet, 0,
          "requirement not set"},
         {"log-normal with a zero reading", Repeat({{0, 1}, {30, 19}}),
-         Req(20, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::NoFit, 0, 0,
+         Req(20, {}, {}, {}, FitKind::LogNormal), ElementVerdictKind::NoFit, 0,
          "log-normal fit not possible: readings at or below 0 mm"},
         {"normal fit with the same zero reading", Repeat({{0, 1}, {30, 19}}), Req(20),
-         ElementVerdictKind::NotMet, 0,
+         ElementVerdictKind::NotMet,
          -2.5349954686835, // 28.5 - 1.645 sqrt(45)
          // 28.5 − 1.645·6.71 = 17.462 would print 17.46; 28.5 − 1.645·6.708 = 17.465 prints 17.47.
          "5 % quantile = mean − 1.645·s = 28.500 − 1.645·6.708 = 17.47 mm < c_min 20 mm: not met, short by "
@@ -464,7 +462,6 @@ TEST(ElementVerdicts, Cases)
         SCOPED_TRACE(c.Name);
         const ElementVerdict v = EvaluateElement(c.Readings, c.Requirement);
         EXPECT_EQ(v.Kind, c.Kind);
-        EXPECT_EQ(v.Missing, c.Missing);
         EXPECT_NEAR(v.Acceptance.Margin, c.Margin, 1e-9);
         EXPECT_EQ(AcceptanceCalculationText(v, LangEng, QStringLiteral(".")), QString::fromUtf8(c.Eng));
     }
@@ -547,7 +544,6 @@ TEST(ElementVerdicts, SummaryGroupsEveryReadingOnceAndJudgesEachGroupByItsRequir
     EXPECT_EQ(rows[0].Verdict.Kind, ElementVerdictKind::NotMet);
     EXPECT_EQ(rows[0].Verdict.Acceptance.Basis, VerdictBasis::Readings);
     EXPECT_EQ(rows[0].Verdict.Acceptance.BelowMin, 3u);
-    EXPECT_EQ(rows[0].Verdict.Missing, 1u);
     EXPECT_EQ(rows[1].Verdict.Stats.Count, 4u);
     EXPECT_EQ(rows[1].Verdict.Requirement.CMin, 20.0);
     EXPECT_DOUBLE_EQ(rows[1].Verdict.Stats.Mean, (41.0 + 43 + 44 + 45) / 4);
@@ -710,4 +706,25 @@ TEST(ElementVerdicts, ThePrintedCalculationIsTrueAsPrinted)
         ++checked;
     }
     EXPECT_EQ(checked, 300);
+}
+
+// A shortfall never reads as zero and the short verdict never as "−0.0": short by 0.03 mm or 0.04 mm
+// prints those hundredths. (s = 0: the quantile is the reading itself.)
+TEST(ElementVerdicts, SmallShortfallsAreNotPrintedAsZero)
+{
+    const struct {
+        double Reading, CMin;
+        const char *Short, *Long;
+    } cases[] = {
+        {24.9, 24.93, "not met (−0.03 mm)", "not met, short by 0.03 mm"},
+        {24.96, 25, "not met (−0.04 mm)", "not met, short by 0.04 mm"},
+        {24.5, 25, "not met (−0.5 mm)", "not met, short by 0.50 mm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reading);
+        const ElementVerdict v = EvaluateElement(std::vector<double>(20, c.Reading), Req(c.CMin));
+        ASSERT_EQ(v.Kind, ElementVerdictKind::NotMet);
+        EXPECT_EQ(VerdictShortText(v, LangEng, QStringLiteral(".")), QString::fromUtf8(c.Short));
+        EXPECT_EQ(VerdictText(v, LangEng, QStringLiteral(".")), QString::fromUtf8(c.Long));
+    }
 }

@@ -121,15 +121,26 @@ TEST(MapPaint, SvgIsVectorWithCoversInCellsLargeEnough)
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("small.svg"));
     MapFigureInput in = Input({2, 3, 500, 500}, {20.25, 27, 35, 50}, Band);
-    in.DecimalPoint = QStringLiteral(",");
+    in.Lang = LangRus; // its numbers with the language's comma
     ASSERT_TRUE(SaveCoverMapSvg(in, Size, small));
     QFile f(small);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray svg = f.readAll();
-    EXPECT_TRUE(svg.contains(">20,3<")) << "the cover with the decimal point asked for";
+    EXPECT_TRUE(svg.contains(">20,3<")) << "the cover with the language's decimal point";
     EXPECT_TRUE(svg.contains(">50,0<"));
-    EXPECT_TRUE(svg.contains("below c_min"));
     EXPECT_FALSE(svg.contains("<image")) << "cells are vector shapes";
+
+    // The legend prints the band's ends as entered: 43.7 − 4.4 is 39.3 (in binary 39.300000000000004).
+    const QString legend = dir.filePath(QStringLiteral("legend.svg"));
+    ASSERT_TRUE(SaveCoverMapSvg(
+        Input({2, 3, 500, 500}, {30, 39.3, 48.1, 50}, {30, 43.7, 4.4, 4.4, FitKind::Normal}), Size, legend));
+    QFile l(legend);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QByteArray legendSvg = l.readAll();
+    EXPECT_TRUE(legendSvg.contains("30 … &lt; 39.3)")) << legendSvg.toStdString();
+    EXPECT_TRUE(legendSvg.contains("(39.3 … 48.1)"));
+    EXPECT_FALSE(legendSvg.contains("39.30000"));
+    EXPECT_TRUE(legendSvg.contains("below c_min"));
 
     // 60 × 60 cells are too small for their covers.
     const QString large = dir.filePath(QStringLiteral("large.svg"));

@@ -42,8 +42,8 @@ TEST(ExactLimits, CasesFoundInUse)
         EXPECT_EQ(CoverClassOf(39.3, Band({}, 43.7, 4.4, 4.4)), CoverClass::InBand);
         EXPECT_EQ(CoverClassOf(39.2, Band({}, 43.7, 4.4, 4.4)), CoverClass::BelowBand);
         // The legends print the band's end as entered, not 39.300000000000004.
-        EXPECT_EQ(AcceptanceNumberText(*BandLow(Band({}, 43.7, 4.4, 4.4))), QStringLiteral("39.3"));
-        EXPECT_EQ(AcceptanceNumberText(*BandLow(project)), QStringLiteral("39.3"));
+        EXPECT_EQ(AcceptanceNumberText(BandOf(Band({}, 43.7, 4.4, 4.4))->Low), QStringLiteral("39.3"));
+        EXPECT_EQ(AcceptanceNumberText(BandOf(project)->Low), QStringLiteral("39.3"));
     }
     // c_min 20.6 at the band's end 24.9 − 4.3 is a sound requirement, in the element's dialog and
     // the CLI (CheckRequirement) and in the project's Required cover dialog (CheckAcceptance).
@@ -103,8 +103,8 @@ TEST(ExactLimits, SweepOverATenthOfAMillimetre)
                 ++wrong;
             if (CheckRequirement(Band(Tenths(low + 1), cnom, d, d)).has_value() == false)
                 ++wrong;
-            if (AcceptanceNumberText(*BandLow(band)) != AcceptanceNumberText(Tenths(low)) ||
-                AcceptanceNumberText(*BandHigh(band)) != AcceptanceNumberText(Tenths(high)))
+            if (AcceptanceNumberText(BandOf(band)->Low) != AcceptanceNumberText(Tenths(low)) ||
+                AcceptanceNumberText(BandOf(band)->High) != AcceptanceNumberText(Tenths(high)))
                 ++wrong;
         }
     }

@@ -230,7 +230,7 @@ TEST(SurveyReportLayout, HeaderAndSummaryTellTheSurveyAndTheVerdictsWithMarks)
     const QString csv = QString::fromUtf8(bytes);
     EXPECT_TRUE(csv.startsWith(QStringLiteral("Element,n,Excl.,Mean,"))) << csv.toStdString();
     EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 7);
-    EXPECT_TRUE(csv.contains(QStringLiteral("Deck,60,0,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ met\r\n")))
+    EXPECT_TRUE(csv.contains(QStringLiteral("Deck,60,0,40.0,40.0,40.0,0.00,40.0,25,—,0.0,✓ met\r\n")))
         << csv.toStdString();
 }
 
@@ -509,9 +509,9 @@ TEST(SurveyReportLayout, TheLanguageDecidesTheDecimalPointWhateverTheLocale)
         QLocale locale;
         const char *wallMean, *meanLine, *csvDeck;
     } cases[] = {
-        {LangRus, QLocale::c(), "25,1", "40,00", "Deck,60,0,40.0,40.0,40.0,0.00,40.0,25.0,—,0.0,✓ "},
+        {LangRus, QLocale::c(), "25,1", "40,00", "Deck,60,0,40.0,40.0,40.0,0.00,40.0,25,—,0.0,✓ "},
         {LangEng, QLocale(QLocale::Russian, QLocale::Russia), "25.1", "40.00",
-         "Deck;60;0;40,0;40,0;40,0;0,00;40,0;25,0;—;0,0;✓ met"},
+         "Deck;60;0;40,0;40,0;40,0;0,00;40,0;25;—;0,0;✓ met"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.lang));
@@ -558,4 +558,24 @@ TEST(SurveyReportLayout, BelowTwentyReadingsTheSummaryShowsTheReadingsNotAQuanti
     EXPECT_EQ(row->cells[1].text, QStringLiteral("15"));
     EXPECT_EQ(row->cells[7].text, QStringLiteral("—")); // the 5 % quantile
     EXPECT_EQ(row->cells[11].text, QStringLiteral("✗ not met (8 of 15 below c_min)"));
+}
+
+// The summary's quantile has one decimal, or as many as put it on the side of c_min its verdict
+// says: 24.96 against c_min 25 is not printed 25.0 beside "not met". The limits are printed as given.
+TEST(SurveyReportLayout, TheSummaryQuantileStandsOnTheSideOfItsVerdict)
+{
+    SurveyReportInput in = Input(false);
+    in.Elements = {ElementOf(1, QStringLiteral("Column"), 25, std::vector<double>(20, 24.96)),
+                   ElementOf(2, QStringLiteral("Beam"), 20.25, std::vector<double>(20, 30))};
+    const ReportLayout l = LayOut(in).Layout;
+    std::map<QString, const ReportBand *> rows;
+    for (const ReportBand &b : l.pages.front().bands)
+        if (b.kind == BandKind::Data && b.cells.size() == 12)
+            rows[FirstText(b)] = &b;
+    ASSERT_TRUE(rows.count(QStringLiteral("Column")) && rows.count(QStringLiteral("Beam")));
+    EXPECT_EQ(rows[QStringLiteral("Column")]->cells[7].text, QStringLiteral("24.96"));
+    EXPECT_EQ(rows[QStringLiteral("Column")]->cells[8].text, QStringLiteral("25"));
+    EXPECT_EQ(rows[QStringLiteral("Column")]->cells[11].text, QStringLiteral("✗ not met (−0.04 mm)"));
+    EXPECT_EQ(rows[QStringLiteral("Beam")]->cells[7].text, QStringLiteral("30.0"));
+    EXPECT_EQ(rows[QStringLiteral("Beam")]->cells[8].text, QStringLiteral("20.25"));
 }

@@ -77,12 +77,6 @@ template <class V, class F> Entries SortedEntries(const QHash<QString, V> &map, 
     return v;
 }
 
-// A value as the user gave it: no more digits than needed.
-QString Given(double v, const QString &dp)
-{
-    return GivenNumberText(v, dp);
-}
-
 } // namespace
 
 ElementRequirement RequirementOf(const AcceptanceSettings &project)
@@ -95,18 +89,9 @@ ElementRequirement EffectiveRequirement(const Element &element, const Acceptance
     return element.Requirement ? *element.Requirement : RequirementOf(project);
 }
 
-std::optional<double> BandLow(const ElementRequirement &r)
+std::optional<CoverBand> BandOf(const ElementRequirement &r)
 {
-    if (!r.CNom || !r.DevMinus || !r.DevPlus)
-        return std::nullopt;
-    return CoverCompare::Difference(*r.CNom, *r.DevMinus);
-}
-
-std::optional<double> BandHigh(const ElementRequirement &r)
-{
-    if (!r.CNom || !r.DevMinus || !r.DevPlus)
-        return std::nullopt;
-    return CoverCompare::Sum(*r.CNom, *r.DevPlus);
+    return CoverBandOf(r.CNom, r.DevMinus, r.DevPlus);
 }
 
 QString ElementKindKey(ElementKind kind)
@@ -200,7 +185,7 @@ std::optional<ElementRefusal> CheckRequirement(const ElementRequirement &r)
             return ElementRefusal{ElementText::Negative, {}};
     if (r.CNom.has_value() != r.DevMinus.has_value() || r.CNom.has_value() != r.DevPlus.has_value())
         return ElementRefusal{ElementText::NeedsNominal, {}};
-    if (r.CMin && r.CNom && CoverCompare::Above(*r.CMin, *BandLow(r)))
+    if (r.CMin && r.CNom && CoverCompare::Above(*r.CMin, BandOf(r)->Low))
         return ElementRefusal{ElementText::MinAboveBand,
                               AcceptanceNumberText(*r.CMin) + QStringLiteral(" > ") +
                                   AcceptanceNumberText(*r.CNom) + QStringLiteral(" − ") +
@@ -456,9 +441,9 @@ ElementVerdict EvaluateElement(std::span<const double> readings, const ElementRe
     // The band is counted here, with its two deviations; c_min and the quantile by the acceptance.
     const AcceptanceSettings settings{requirement.CMin, {}, {}, requirement.Fit};
     v.Acceptance = EvaluateAcceptance(readings, v.Stats, settings);
-    if (const auto low = BandLow(requirement), high = BandHigh(requirement); low && high) {
+    if (const std::optional<CoverBand> band = BandOf(requirement)) {
         for (const double x : readings)
-            if (CoverCompare::Below(x, *low) || CoverCompare::Above(x, *high))
+            if (band->Outside(x))
                 ++v.OutsideBand;
         if (v.Acceptance.Count > 0)
             v.OutsideBandShare = double(v.OutsideBand) / double(v.Acceptance.Count);
@@ -468,22 +453,17 @@ ElementVerdict EvaluateElement(std::span<const double> readings, const ElementRe
         v.Kind = ElementVerdictKind::NotSet;
         break;
     case AcceptanceOutcome::TooSmall:
-        // Enough readings, yet no quantile: the log-normal fit of a reading at or below zero.
-        if (v.Acceptance.Count >= MinReadingsForQuantile) {
-            v.Kind = ElementVerdictKind::NoFit;
-        } else {
-            v.Kind = ElementVerdictKind::TooFew;
-            v.Missing = MinReadingsForQuantile - v.Acceptance.Count;
-        }
+        // On the quantile, enough readings yet no quantile: the log-normal fit of a reading at or
+        // below zero.
+        v.Kind = v.Acceptance.Basis == VerdictBasis::Readings ? ElementVerdictKind::TooFew
+                                                              : ElementVerdictKind::NoFit;
         break;
     case AcceptanceOutcome::Met:
     case AcceptanceOutcome::NotMet:
         v.Kind = v.Acceptance.Outcome == AcceptanceOutcome::Met ? ElementVerdictKind::Met
                                                                 : ElementVerdictKind::NotMet;
-        if (v.Acceptance.Basis == VerdictBasis::Readings) {
-            v.Missing = MinReadingsForQuantile - v.Acceptance.Count;
-            break;
-        }
+        if (v.Acceptance.Basis == VerdictBasis::Readings)
+            break; // no fit to show
         if (requirement.Fit == FitKind::LogNormal) {
             std::vector<double> logs;
             logs.reserve(readings.size());
@@ -530,10 +510,10 @@ bool OnQuantile(const ElementVerdict &v)
     return (v.Kind == ElementVerdictKind::Met || v.Kind == ElementVerdictKind::NotMet) && !OnReadings(v);
 }
 
-int QuantileDecimalsOf(const ElementVerdict &v)
+int QuantileDecimalsOf(const ElementVerdict &v, int fewest = 2)
 {
     return QuantileDecimals(v.Acceptance.Quantile05, v.Requirement.CMin.value_or(0),
-                            v.Kind == ElementVerdictKind::Met);
+                            v.Kind == ElementVerdictKind::Met, fewest);
 }
 
 // A figure printed with '.' as a whole number of its last digits: "-21.20" gives -2120.
@@ -609,8 +589,9 @@ QString VerdictText(const ElementVerdict &v, std::uint8_t lang, const QString &d
             return VerdictBelowMin.Text(lang)
                 .arg(v.Acceptance.BelowMin)
                 .arg(v.Acceptance.Count)
-                .arg(Given(v.Requirement.CMin.value_or(0), dp));
-        return VerdictNotMet.Text(lang).arg(StatsNumberText(-v.Acceptance.Margin, QuantileDecimalsOf(v), dp));
+                .arg(GivenNumberText(v.Requirement.CMin.value_or(0), dp));
+        return VerdictNotMet.Text(lang).arg(StatsNumberText(
+            -v.Acceptance.Margin, ShortfallDecimals(v.Acceptance.Margin, QuantileDecimalsOf(v)), dp));
     }
     return {};
 }
@@ -630,9 +611,10 @@ QString VerdictShortText(const ElementVerdict &v, std::uint8_t lang, const QStri
     case ElementVerdictKind::NotMet:
         if (OnReadings(v))
             return ShortBelowMin.Text(lang).arg(v.Acceptance.BelowMin).arg(v.Acceptance.Count);
-        // One decimal, but never "−0.0" for a shortfall.
-        return ShortNotMet.Text(lang).arg(
-            StatsNumberText(-v.Acceptance.Margin, std::max(1, QuantileDecimalsOf(v) - 1), dp));
+        // One decimal, or as many as the quantile takes to stand below c_min and the shortfall not
+        // to read as zero.
+        return ShortNotMet.Text(lang).arg(StatsNumberText(
+            -v.Acceptance.Margin, ShortfallDecimals(v.Acceptance.Margin, QuantileDecimalsOf(v, 1)), dp));
     }
     return {};
 }
@@ -652,6 +634,6 @@ QString AcceptanceCalculationText(const ElementVerdict &v, std::uint8_t lang, co
                  StatsNumberText(v.Acceptance.Quantile05, qd, dp), StatsNumberText(NormalZ05, 3, dp));
     const QString against = AgainstMin.Text(lang).arg(v.Kind == ElementVerdictKind::Met ? QStringLiteral("≥")
                                                                                         : QStringLiteral("<"),
-                                                      Given(v.Requirement.CMin.value_or(0), dp));
+                                                      GivenNumberText(v.Requirement.CMin.value_or(0), dp));
     return quantile + QLatin1Char(' ') + against + QStringLiteral(": ") + VerdictText(v, lang, dp);
 }

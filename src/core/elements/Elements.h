@@ -61,10 +61,9 @@ struct Element {
 // The requirement that applies to the element.
 ElementRequirement EffectiveRequirement(const Element &element, const AcceptanceSettings &project);
 
-// The limits of the band c_nom − Δc_minus ... c_nom + Δc_plus as decimals (43.7 − 4.4 is 39.3);
-// none unless c_nom and both deviations are given.
-std::optional<double> BandLow(const ElementRequirement &requirement);
-std::optional<double> BandHigh(const ElementRequirement &requirement);
+// The band c_nom − Δc_minus ... c_nom + Δc_plus, its ends as decimals (43.7 − 4.4 is 39.3); none
+// unless c_nom and both deviations are given.
+std::optional<CoverBand> BandOf(const ElementRequirement &requirement);
 
 // The word a kind is stored (and named on the command line) by: slab, wall, column, beam, other.
 QString ElementKindKey(ElementKind kind);
@@ -260,7 +259,6 @@ struct ElementVerdict {
     std::size_t OutsideBand = 0;
     double OutsideBandShare = 0;
     ElementVerdictKind Kind = ElementVerdictKind::NotSet;
-    std::size_t Missing = 0; // for TooFew: readings still needed to reach MinReadingsForQuantile
     // For Met and NotMet: mean and standard deviation the quantile is made of (of the logarithms
     // for the log-normal fit).
     double FitMean = 0, FitStdDev = 0;

@@ -78,27 +78,19 @@ QString CoverMapCsv(const CoverMap &map)
 
 // ---- Colours
 
-namespace
-{
-bool HasBand(const ElementRequirement &r)
-{
-    return r.CNom && r.DevMinus && r.DevPlus;
-}
-} // namespace
-
 bool HasCoverClasses(const ElementRequirement &r)
 {
-    return r.CMin || HasBand(r);
+    return r.CMin || BandOf(r).has_value();
 }
 
 CoverClass CoverClassOf(double cover, const ElementRequirement &r)
 {
     if (r.CMin && CoverCompare::Below(cover, *r.CMin))
         return CoverClass::BelowMin;
-    if (const auto low = BandLow(r), high = BandHigh(r); low && high) {
-        if (CoverCompare::Below(cover, *low))
+    if (const std::optional<CoverBand> band = BandOf(r)) {
+        if (CoverCompare::Below(cover, band->Low))
             return CoverClass::BelowBand;
-        if (CoverCompare::Above(cover, *high))
+        if (CoverCompare::Above(cover, band->High))
             return CoverClass::AboveBand;
     }
     return CoverClass::InBand;
@@ -112,7 +104,7 @@ TextPair CoverClassName(CoverClass c, const ElementRequirement &r)
     case CoverClass::BelowBand:
         return MapText::BelowBand;
     case CoverClass::InBand:
-        return HasBand(r) ? MapText::InBand : MapText::AtLeastMin;
+        return BandOf(r).has_value() ? MapText::InBand : MapText::AtLeastMin;
     case CoverClass::AboveBand:
         return MapText::AboveBand;
     }

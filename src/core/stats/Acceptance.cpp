@@ -3,7 +3,6 @@
 #include "app/CodePage.h"
 #include "app/Profile.h"
 #include "project/Project.h"
-#include "stats/CoverCompare.h"
 
 #include <QLocale>
 
@@ -49,32 +48,23 @@ bool BelowMinimum(double reading, const AcceptanceSettings &settings)
     return settings.CMin && CoverCompare::Below(reading, *settings.CMin);
 }
 
-std::optional<double> BandLow(const AcceptanceSettings &s)
+std::optional<CoverBand> BandOf(const AcceptanceSettings &s)
 {
-    if (!s.CNom || !s.Deviation)
-        return std::nullopt;
-    return CoverCompare::Difference(*s.CNom, *s.Deviation);
-}
-
-std::optional<double> BandHigh(const AcceptanceSettings &s)
-{
-    if (!s.CNom || !s.Deviation)
-        return std::nullopt;
-    return CoverCompare::Sum(*s.CNom, *s.Deviation);
+    return CoverBandOf(s.CNom, s.Deviation, s.Deviation);
 }
 
 AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const SampleStats &stats,
                                     const AcceptanceSettings &settings)
 {
     AcceptanceResult r;
-    const std::optional<double> low = BandLow(settings), high = BandHigh(settings);
+    const std::optional<CoverBand> band = BandOf(settings);
     for (const double x : readings) {
         if (!std::isfinite(x))
             continue;
         ++r.Count;
         if (BelowMinimum(x, settings))
             ++r.BelowMin;
-        if (low && (CoverCompare::Below(x, *low) || CoverCompare::Above(x, *high)))
+        if (band && band->Outside(x))
             ++r.OutsideBand;
     }
     if (r.Count > 0) {
@@ -162,7 +152,7 @@ QString CheckAcceptance(const AcceptanceSettings &s, std::uint8_t lang)
         return NeedsBoth.Text(lang);
     static constexpr TextPair MinAboveBand{"c_min должен быть не больше c_nom − отклонение: ",
                                            "c_min must not exceed c_nom − deviation: "};
-    if (s.CMin && s.CNom && CoverCompare::Above(*s.CMin, *BandLow(s)))
+    if (s.CMin && s.CNom && CoverCompare::Above(*s.CMin, BandOf(s)->Low))
         return MinAboveBand.Text(lang) + AcceptanceNumberText(*s.CMin) + QStringLiteral(" > ") +
                AcceptanceNumberText(*s.CNom) + QStringLiteral(" − ") + AcceptanceNumberText(*s.Deviation);
     return {};

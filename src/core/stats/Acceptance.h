@@ -3,6 +3,7 @@
 #include "app/TextPair.h"
 #include "project/CommentPartChange.h"
 #include "project/ProjectTexts.h"
+#include "stats/CoverCompare.h"
 #include "stats/CoverStats.h"
 
 #include <QString>
@@ -59,10 +60,9 @@ struct AcceptanceResult {
 
 // True when the reading lies below c_min (compared as given: CoverCompare).
 bool BelowMinimum(double reading, const AcceptanceSettings &settings);
-// The limits of the band c_nom − Δ ... c_nom + Δ as decimals (43.7 − 4.4 is 39.3); none without
-// c_nom and Δ.
-std::optional<double> BandLow(const AcceptanceSettings &settings);
-std::optional<double> BandHigh(const AcceptanceSettings &settings);
+// The band c_nom − Δ ... c_nom + Δ, its ends as decimals (43.7 − 4.4 is 39.3); none without c_nom
+// and Δ.
+std::optional<CoverBand> BandOf(const AcceptanceSettings &settings);
 // The readings against the requirement; stats are those of the same readings.
 AcceptanceResult EvaluateAcceptance(std::span<const double> readings, const SampleStats &stats,
                                     const AcceptanceSettings &settings);

@@ -48,3 +48,11 @@ double Sum(double a, double b)
     return x && y ? FromUnits(*x + *y) : std::numeric_limits<double>::quiet_NaN();
 }
 } // namespace CoverCompare
+
+std::optional<CoverBand> CoverBandOf(const std::optional<double> &nominal, const std::optional<double> &below,
+                                     const std::optional<double> &above)
+{
+    if (!nominal || !below || !above)
+        return std::nullopt;
+    return CoverBand{CoverCompare::Difference(*nominal, *below), CoverCompare::Sum(*nominal, *above)};
+}

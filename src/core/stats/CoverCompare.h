@@ -27,3 +27,15 @@ bool Above(double value, double limit);
 double Difference(double a, double b);
 double Sum(double a, double b);
 } // namespace CoverCompare
+
+// The band nominal − below ... nominal + above, both ends included, its ends formed as decimals.
+struct CoverBand {
+    double Low = 0, High = 0;
+    bool Outside(double cover) const
+    {
+        return CoverCompare::Below(cover, Low) || CoverCompare::Above(cover, High);
+    }
+};
+// None unless all three are given.
+std::optional<CoverBand> CoverBandOf(const std::optional<double> &nominal, const std::optional<double> &below,
+                                     const std::optional<double> &above);

@@ -23,10 +23,10 @@ QString GivenNumberText(double value, const QString &decimalPoint)
     return t;
 }
 
-int QuantileDecimals(double quantile, double cMin, bool met)
+int QuantileDecimals(double quantile, double cMin, bool met, int fewest)
 {
     const auto limit = CoverCompare::Units(cMin);
-    int decimals = 2;
+    int decimals = fewest;
     for (; decimals < 6 && limit; ++decimals) {
         // The printed figure, to 0.1 µm: it has at most 4 decimals here (6 only when nothing less
         // tells the sides apart, which a verdict to 0.1 µm never needs).
@@ -35,6 +35,15 @@ int QuantileDecimals(double quantile, double cMin, bool met)
         if (!printed || (met ? *printed >= *limit : *printed < *limit))
             break;
     }
+    return decimals;
+}
+
+int ShortfallDecimals(double shortfall, int fewest)
+{
+    int decimals = fewest;
+    while (decimals < 6 && std::fabs(shortfall) > 0 &&
+           std::round(std::fabs(shortfall) * std::pow(10.0, decimals)) == 0)
+        ++decimals;
     return decimals;
 }
 
@@ -88,7 +97,8 @@ QString EvaluationText(const AcceptanceResult &r, const AcceptanceSettings &sett
         return (met ? Met : NotMet)
                    .Text(lang)
                    .arg(StatsNumberText(r.Quantile05, decimals, dp), GivenNumberText(cMin, dp),
-                        StatsNumberText(met ? r.Margin : -r.Margin, decimals, dp)) +
+                        met ? StatsNumberText(r.Margin, decimals, dp)
+                            : StatsNumberText(-r.Margin, ShortfallDecimals(r.Margin, decimals), dp)) +
                fit;
     }
     }

@@ -64,9 +64,12 @@ struct StatsLine {
 QString StatsNumberText(double value, int decimals, const QString &decimalPoint);
 // A value as the user gave it (a limit, a requirement): no more digits than needed.
 QString GivenNumberText(double value, const QString &decimalPoint);
-// The decimals (2 to 6) a quantile is printed with so that the printed figure stands on the side
-// of c_min the verdict says: 24.996 against c_min 25 is not printed as 25.00.
-int QuantileDecimals(double quantile, double cMin, bool met);
+// The decimals (fewest to 6) a quantile is printed with so that the printed figure stands on the
+// side of c_min the verdict says: 24.996 against c_min 25 is not printed as 25.00.
+int QuantileDecimals(double quantile, double cMin, bool met, int fewest = 2);
+// The decimals (fewest to 6) a shortfall is printed with so that it does not read as zero: short by
+// 0.03 mm is not "short by 0.0 mm".
+int ShortfallDecimals(double shortfall, int fewest);
 
 // The decimal point of the numbers a language writes: a comma in Russian, a point in English. The
 // documents, statistics, charts, maps and messages take it from their language, never from the

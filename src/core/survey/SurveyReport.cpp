@@ -45,9 +45,11 @@ QString Num(double v, const QString &dp, int decimals = 1)
     return StatsNumberText(v, decimals, dp);
 }
 
-QString Num(const std::optional<double> &v, const QString &dp)
+// A limit as the user gave it (c_min 25.25 is not printed 25.3: the verdicts must be recomputable
+// from the page); a dash for none.
+QString Limit(const std::optional<double> &v, const QString &dp)
 {
-    return v ? Num(*v, dp) : StatsText::Dash.Text(LangEng);
+    return v ? GivenNumberText(*v, dp) : StatsText::Dash.Text(LangEng);
 }
 
 // c_nom with its deviations: "35 (−5/+10)".
@@ -55,9 +57,9 @@ QString NominalText(const ElementRequirement &r, const QString &dp)
 {
     if (!r.CNom)
         return StatsText::Dash.Text(LangEng);
-    QString text = Num(*r.CNom, dp);
+    QString text = Limit(r.CNom, dp);
     if (r.DevMinus && r.DevPlus)
-        text += QStringLiteral(" (\u2212%1/+%2)").arg(Num(*r.DevMinus, dp), Num(*r.DevPlus, dp));
+        text += QStringLiteral(" (\u2212%1/+%2)").arg(Limit(r.DevMinus, dp), Limit(r.DevPlus, dp));
     return text;
 }
 
@@ -349,16 +351,16 @@ QStringList SummaryRow(const SurveyElement &e, const ElementVerdict &v, std::uin
     // The quantile the verdict rests on; none below 20 readings, where the readings themselves decide.
     const bool fitted = (v.Kind == ElementVerdictKind::Met || v.Kind == ElementVerdictKind::NotMet) &&
                         v.Acceptance.Basis == VerdictBasis::Quantile;
-    return {SurveyElementName(e, lang),
-            QString::number(v.Stats.Count),
-            QString::number(ExcludedReadings(e).size()),
-            any ? Num(v.Stats.Mean, dp) : dash,
-            any ? Num(v.Stats.Min, dp) : dash,
-            any ? Num(v.Stats.Max, dp) : dash,
+    return {SurveyElementName(e, lang), QString::number(v.Stats.Count),
+            QString::number(ExcludedReadings(e).size()), any ? Num(v.Stats.Mean, dp) : dash,
+            any ? Num(v.Stats.Min, dp) : dash, any ? Num(v.Stats.Max, dp) : dash,
             v.Stats.Count > 1 ? Num(v.Stats.StdDev, dp, 2) : dash,
-            fitted ? Num(v.Acceptance.Quantile05, dp) : dash,
-            Num(e.Requirement.CMin, dp),
-            NominalText(e.Requirement, dp),
+            // One decimal, or as many as put it on the side of c_min its verdict says.
+            fitted ? Num(v.Acceptance.Quantile05, dp,
+                         QuantileDecimals(v.Acceptance.Quantile05, *v.Requirement.CMin,
+                                          v.Kind == ElementVerdictKind::Met, 1))
+                   : dash,
+            Limit(e.Requirement.CMin, dp), NominalText(e.Requirement, dp),
             e.Requirement.CMin && any ? Num(100 * v.Acceptance.BelowMinShare, dp) : dash,
             MarkedVerdictText(v, lang, dp)};
 }
@@ -381,9 +383,6 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
     std::vector<StatsLine> lines = VerdictLines(v, lang, dp);
     const std::vector<StatsLine> sample = SampleStatsLines(v.Stats, lang, dp);
     lines.insert(lines.end(), sample.begin(), sample.end());
-    // The element's block, its heading, statistics and charts (and its map, where all of it fits),
-    // starts a page rather than part of it standing at the foot of one; a block taller than a page
-    // keeps at least its heading with the start of the statistics.
     // What was left out is always told, with the reasons: a verdict can turn on it.
     const std::vector<const SurveyReading *> excluded = ExcludedReadings(e);
     const QString excludedLine = ElementText::ExcludedTip.Text(lang) + QString::number(excluded.size());
@@ -396,6 +395,9 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
     const std::vector<SurveyColumn> excludedColumns{
         centred(20), centred(22), centred(28), {Usable() - 70, CellAlign::Left}};
     const QStringList excludedHead{Number.Text(lang), Date.Text(lang), Cover.Text(lang), Reason.Text(lang)};
+    // The element's block, its heading, statistics, excluded readings and charts (and its map,
+    // where all of it fits), starts a page rather than part of it standing at the foot of one; a
+    // block taller than a page keeps at least its heading with the start of the statistics.
     double block = 2 + b.Needed(HeadingFont, title, Usable()) +
                    b.Needed(TextFont, SurveyTablesText(e, lang), Usable()) + 1 + 1 +
                    b.Needed(BoldFont, excludedLine, Usable()) + 2 + ChartHeight;
@@ -449,7 +451,7 @@ void ElementSection(Builder &b, const SurveyReportInput &in, const SurveyElement
         QString comment = ReportCommentWithExclusion(r.Comment, r.Excluded, lang);
         if (!r.Excluded && e.Requirement.CMin && CoverCompare::Below(r.Cover, *e.Requirement.CMin)) {
             cover += QString::fromUtf16(ReportText::BelowMinSign);
-            const QString note = ReportText::BelowMinNote.Text(lang).arg(Num(*e.Requirement.CMin, dp));
+            const QString note = ReportText::BelowMinNote.Text(lang).arg(Limit(e.Requirement.CMin, dp));
             comment = comment.isEmpty() ? note : note + QLatin1Char(' ') + comment;
         }
         rows.push_back({r.Number, r.Date, r.Time, cover, comment});
@@ -515,14 +517,7 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
     QHash<int, std::size_t> indexOf;
     for (const Element &e : elements.List) {
         indexOf.insert(e.Id, out.size());
-        out.push_back({e.Id,
-                       e.Name,
-                       e.Kind,
-                       e.Location,
-                       EffectiveRequirement(e, project),
-                       {},
-                       {},
-                       {CommentBox::H, CommentBox::D}});
+        out.push_back({e.Id, e.Name, e.Kind, e.Location, EffectiveRequirement(e, project), {}, {}});
     }
     std::vector<SurveyElement> withoutElement;
     // The maps of the elements measured on a grid, of their H readings in the order taken.

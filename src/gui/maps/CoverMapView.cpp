@@ -79,7 +79,7 @@ QString CoverMapView::CellTip(int row, int col) const
     QStringList lines{Reading.Text(lang).arg(r.Number()), DateText(r) + QLatin1Char(' ') + TimeText(r)};
     lines << (cell.State == CellState::Excluded
                   ? MapText::Excluded.Text(lang)
-                  : Cover.Text(lang).arg(StatsNumberText(cell.Cover, 1, input_.DecimalPoint)));
+                  : Cover.Text(lang).arg(StatsNumberText(cell.Cover, 1, LangDecimalPoint(input_.Lang))));
     if (!comments_)
         comments_ = commentPath_.isEmpty() ? StoredComments() : StoredComments(commentPath_, CommentBox::H);
     if (const QString comment = comments_->Of(r); !comment.isEmpty())

@@ -90,7 +90,6 @@ PagedReport::PagedReport(const ReportRequest &request, bool withStatistics)
             if (!stats.charts.empty())
                 chart.Settings = stats.charts.front().Settings;
             chart.Lang = request.lang;
-            chart.DecimalPoint = LangDecimalPoint(request.lang);
             if (const std::optional<std::uint32_t> position = request.table->RecordPosition(k + 1))
                 for (const ArchiveRecord &p : request.points(*position))
                     chart.Readings.push_back(CoverReading(p));

@@ -304,7 +304,6 @@ void StatsPane::UpdateChart()
     in.Readings = in.Kind == ChartKind::AlongScan ? alongScan_ : readings_;
     in.Settings = settings_;
     in.Lang = lang_;
-    in.DecimalPoint = LangDecimalPoint(lang_);
     chart_->SetInput(std::move(in));
 }
 

@@ -268,7 +268,6 @@ void StatsSide::RefreshMap()
     input.Requirement = EffectiveRequirement(*element, settings_);
     input.Element = element->Name;
     input.Lang = lang_;
-    input.DecimalPoint = LangDecimalPoint(lang_);
     const ProjectStore *store = hooks_.Store ? hooks_.Store() : nullptr;
     map_->SetMap(std::move(input), std::move(records),
                  store && store->IsOpen() ? store->CommentPath() : QString());
@@ -349,7 +348,6 @@ ReportStatistics StatsSide::ReportBlock(bool scan) const
         in.Readings = readings;
         in.Settings = settings_;
         in.Lang = lang_;
-        in.DecimalPoint = dp;
         block.charts.push_back(std::move(in));
     }
     return block;

@@ -47,13 +47,6 @@ Qt::BrushStyle PatternOf(CoverClass c)
     return Qt::NoBrush;
 }
 
-QString ValueText(double v, const QString &dp)
-{
-    QString t = AcceptanceNumberText(v);
-    t.replace(QLatin1Char('.'), dp);
-    return t;
-}
-
 // How a measured cover is coloured: by class, or on the continuous scale over the map's range.
 struct Colouring {
     bool Classes = false;
@@ -87,28 +80,25 @@ std::vector<LegendEntry> LegendOf(const MapFigureInput &input, const Colouring &
 {
     std::vector<LegendEntry> entries;
     const std::uint8_t lang = input.Lang;
-    const QString &dp = input.DecimalPoint;
+    const QString dp = LangDecimalPoint(lang);
+    // Limits as the user gave them; the band's ends as decimals: 43.7 − 4.4 is printed 39.3.
+    const auto given = [&](double v) { return GivenNumberText(v, dp); };
     if (colouring.Classes) {
         const ElementRequirement &r = input.Requirement;
-        // The band's limits as decimals: 43.7 − 4.4 is printed 39.3.
-        const bool band = r.CNom && r.DevMinus && r.DevPlus;
-        const double low = BandLow(r).value_or(0);
-        const double high = BandHigh(r).value_or(0);
         const auto add = [&](CoverClass c, const QString &range) {
             entries.push_back(
                 {ColorOf(CoverClassColour(c)), PatternOf(c), false,
                  CoverClassName(c, r).Text(lang) + QStringLiteral(" (") + range + QLatin1Char(')')});
         };
         if (r.CMin)
-            add(CoverClass::BelowMin, QStringLiteral("< ") + ValueText(*r.CMin, dp));
-        if (band) {
-            add(CoverClass::BelowBand,
-                r.CMin ? ValueText(*r.CMin, dp) + QStringLiteral(" … < ") + ValueText(low, dp)
-                       : QStringLiteral("< ") + ValueText(low, dp));
-            add(CoverClass::InBand, ValueText(low, dp) + QStringLiteral(" … ") + ValueText(high, dp));
-            add(CoverClass::AboveBand, QStringLiteral("> ") + ValueText(high, dp));
+            add(CoverClass::BelowMin, QStringLiteral("< ") + given(*r.CMin));
+        if (const std::optional<CoverBand> band = BandOf(r)) {
+            add(CoverClass::BelowBand, r.CMin ? given(*r.CMin) + QStringLiteral(" … < ") + given(band->Low)
+                                              : QStringLiteral("< ") + given(band->Low));
+            add(CoverClass::InBand, given(band->Low) + QStringLiteral(" … ") + given(band->High));
+            add(CoverClass::AboveBand, QStringLiteral("> ") + given(band->High));
         } else {
-            add(CoverClass::InBand, QStringLiteral("≥ ") + ValueText(*r.CMin, dp));
+            add(CoverClass::InBand, QStringLiteral("≥ ") + given(*r.CMin));
         }
     }
     entries.push_back({MaskColor, Qt::NoBrush, false, MapText::NotMeasured.Text(lang)});
@@ -265,7 +255,8 @@ void PaintCells(QPainter &p, const MapFrame &f, const MapFigureInput &input, con
                 continue;
             const QColor fill = ColorOf(colouring.Rgb(cell.Cover));
             p.setPen(fill.lightnessF() < 0.45 ? Qt::white : Qt::black);
-            p.drawText(f.Cell(r, c), Qt::AlignCenter, StatsNumberText(cell.Cover, 1, input.DecimalPoint));
+            p.drawText(f.Cell(r, c), Qt::AlignCenter,
+                       StatsNumberText(cell.Cover, 1, LangDecimalPoint(input.Lang)));
         }
 }
 
@@ -283,7 +274,7 @@ void PaintAxis(QPainter &p, const MapFrame &f, const MapFigureInput &input, bool
     p.setPen(QPen(Qt::black, 0));
     for (int i = 0; double(i) * step <= metres * (1 + 1e-9); ++i) {
         const double v = double(i) * step;
-        const QString text = StatsNumberText(v, decimals, input.DecimalPoint);
+        const QString text = StatsNumberText(v, decimals, LangDecimalPoint(input.Lang));
         if (x) {
             const double px = f.Plot.left() + v / metres * length;
             p.drawLine(QPointF(px, f.Plot.bottom()), QPointF(px, f.Plot.bottom() + 3));
@@ -327,9 +318,9 @@ void PaintLegend(QPainter &p, const QRectF &area, const MapFigureInput &input, c
             p.drawRect(bar);
             const QRectF text(bar.right() + Gap, 0, area.width() - swatch - Gap, line);
             p.drawText(text.translated(0, bar.top() - line / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                       StatsNumberText(colouring.Hi, 1, input.DecimalPoint));
+                       StatsNumberText(colouring.Hi, 1, LangDecimalPoint(input.Lang)));
             p.drawText(text.translated(0, bar.bottom() - line / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                       StatsNumberText(colouring.Lo, 1, input.DecimalPoint));
+                       StatsNumberText(colouring.Lo, 1, LangDecimalPoint(input.Lang)));
             y = bar.bottom() + line;
         }
     }

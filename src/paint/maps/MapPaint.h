@@ -33,8 +33,7 @@ struct MapFigureInput {
     ElementRequirement Requirement; // the one that applies to the element
     QString Element;                // its name, for the title
     bool Smooth = false;
-    std::uint8_t Lang = LangEng;
-    QString DecimalPoint = QStringLiteral(".");
+    std::uint8_t Lang = LangEng; // its numbers too: the language's decimal point
 };
 
 // Where the cells land in a map drawn into an area.

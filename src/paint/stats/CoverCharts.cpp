@@ -193,7 +193,7 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
         p.setPen(gridPen);
         p.drawLine(QPointF(f.X(x), f.Plot.top()), QPointF(f.X(x), f.Plot.bottom()));
         p.setPen(Qt::black);
-        const QString t = Num(x, ticks.XStep, in.DecimalPoint);
+        const QString t = Num(x, ticks.XStep, LangDecimalPoint(in.Lang));
         p.drawText(QRectF(f.X(x) - 40, f.Plot.bottom() + 2, 80, line), Qt::AlignHCenter | Qt::AlignTop, t);
     }
     for (const double y : ticks.Y) {
@@ -201,7 +201,7 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
         p.drawLine(QPointF(f.Plot.left(), f.Y(y)), QPointF(f.Plot.right(), f.Y(y)));
         p.setPen(Qt::black);
         p.drawText(QRectF(area.left(), f.Y(y) - line / 2, f.Plot.left() - area.left() - 4, line),
-                   Qt::AlignRight | Qt::AlignVCenter, Num(y, ticks.YStep, in.DecimalPoint));
+                   Qt::AlignRight | Qt::AlignVCenter, Num(y, ticks.YStep, LangDecimalPoint(in.Lang)));
     }
     const QString xName = coverOnX ? in.CoverAxis.Text(in.Lang) : ChartText::PointAxis.Text(in.Lang);
     const QString yName = in.Kind == ChartKind::Histogram    ? ChartText::CountAxis.Text(in.Lang)
@@ -279,7 +279,7 @@ void PaintChart(QPainter &p, const QRectF &area, const ChartInput &in)
                 p.drawLine(QPointF(f.Plot.left(), f.Y(5)), QPointF(f.Plot.right(), f.Y(5)));
                 p.drawText(QPointF(f.X(q) + 3, f.Y(5) - 3), ChartText::Quantile05.Text(in.Lang) +
                                                                 QLatin1Char(' ') +
-                                                                Num(q, 0.01, in.DecimalPoint));
+                                                                Num(q, 0.01, LangDecimalPoint(in.Lang)));
             }
         }
         if (s.CNom)

@@ -42,8 +42,7 @@ struct ChartInput {
     ChartKind Kind = ChartKind::Histogram;
     std::vector<double> Readings; // for AlongScan: the points in their order
     AcceptanceSettings Settings;
-    std::uint8_t Lang = LangEng;
-    QString DecimalPoint = QStringLiteral(".");
+    std::uint8_t Lang = LangEng;               // its numbers too: the language's decimal point
     TextPair CoverAxis = ChartText::CoverAxis; // the name of the cover's axis
 };
 

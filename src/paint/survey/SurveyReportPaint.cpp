@@ -104,7 +104,6 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
             map.Requirement = e.Requirement;
             map.Element = e.Name;
             map.Lang = input.Lang;
-            map.DecimalPoint = LangDecimalPoint(input.Lang);
             layout.figures[f] = [map](QPainter &painter, const QRectF &rect) {
                 PaintScaled(painter, rect, MapLogicalWidth,
                             [&map](QPainter &p, const QRectF &area) { PaintCoverMap(p, area, map); });
@@ -119,7 +118,6 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
                 chart.Readings.push_back(r.Cover);
         chart.Settings = ChartSettingsOf(e.Requirement);
         chart.Lang = input.Lang;
-        chart.DecimalPoint = LangDecimalPoint(input.Lang);
         chart.CoverAxis = ChartText::PooledCoverAxis;
         layout.figures[f] = [chart](QPainter &painter, const QRectF &rect) {
             PaintScaledChart(painter, rect, chart);
