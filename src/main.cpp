@@ -23,8 +23,12 @@ int main(int argc, char *argv[])
 
     // All parameters together name one project file, so that a path with blanks may come unquoted.
     const QStringList args = QApplication::arguments().mid(1);
+    // A project named on the command line is opened (and its recovery copy offered then);
+    // otherwise what programs left when they ended without saving is offered.
     if (!args.isEmpty())
         form.OpenProjectAtStart(args.join(QLatin1Char(' ')));
+    else
+        form.OfferRecoveryAtStart();
 
     return app.exec();
 }

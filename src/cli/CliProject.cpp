@@ -7,6 +7,7 @@
 #include "project/ProjectLock.h"
 #include "tables/Comments.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -238,6 +239,8 @@ bool ProjectForChange::Open(const QString &path, bool mayCreate)
         PrintError(FileText::NoSuchFile().arg(path));
         return false;
     }
+    // Working folders of commands and programs that were killed go, as at the program's start.
+    RemoveOrphanWorkFolders(QDir::tempPath());
     // The project is written at the end: no other copy of the program may have it open.
     ProjectLock lock;
     LockOwner holder;

@@ -5,6 +5,7 @@
 #include "CliProject.h"
 #include "CliRead.h"
 #include "CliReport.h"
+#include "CliRecover.h"
 #include "CliSurvey.h"
 #include "Version.h"
 #include "app/TextPair.h"
@@ -138,6 +139,17 @@ Commands:
                        map from the top down, cells from left to right, an empty field for
                        a cell without cover (not measured, or excluded). Readings beyond
                        the last cell are left out with a warning. Needs no display.
+  recover FILE.expl [--apply [--force] | --discard] [--format text|json]
+                       the recovery copies of the project: the program keeps its unsaved
+                       changes in the per-user data folder (Recovery) after every change,
+                       and a copy stays there when the program ends without saving (a
+                       crash, a power cut). Lists them (json: an array of objects with file,
+                       project, state (ended, running or other_host), host, user, pid,
+                       written, since, results_read, comments, other_changes and
+                       project_changed_since); --apply writes the newest copy whose program
+                       has ended into the project file and removes it, refused when the
+                       project file has changed since the copy was made unless --force;
+                       --discard removes the copies whose program has ended
 
 The commands that change a project (set, read, element add, set, remove and assign, exclude,
 survey, grid) refuse a project that another copy of the program has open, and save it whole or not at all.
@@ -259,6 +271,17 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        ячейки слева направо, пустое поле для ячейки без слоя (не измерена
                        или исключена). Показания сверх последней ячейки не входят в карту,
                        о них предупреждается. Дисплей не нужен.
+  recover ФАЙЛ.expl [--apply [--force] | --discard] [--format text|json]
+                       копии проекта для восстановления: программа хранит несохранённые
+                       изменения в папке данных пользователя (Recovery) после каждого
+                       изменения, и копия остаётся там, если программа завершилась без
+                       сохранения (сбой, отключение питания). Выводит их (json: массив
+                       объектов с file, project, state (ended, running или other_host),
+                       host, user, pid, written, since, results_read, comments,
+                       other_changes и project_changed_since); --apply записывает в файл
+                       проекта самую новую копию завершившейся программы и удаляет её,
+                       отказывает, если файл проекта изменён после создания копии, без
+                       --force; --discard удаляет копии завершившихся программ
 
 Команды, которые меняют проект (set, read, element add, set, remove и assign, exclude,
 survey, grid), не трогают проект, открытый в другой копии программы, и сохраняют его целиком или никак.
@@ -342,6 +365,8 @@ inline constexpr TextPair TableNeeded{"нужен --table (%1)", "--table is nee
 inline constexpr TextPair UnknownTable{"неизвестная таблица '%1' (%2)", "unknown table '%1' (%2)"};
 inline constexpr TextPair UnknownFormat{"неизвестный формат '%1' (%2)", "unknown format '%1' (%2)"};
 inline constexpr TextPair TextOrJson{"text или json", "text or json"};
+inline constexpr TextPair OneOf{"%1 и %2 исключают друг друга", "%1 and %2 exclude each other"};
+inline constexpr TextPair OnlyWith{"%1 действует только вместе с %2", "%1 goes only with %2"};
 inline constexpr TextPair CsvOrXlsx{"csv или xlsx", "csv or xlsx"};
 inline constexpr TextPair NumbersOrTimes{"--numbers и --from/--to исключают друг друга",
                                          "--numbers and --from/--to exclude each other"};
@@ -1113,6 +1138,28 @@ int Report(const QStringList &args)
     return RunReport(request);
 }
 
+int Recover(const QStringList &args)
+{
+    CommandLine cl(QStringLiteral("recover"), {{"format", "text|json"}}, {"apply", "discard", "force"});
+    if (const auto end = cl.Parse(args, {MainText::AProjectFile}))
+        return *end;
+    RecoverRequest request;
+    request.Path = cl.Positional(0);
+    if (cl.IsSet("apply") && cl.IsSet("discard"))
+        return UsageError(MainText::OneOf().arg(QStringLiteral("--apply"), QStringLiteral("--discard")));
+    if (cl.IsSet("force") && !cl.IsSet("apply"))
+        return UsageError(MainText::OnlyWith().arg(QStringLiteral("--force"), QStringLiteral("--apply")));
+    request.What = cl.IsSet("apply")     ? RecoverRequest::Action::Apply
+                   : cl.IsSet("discard") ? RecoverRequest::Action::Discard
+                                         : RecoverRequest::Action::List;
+    request.Force = cl.IsSet("force");
+    const QString format = cl.Given("format").value_or(QStringLiteral("text"));
+    if (format != QLatin1String("text") && format != QLatin1String("json"))
+        return UsageError(MainText::UnknownFormat().arg(format, MainText::TextOrJson()));
+    request.Json = format == QLatin1String("json");
+    return RunRecover(request);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -1171,5 +1218,7 @@ int main(int argc, char *argv[])
         return Grid(args);
     if (command == QLatin1String("map"))
         return Map(args);
+    if (command == QLatin1String("recover"))
+        return Recover(args);
     return UsageError(MainText::UnknownCommand().arg(command));
 }

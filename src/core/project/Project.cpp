@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -362,10 +363,39 @@ bool ProjectStore::CreateProject(const QString &path, bool replaceAgreed)
     }
     header_.Modified = 0;
     projectFileName_ = path;
+    unsaved_ = {};
+    fileAtOpening_ = FileIdentity::Of(path);
+    Settled();
     return true;
 }
 
 bool ProjectStore::OpenProject(const QString &path)
+{
+    if (!OpenFrom(path, 0, path))
+        return false;
+    unsaved_ = {};
+    fileAtOpening_ = FileIdentity::Of(path);
+    Settled();
+    return true;
+}
+
+bool ProjectStore::RecoverProject(const RecoveryCopy &copy)
+{
+    if (!OpenFrom(copy.File, copy.DataOffset, copy.ProjectPath))
+        return false;
+    unsaved_ = copy.Changes;
+    if (!unsaved_.Since.isValid())
+        unsaved_.Since = copy.Written.isValid() ? copy.Written : QDateTime::currentDateTimeUtc();
+    // A save asks first when the file has changed since the ended program knew it.
+    fileAtOpening_ = copy.ProjectFile;
+    header_.Modified = 1;
+    ui_.RefreshTitle();
+    if (listener_)
+        listener_->ProjectRecovered(copy);
+    return true;
+}
+
+bool ProjectStore::OpenFrom(const QString &source, std::int64_t offset, const QString &path)
 {
     EnsureWorkFolder();
     if (workFolder_.isEmpty()) {
@@ -373,12 +403,12 @@ bool ProjectStore::OpenProject(const QString &path)
         return false;
     }
 
-    std::unique_ptr<FileHandle> in = io_.Open(path, FileMode::Read);
-    if (!in) {
+    std::unique_ptr<FileHandle> in = io_.Open(source, FileMode::Read);
+    if (!in || (offset > 0 && !in->Seek(offset))) {
         Tell(ProjectText::CantOpenProject.Text(), MessageIcon::Question);
         return false;
     }
-    const std::int64_t length = in->Size();
+    const std::int64_t length = in->Size() - offset;
     std::uint8_t bytes[ProjectHeader::Size];
     ProjectHeader h;
     bool intact = length >= std::int64_t(ProjectHeader::Size) &&
@@ -461,6 +491,20 @@ ProjectStore::WriteResult ProjectStore::Save(const QString &path)
     // can be saving it.
     if (lock_.Holds(path))
         RemoveStaleSaveFiles(path);
+    // A file that another program has written since it was opened here is not replaced unasked.
+    if (path == projectFileName_ && fileAtOpening_.Exists()) {
+        const FileIdentity now = FileIdentity::Of(path);
+        if (now != fileAtOpening_) {
+            const QString when = now.Exists() ? now.ModifiedTime().toLocalTime().toString(
+                                                    QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                                              : QString();
+            const QString text =
+                (now.Exists() ? ProjectText::FileChangedBehind.Text().arg(QDir::toNativeSeparators(path), when)
+                              : ProjectText::FileRemovedBehind.Text().arg(QDir::toNativeSeparators(path)));
+            if (Ask(text, MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No) != MessageAnswer::Yes)
+                return WriteResult::Cancelled;
+        }
+    }
     // The file saved into is the project's file from now on (Save as).
     projectFileName_ = path;
     ReleaseArchives();
@@ -472,6 +516,9 @@ ProjectStore::WriteResult ProjectStore::Save(const QString &path)
     header_.Modified = 0;
     // Only now that the file holds the current state may the snapshots say which of them it is.
     MarkSnapshotsForSave();
+    unsaved_ = {};
+    fileAtOpening_ = FileIdentity::Of(path);
+    Settled();
     return r;
 }
 
@@ -497,6 +544,9 @@ void ProjectStore::CloseProject()
 {
     ReleaseArchives();
     projectFileName_.clear();
+    unsaved_ = {};
+    fileAtOpening_ = {};
+    Settled();
     ClearUndoRedo();
     lock_.Release();
     readOnly_ = false;
@@ -508,6 +558,9 @@ void ProjectStore::EraseProject()
     if (!projectFileName_.isEmpty())
         io_.Remove(projectFileName_);
     projectFileName_.clear();
+    unsaved_ = {};
+    fileAtOpening_ = {};
+    Settled();
     ClearUndoRedo();
     lock_.Release();
     readOnly_ = false;
@@ -515,10 +568,76 @@ void ProjectStore::EraseProject()
 
 void ProjectStore::SetModified()
 {
+    if (!unsaved_.Since.isValid())
+        unsaved_.Since = QDateTime::currentDateTimeUtc();
+    if (listener_)
+        listener_->ProjectChanged();
     if (header_.Modified == 1)
         return;
     header_.Modified = 1;
     ui_.RefreshTitle();
+}
+
+void ProjectStore::NoteChange(std::int32_t UnsavedChanges::*counter)
+{
+    unsaved_.*counter += 1;
+    if (!unsaved_.Since.isValid())
+        unsaved_.Since = QDateTime::currentDateTimeUtc();
+    if (listener_)
+        listener_->ProjectChanged();
+}
+
+void ProjectStore::NoteCommentWritten()
+{
+    NoteChange(&UnsavedChanges::Comments);
+}
+
+void ProjectStore::Settled()
+{
+    if (listener_)
+        listener_->ProjectSettled();
+}
+
+QByteArray ProjectStore::PackState()
+{
+    if (workFolder_.isEmpty() || projectFileName_.isEmpty())
+        return {};
+    const QString *paths[4] = {&pathComment_, &pathH_, &pathD_, &pathScan_};
+    std::array<std::int64_t, 4> len{};
+    std::array<std::unique_ptr<FileHandle>, 4> in;
+    std::int64_t total = std::int64_t(ProjectHeader::Size);
+    for (int i = 0; i < 4; ++i) {
+        in[i] = io_.Open(*paths[i], FileMode::Read);
+        const std::int64_t size = in[i] ? in[i]->Size() : -1;
+        if (size < 0 || (i == 0 && size > std::int64_t(UINT32_MAX)) || size / 32 > std::int64_t(UINT32_MAX))
+            return {};
+        len[i] = i == 0 ? size : size / 32 * 32;
+        total += len[i];
+    }
+    if (total > std::int64_t(std::numeric_limits<qsizetype>::max() / 2))
+        return {};
+    ProjectHeader h = header_;
+    h.Version = {'1', '.', '0', '0'};
+    h.Modified = 1;
+    h.CommentSize = std::uint32_t(len[0]);
+    h.CountH = std::uint32_t(len[1] / 32);
+    h.CountD = std::uint32_t(len[2] / 32);
+    h.CountScan = std::uint32_t(len[3] / 32);
+    QByteArray bytes;
+    try {
+        bytes.resize(qsizetype(total));
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    auto *out = reinterpret_cast<std::uint8_t *>(bytes.data());
+    h.ToBytes(out);
+    std::int64_t at = std::int64_t(ProjectHeader::Size);
+    for (int i = 0; i < 4; ++i) {
+        if (len[i] > 0 && (!in[i]->Seek(0) || in[i]->Read(out + at, len[i]) != len[i]))
+            return {};
+        at += len[i];
+    }
+    return bytes;
 }
 
 void ProjectStore::RebuildScanIndex()
@@ -725,6 +844,7 @@ void ProjectStore::MergeRecord(RecordKind kind, const ArchiveRecord &record)
     ui_.AddTableLine(kind, record);
     (isH ? header_.CountH : header_.CountD) = std::uint32_t(p / 32 + 1);
     (isH ? summary_.AddedH : summary_.AddedD) += 1;
+    unsaved_.ResultsRead += 1;
     SetModified();
 }
 
@@ -764,6 +884,7 @@ void ProjectStore::MergeScan(const ArchiveRecord &record)
     if (scanRowPending_) {
         ui_.AddTableLine(RecordKind::Scan, record);
         summary_.AddedScans += 1;
+        unsaved_.ResultsRead += 1;
         scanRowPending_ = false;
     }
     header_.CountScan = std::uint32_t(p / 32 + 1);

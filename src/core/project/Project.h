@@ -8,6 +8,7 @@
 #include "project/ProjectTexts.h"
 #include "project/ProjectUi.h"
 #include "project/RecordSet.h"
+#include "project/Recovery.h"
 
 #include <QString>
 
@@ -56,6 +57,20 @@ struct ReadSummaryCounters {
     friend bool operator==(const ReadSummaryCounters &, const ReadSummaryCounters &) = default;
 };
 
+// Told of every change of the open project and of every moment from which its file holds all of it
+// (the recovery copy's keeper).
+class ProjectChangeListener
+{
+public:
+    virtual ~ProjectChangeListener() = default;
+    // Something changed. Called on any thread (a read merges on the USB thread).
+    virtual void ProjectChanged() = 0;
+    // Nothing is unsaved any more: a project was opened, created, saved or closed.
+    virtual void ProjectSettled() = 0;
+    // The open project is the state of that recovery copy, which goes on from here.
+    virtual void ProjectRecovered(const RecoveryCopy &copy) = 0;
+};
+
 // Result codes of the archive rewrites.
 enum RewriteResult : int {
     RewriteDone = 0,
@@ -87,6 +102,9 @@ public:
     // only after the question, unless the user has agreed to replace it already (replaceAgreed).
     bool CreateProject(const QString &path, bool replaceAgreed = false);
     bool OpenProject(const QString &path);
+    // Opens the state that a recovery copy holds as the project of its file, changed and unsaved;
+    // the project file is not touched. The caller holds the project's lock.
+    bool RecoverProject(const RecoveryCopy &copy);
     // Packs the working files into the project file under path, which becomes the project's file.
     bool SaveProject(const QString &path);
     MessageAnswer AskSaveProject();
@@ -96,6 +114,18 @@ public:
     void RemoveWorkFolder();
     void RebuildScanIndex();
     void SetModified();
+    // The whole working state as a project file would hold it (its header says it is changed).
+    // Empty when a working file cannot be read.
+    QByteArray PackState();
+
+    // ---- What the project file does not hold yet
+    const UnsavedChanges &Unsaved() const { return unsaved_; }
+    // A comment was written into the comment file.
+    void NoteCommentWritten();
+    // The project file as it was when opened or last saved: a save over a file that has changed
+    // since (written by another program behind this one's back) asks first.
+    const FileIdentity &FileAtOpening() const { return fileAtOpening_; }
+    void SetChangeListener(ProjectChangeListener *listener) { listener_ = listener; }
 
     // ---- Merging records read from the instrument (RecordHandOver runs on the USB thread)
     void RecordHandOver(const ArchiveRecord &record);
@@ -181,6 +211,8 @@ private:
     static void LoadIndex(RecordIndex &idx, FileHandle &file);
     enum class WriteResult { Written, Cancelled, Failed };
     WriteResult WriteProjectFile(const QString &path, bool fromWorkFiles);
+    // Opens the project bytes that start at offset in source as the project of the file path.
+    bool OpenFrom(const QString &source, std::int64_t offset, const QString &path);
     WriteResult Save(const QString &path);
     Found FindRecord(RecordKind kind, const ArchiveRecord &record);
     bool AppendRecord(RecordKind kind, const ArchiveRecord &record, std::int64_t *position);
@@ -206,6 +238,9 @@ private:
     template <class Copy> int RewriteArchive(const QString &path, Copy &&copy);
     bool OpenScanIndexAsking(std::unique_ptr<FileHandle> &index);
 
+    void NoteChange(std::int32_t UnsavedChanges::*counter);
+    void Settled();
+
     ProjectUi &ui_;
     FileIo &io_;
     QString tempRoot_;
@@ -223,4 +258,7 @@ private:
     ProjectLock lock_;
     bool readOnly_ = false;
     WorkFolderClaim workClaim_; // this run's claim on its working folder
+    UnsavedChanges unsaved_;
+    FileIdentity fileAtOpening_;
+    ProjectChangeListener *listener_ = nullptr;
 };

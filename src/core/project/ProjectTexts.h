@@ -29,6 +29,16 @@ inline constexpr TextPair CantSaveFile{"Программе не удалось �
 inline constexpr TextPair RetryWrite{"\nПовторить попытку записи?", "\nRetry write attempt?"};
 inline constexpr TextPair DataChanged{"Данные были изменены. Сохранить изменения?",
                                       "Data has changed. Do you want to save changes?"};
+inline constexpr TextPair FileChangedBehind{
+    "Файл проекта \"%1\" изменён другой программой после того, как был открыт здесь (%2).\n"
+    "Сохранение заменит эти изменения. Сохранить всё равно?",
+    "The project file \"%1\" was changed by another program after it was opened here (%2).\n"
+    "Saving replaces those changes. Save anyway?"};
+inline constexpr TextPair FileRemovedBehind{
+    "Файл проекта \"%1\" удалён или переименован другой программой после того, как был открыт здесь.\n"
+    "Сохранить проект под этим именем?",
+    "The project file \"%1\" was removed or renamed by another program after it was opened here.\n"
+    "Save the project under this name?"};
 inline constexpr TextPair SaveUnderNewName{
     "Рекомендуется сохранить проект под новым именем и открыть его повторно.",
     "It is recommended to save the project under a new name and open it again."};

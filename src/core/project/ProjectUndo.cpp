@@ -195,6 +195,9 @@ void ProjectStore::PushUndo(const UndoTexts &texts)
     // undo stack stays as it was and the command that follows simply cannot be undone by itself.
     const std::array<QString, 4> t = {texts.Undone.Text(), texts.Redone.Text(), texts.UndoHint.Text(),
                                       texts.RedoHint.Text()};
+    // A read counts its results as they come.
+    if (&texts != &UndoTextsRead)
+        NoteChange(&UnsavedChanges::Other);
     if (WriteSnapshot(NewUndoName, t)) {
         if (io_.Exists(SnapshotPath(true, UndoLevels)))
             io_.Remove(SnapshotPath(true, UndoLevels));
@@ -407,6 +410,7 @@ void ProjectStore::UndoStep()
         return;
     ui_.StatusMessage(staged.Texts[0]);
     RotateAfterUndo();
+    NoteChange(&UnsavedChanges::Other);
     UpdateActions();
     ui_.FillMemoComment();
     ui_.FillTables();
@@ -426,6 +430,7 @@ void ProjectStore::RedoStep()
     if (!LoadSnapshot(SnapshotPath(false, 1), staged))
         return;
     RotateForRedo();
+    NoteChange(&UnsavedChanges::Other);
     ui_.SetTablesView(staged.View);
     if (auto texts = SnapshotTexts(SnapshotPath(true, 1)))
         ui_.StatusMessage((*texts)[1]);

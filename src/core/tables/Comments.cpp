@@ -196,6 +196,7 @@ bool CommentEditor::Store(CommentBox box)
                                             : file.Write(CommentSectionOf(box), key, value);
     if (r == ProfileResult::Failed)
         return false;
+    store_.NoteCommentWritten();
     if (!leftOut.isEmpty())
         view_.StatusMessage(CommentText::CharsLeftOut.Text() + leftOut);
     return true;

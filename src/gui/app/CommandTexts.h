@@ -16,6 +16,25 @@ inline constexpr TextPair ProjectFilter{"Файлы проекта (*.expl)|*.ex
 inline constexpr TextPair NewCreated{"Создан новый проект \"", "New project created \""};
 inline constexpr TextPair Opened{"Открыт проект \"", "Opened project \""};
 inline constexpr TextPair Saved{"Проект сохранен", "Project saved"};
+inline constexpr TextPair RecoveryQuestion{"Программа завершилась, не сохранив проект \"%1\". Не сохранено с %2: %3.",
+                                           "The program ended without saving \"%1\". Unsaved since %2: %3."};
+inline constexpr TextPair RecoveryFileChanged{
+    "\n\nФайл проекта изменён после этого (%1): его сохранила другая программа или другая версия этой. "
+    "Восстановленный проект при сохранении заменит эту версию файла.",
+    "\n\nThe project file has changed since (%1): another program, or another version of this one, has "
+    "saved it. Saving the recovered project replaces that version of the file."};
+inline constexpr TextPair RecoveryFileMissing{
+    "\n\nФайла проекта больше нет на месте; сохранение восстановленного проекта запишет его снова.",
+    "\n\nThe project file is no longer there; saving the recovered project writes it again."};
+inline constexpr TextPair RecoverButton{"Восстановить", "Recover"};
+inline constexpr TextPair DiscardButton{"Отбросить", "Discard"};
+inline constexpr TextPair LaterButton{"Позже", "Later"};
+inline constexpr TextPair RecoveryHeld{
+    "Проект \"%1\" открыт другой копией программы (%2). Копия для восстановления сохранена на потом.",
+    "The project \"%1\" is open in another copy of the program (%2). The recovery copy is kept for later."};
+inline constexpr TextPair Recovered{"Восстановлен несохранённый проект \"%1\"", "Recovered the unsaved project \"%1\""};
+inline constexpr TextPair RecoveryNotWritten{"Копия для восстановления не записана: ",
+                                             "The recovery copy could not be written: "};
 inline constexpr TextPair ProjectQuote{"Проект \"", "Project \""};
 inline constexpr TextPair SavedAs{"\" сохранен как \"", "\" saved as \""};
 inline constexpr TextPair Closed{"Проект закрыт", "Project closed"};

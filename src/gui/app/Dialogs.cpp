@@ -96,6 +96,9 @@ DialogButton DialogBackend::Message(const MessageRequest &r)
     for (DialogButton b : r.buttons)
         buttons |= ToStandard(b);
     box.setStandardButtons(buttons);
+    for (qsizetype i = 0; i < r.buttons.size() && i < r.buttonTexts.size(); ++i)
+        if (QAbstractButton *b = box.button(ToStandard(r.buttons[i])))
+            b->setText(r.buttonTexts[i]);
     if (r.defaultButton != DialogButton::None)
         box.setDefaultButton(ToStandard(r.defaultButton));
     if (r.escapeButton != DialogButton::None)
@@ -191,7 +194,8 @@ DialogButton Dialogs::Question(QWidget *parent, const QString &text)
                 DialogIcon::Question,
                 {DialogButton::Yes, DialogButton::No, DialogButton::Cancel},
                 DialogButton::Yes,
-                DialogButton::Cancel});
+                DialogButton::Cancel,
+                {}});
 }
 
 DialogButton Dialogs::YesNo(QWidget *parent, const QString &text, DialogIcon icon, DialogButton defaultButton)
@@ -202,7 +206,8 @@ DialogButton Dialogs::YesNo(QWidget *parent, const QString &text, DialogIcon ico
                 icon,
                 {DialogButton::Yes, DialogButton::No},
                 defaultButton,
-                DialogButton::No});
+                DialogButton::No,
+                {}});
 }
 
 DialogButton Dialogs::RetryCancel(QWidget *parent, const QString &text)
@@ -213,7 +218,8 @@ DialogButton Dialogs::RetryCancel(QWidget *parent, const QString &text)
                 DialogIcon::Warning,
                 {DialogButton::Retry, DialogButton::Cancel},
                 DialogButton::Cancel,
-                DialogButton::Cancel});
+                DialogButton::Cancel,
+                {}});
 }
 
 void Dialogs::Warning(QWidget *parent, const QString &text)
@@ -224,7 +230,8 @@ void Dialogs::Warning(QWidget *parent, const QString &text)
          DialogIcon::Warning,
          {DialogButton::Ok},
          DialogButton::Ok,
-         DialogButton::Ok});
+         DialogButton::Ok,
+         {}});
 }
 
 void Dialogs::Info(QWidget *parent, const QString &text)
@@ -235,7 +242,8 @@ void Dialogs::Info(QWidget *parent, const QString &text)
          DialogIcon::Information,
          {DialogButton::Ok},
          DialogButton::Ok,
-         DialogButton::Ok});
+         DialogButton::Ok,
+         {}});
 }
 
 void Dialogs::Simple(QWidget *parent, const QString &text)
@@ -246,7 +254,22 @@ void Dialogs::Simple(QWidget *parent, const QString &text)
          DialogIcon::None,
          {DialogButton::Ok},
          DialogButton::Ok,
-         DialogButton::Ok});
+         DialogButton::Ok,
+         {}});
+}
+
+DialogButton Dialogs::Choice(QWidget *parent, const QString &text, DialogIcon icon, const QString &yes,
+                             const QString &no, const QString &cancel)
+{
+    MessageRequest r{parent,
+                     ApplicationTitle(),
+                     text,
+                     icon,
+                     {DialogButton::Yes, DialogButton::No, DialogButton::Cancel},
+                     DialogButton::Yes,
+                     DialogButton::Cancel,
+                     {yes, no, cancel}};
+    return Ask(r);
 }
 
 QString Dialogs::GetOpenFileName(const FileRequest &request)

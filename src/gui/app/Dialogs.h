@@ -26,6 +26,8 @@ struct MessageRequest {
     QList<DialogButton> buttons;
     DialogButton defaultButton = DialogButton::None;
     DialogButton escapeButton = DialogButton::None;
+    // Texts of the buttons in the order of buttons, where they are not the standard ones.
+    QStringList buttonTexts;
 };
 
 // One file dialog. The filter is written as pairs "description|patterns|description|patterns",
@@ -87,6 +89,10 @@ public:
     static void Info(QWidget *parent, const QString &text);
     // The plain box: text and OK, no icon.
     static void Simple(QWidget *parent, const QString &text);
+    // A question of three answers under texts of their own: Yes, No and Cancel stand for them;
+    // Yes is the default button and Escape gives Cancel.
+    static DialogButton Choice(QWidget *parent, const QString &text, DialogIcon icon, const QString &yes,
+                               const QString &no, const QString &cancel);
 
     static QString GetOpenFileName(const FileRequest &request);
     static QString GetSaveFileName(const FileRequest &request);

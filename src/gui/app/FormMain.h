@@ -37,6 +37,7 @@ class TfrmStatus;
 class MeasureTab;
 class ProjectLock;
 class ProjectStore;
+struct RecoveryCopy;
 class ScanTab;
 class StringGrid;
 class TableCommands;
@@ -87,6 +88,9 @@ public:
     void ShowAtStart();
     // Opens the project named on the command line (the parameters joined with blanks).
     void OpenProjectAtStart(const QString &fileName);
+    // Offers, one by one, the recovery copies that programs left when they ended without saving;
+    // true when one was recovered and its project is open.
+    bool OfferRecoveryAtStart();
 
     // The project store's side of the shell; not owned. nullptr: no project.
     void SetProject(ShellProject *project);
@@ -283,7 +287,11 @@ private:
 
     // Project commands and the recent list (FormMainProject.cpp).
     void SetupProjectSide();
-    void OpenProjectFile(const QString &path);
+    enum class OpenOutcome { Failed, Opened, Recovered };
+    // Opens the project of the file, or the state that a recovery copy of it holds. Without a copy,
+    // one that a program left when it ended without saving the project is offered first.
+    OpenOutcome OpenProjectFile(const QString &path, const RecoveryCopy *recover = nullptr);
+    DialogButton AskRecovery(const RecoveryCopy &copy);
     void OpenSucceeded(bool refreshDetail);
     // Takes the lock of a project file before it is opened (forOpen) or written over. When another
     // copy has it open, the user is told who: an open may go on read-only (*readOnly) if the user

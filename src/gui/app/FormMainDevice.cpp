@@ -145,6 +145,9 @@ void TForm1::ActionGaugeReadExecute()
     store.ClearReadSummary();
     events_[DataReadedEvent].Reset();
     events_.Failed(RequestRead).Reset();
+    // The USB thread writes the working files while the read runs: the recovery copy is written
+    // once it has ended.
+    windowProject_->Recovery().SetPaused(true);
     events_[DataRdEvent].Set();
 
     const WaitEnd end = WaitForRequest({DataReadedEvent}, RequestRead);
@@ -152,6 +155,7 @@ void TForm1::ActionGaugeReadExecute()
     // What reached the archives stays there, also after a read that broke off: the scan index
     // and table Scan follow them.
     store.RebuildScanIndex();
+    windowProject_->Recovery().SetPaused(false);
     RefillScanTable();
     StringGridScanClick();
     const ReadSummaryCounters &c = store.ReadSummary();

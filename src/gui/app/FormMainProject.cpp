@@ -10,6 +10,7 @@
 #include "stats/StatsSide.h"
 
 #include "project/Info.h"
+#include "project/Recovery.h"
 #include "tables/CommentBoxes.h"
 #include "tables/TableOps.h"
 #include "tables/TableTabs.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -163,8 +165,12 @@ void ShowSummary(TfrmInfo &info)
 void TForm1::SetupProjectSide()
 {
     windowProject_.reset(new WindowProject(*this, options_.projectIo ? *options_.projectIo : DiskFileIo(),
-                                           options_.projectTempRoot));
+                                           options_.projectTempRoot,
+                                           DefaultRecoveryFolder(options_.userDataFolder)));
     project_ = windowProject_.get();
+    windowProject_->Recovery().SetFailureSink([this](const QString &reason) {
+        SetStatusBarGeneral(CommandText::RecoveryNotWritten.Text() + reason);
+    });
     comments_ = new CommentBoxes(
         Store(), {MemoComment, MemoCommentH, MemoCommentD, MemoCommentScan},
         {StringGridH, StringGridD, StringGridScan},
@@ -379,28 +385,105 @@ void TForm1::itmProjectClick(int slot)
     OpenSucceeded(false);
 }
 
-void TForm1::OpenProjectFile(const QString &path)
+bool TForm1::OfferRecoveryAtStart()
+{
+    if (commandWaiting_)
+        return false;
+    for (const FoundRecoveryCopy &found : FindRecoveryCopies(windowProject_->Recovery().Folder())) {
+        if (found.State != RecoveryState::Ended)
+            continue;
+        switch (AskRecovery(found.Copy)) {
+        case DialogButton::Yes:
+            if (OpenProjectFile(found.Copy.ProjectPath, &found.Copy) == OpenOutcome::Recovered)
+                return true;
+            break;
+        case DialogButton::No:
+            RemoveRecoveryFiles(found.Copy.File);
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+DialogButton TForm1::AskRecovery(const RecoveryCopy &copy)
+{
+    const std::uint8_t lang = LangIndex.load();
+    const QString since =
+        copy.Changes.Since.toLocalTime().toString(lang == LangRus ? QStringLiteral("dd.MM.yyyy HH:mm")
+                                                                  : QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString text = CommandText::RecoveryQuestion.Text().arg(QDir::toNativeSeparators(copy.ProjectPath), since,
+                                                           UnsavedChangesText(copy.Changes, lang));
+    DialogIcon icon = DialogIcon::Question;
+    if (ProjectFileChangedSince(copy)) {
+        const FileIdentity now = FileIdentity::Of(copy.ProjectPath);
+        text += now.Exists()
+                    ? CommandText::RecoveryFileChanged.Text().arg(now.ModifiedTime().toLocalTime().toString(
+                          lang == LangRus ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm")))
+                    : CommandText::RecoveryFileMissing.Text();
+        icon = DialogIcon::Warning;
+    }
+    return Dialogs::Choice(this, text, icon, CommandText::RecoverButton.Text(), CommandText::DiscardButton.Text(),
+                           CommandText::LaterButton.Text());
+}
+
+TForm1::OpenOutcome TForm1::OpenProjectFile(const QString &path, const RecoveryCopy *recover)
 {
     ProjectStore &store = Store();
     ProjectLock lock;
     bool readOnly = false;
-    if (!LockProjectFile(path, lock, true, &readOnly)) {
+    if (recover) {
+        // A copy is recovered only into a project that no running program has open.
+        LockOwner holder;
+        if (!store.Lock().Holds(path) && lock.Take(path, &holder) == ProjectLock::Result::HeldByOther) {
+            Dialogs::Warning(this, CommandText::RecoveryHeld.Text().arg(QDir::toNativeSeparators(path),
+                                                                       DescribeOwner(holder, LangIndex.load())));
+            openedPath_.clear();
+            return OpenOutcome::Failed;
+        }
+    } else if (!LockProjectFile(path, lock, true, &readOnly)) {
         openedPath_.clear();
-        return;
+        return OpenOutcome::Failed;
+    }
+    // A program that ended without saving this project left its changes: they may come back.
+    std::optional<RecoveryCopy> offered;
+    if (!recover && !readOnly) {
+        for (const FoundRecoveryCopy &found : FindRecoveryCopies(windowProject_->Recovery().Folder(), path)) {
+            if (found.State != RecoveryState::Ended || found.Copy.File == windowProject_->Recovery().CopyFile())
+                continue;
+            const DialogButton answer = AskRecovery(found.Copy);
+            if (answer == DialogButton::Yes)
+                offered = found.Copy;
+            else if (answer == DialogButton::No)
+                RemoveRecoveryFiles(found.Copy.File);
+            break;
+        }
+        if (offered)
+            recover = &*offered;
     }
     store.ClearReadSummary();
     ClearProjectView();
-    const bool opened = store.OpenProject(path);
+    const bool opened = recover ? store.RecoverProject(*recover) : store.OpenProject(path);
     AdoptProjectLock(path, opened, lock, readOnly);
+    if (opened && recover) {
+        openedPath_.clear();
+        NewLastOpened(path);
+        NewApplicationTitle();
+        SetStatusBarGeneral(CommandText::Recovered.Text().arg(QDir::toNativeSeparators(path)));
+        StringGridScanClick();
+        return OpenOutcome::Recovered;
+    }
     if (!opened) {
         // The store has told the user. A project open before may still be open, its data untouched.
         NewApplicationTitle();
         if (store.IsOpen())
             RefillTables();
         openedPath_.clear();
-        return;
+        return OpenOutcome::Failed;
     }
     openedPath_ = path;
+    return OpenOutcome::Opened;
 }
 
 void TForm1::OpenSucceeded(bool refreshDetail)

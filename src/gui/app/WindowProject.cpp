@@ -61,13 +61,15 @@ GridSelection SelectionOf(const StringGrid *grid)
 
 } // namespace
 
-WindowProject::WindowProject(TForm1 &form, FileIo &io, const QString &tempRoot)
-    : form_(form), store_(*this, io, tempRoot)
+WindowProject::WindowProject(TForm1 &form, FileIo &io, const QString &tempRoot, const QString &recoveryFolder)
+    : form_(form), store_(*this, io, tempRoot), recovery_(store_, recoveryFolder)
 {
+    store_.SetChangeListener(&recovery_);
 }
 
 WindowProject::~WindowProject()
 {
+    store_.SetChangeListener(nullptr);
     // The working folder is private to this run; it never outlives the window.
     store_.RemoveWorkFolder();
 }

@@ -4,6 +4,7 @@
 
 #include "device/UsbThreadUi.h"
 #include "project/Project.h"
+#include "project/RecoveryKeeper.h"
 
 class TForm1;
 
@@ -15,12 +16,13 @@ class WindowProject : public ShellProject, public RecordSink, public ProjectUi
 {
 public:
     // io: the store's file operations; tempRoot: where the working folder is made (empty: the
-    // system's temporary folder).
-    WindowProject(TForm1 &form, FileIo &io, const QString &tempRoot);
+    // system's temporary folder); recoveryFolder: where the recovery copy is kept.
+    WindowProject(TForm1 &form, FileIo &io, const QString &tempRoot, const QString &recoveryFolder);
     ~WindowProject() override;
 
     ProjectStore &Store() { return store_; }
     const ProjectStore &Store() const { return store_; }
+    RecoveryKeeper &Recovery() { return recovery_; }
 
     // ShellProject
     DialogButton AskSaveProject(QWidget *parent) override;
@@ -52,4 +54,5 @@ public:
 private:
     TForm1 &form_;
     ProjectStore store_;
+    RecoveryKeeper recovery_;
 };
