@@ -28,8 +28,10 @@ inline constexpr TextPair Line{"%1: %2; не сохранено с %3: %4; за�
 inline constexpr TextPair StateEnded{"программа завершилась без сохранения",
                                      "its program ended without saving"};
 inline constexpr TextPair StateRunning{"программа ещё работает (%1)", "its program is still running (%1)"};
-inline constexpr TextPair StateOtherHost{"записана на другом компьютере (%1)", "written on another computer (%1)"};
-inline constexpr TextPair ChangedSince{"; файл проекта изменён после этого", "; the project file has changed since"};
+inline constexpr TextPair StateOtherHost{"записана на другом компьютере (%1)",
+                                         "written on another computer (%1)"};
+inline constexpr TextPair ChangedSince{"; файл проекта изменён после этого",
+                                       "; the project file has changed since"};
 inline constexpr TextPair ChangedRefused{
     "Файл проекта \"%1\" изменён после того, как копия была сделана (его сохранила другая программа или "
     "версия). Копия не применена; --force применяет её всё равно.",
@@ -47,7 +49,8 @@ inline constexpr TextPair Discarded{"Отброшено копий: %1.", "Copie
 
 QString TimeText(const QDateTime &t)
 {
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                       : QStringLiteral("-");
 }
 
 QString StateText(const FoundRecoveryCopy &f)
@@ -113,10 +116,9 @@ int List(const QString &path, const std::vector<FoundRecoveryCopy> &copies, bool
         return ExitOk;
     }
     for (const FoundRecoveryCopy &f : copies) {
-        QString line = RecoverText::Line().arg(QDir::toNativeSeparators(f.Copy.File), StateText(f),
-                                               TimeText(f.Copy.Changes.Since),
-                                               UnsavedChangesText(f.Copy.Changes, LangIndex.load()),
-                                               TimeText(f.Copy.Written));
+        QString line = RecoverText::Line().arg(
+            QDir::toNativeSeparators(f.Copy.File), StateText(f), TimeText(f.Copy.Changes.Since),
+            UnsavedChangesText(f.Copy.Changes, LangIndex.load()), TimeText(f.Copy.Written));
         if (ProjectFileChangedSince(f.Copy))
             line += RecoverText::ChangedSince();
         PrintOut(line);

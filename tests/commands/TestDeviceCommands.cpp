@@ -1,14 +1,18 @@
 #include "CommandsFixture.h"
 #include "elements/ElementCommands.h"
 
+#include "project/ProjectLock.h"
+#include "project/Recovery.h"
 #include "screen/Screenshots.h"
 #include "survey/SurveyDetails.h"
 #include "tables/CommentBoxes.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QToolButton>
 
@@ -116,6 +120,8 @@ private slots:
     void commentAfterNewAndRead();
     void elementAndExclusionSurviveDeletionAndTheNextRead();
     void commentTypedJustBeforeReadSurvivesItsUndo();
+    void readKilledBeforeTheSaveIsRecovered();
+    void recoveryOfferedWhenTheProjectIsOpenedAgain();
 };
 
 void TestDeviceCommands::readNewProjectTwice()
@@ -528,6 +534,155 @@ void TestDeviceCommands::elementAndExclusionSurviveDeletionAndTheNextRead()
         QCOMPARE(g->Model().ElementIdOfRow(row), key == first || key == second ? slab : 0);
         QCOMPARE(g->Model().ExclusionOfRow(row).has_value(), key == second);
     }
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// The program reads 40 results and is killed before it saves; the next start offers them back,
+// and after Recover and Save the project file holds every result read.
+void TestDeviceCommands::readKilledBeforeTheSaveIsRecovered()
+{
+    std::vector<SimRecord> archive;
+    for (std::uint32_t n = 1; n <= 40; ++n)
+        archive.push_back({n <= 25 ? 'H' : 'D', n, 11, std::uint8_t(n / 60), std::uint8_t(n % 60), 12,
+                           15.0f + float(n) / 10.0f});
+    QByteArray scenario = "generation = 2\n";
+    for (const SimRecord &r : archive)
+        scenario += r.Line();
+
+    Program p;
+    const QString path = p.ProjectPath(QStringLiteral("site.expl"));
+    QDir().mkpath(p.Projects());
+    const QByteArray empty = ProjectBytes({}, {}, {}, {});
+    QVERIFY(p.WriteFile(path, empty));
+    {
+        QFile ini(p.folder.filePath(QStringLiteral("ZARNEX.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Config]\nLangId=Eng\nClockSynchro=N\n");
+    }
+    qputenv("ZARNEX_LIBUSB", QByteArray(ZARNEX_BINARY_DIR) + "/sim/libzarnexsim.so");
+    p.SetScenario(scenario);
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QString::fromUtf8(ZARNEX_RECOVERY_READ_HELPER), {p.folder.path(), path});
+    QVERIFY(helper.waitForStarted());
+    QDeadlineTimer deadline(120000);
+    while (!helper.canReadLine() && helper.state() == QProcess::Running && !deadline.hasExpired())
+        helper.waitForReadyRead(1000);
+    const QString ready = QString::fromLatin1(helper.readLine()).trimmed();
+    if (ready.isEmpty())
+        helper.kill();
+    QCOMPARE(ready, QStringLiteral("READY 40"));
+    helper.kill(); // SIGKILL: no save, no clean-up
+    QVERIFY(helper.waitForFinished());
+    QCOMPARE(ReadAll(path), empty);
+
+    // The next start.
+    TForm1 &f = p.Start();
+    const std::vector<FoundRecoveryCopy> left =
+        FindRecoveryCopies(p.folder.filePath(QStringLiteral("userdata/Recovery")), path);
+    QCOMPARE(left.size(), std::size_t(1));
+    QCOMPARE(left[0].State, RecoveryState::Ended);
+    p.dialogs.answers = {DialogButton::Yes};
+    QVERIFY(f.OfferRecoveryAtStart());
+    QCOMPARE(p.dialogs.messages.size(), 1);
+    const MessageRequest &asked = p.dialogs.messages[0];
+    const QString since =
+        left[0].Copy.Changes.Since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QCOMPARE(asked.text,
+             QStringLiteral("The program ended without saving \"%1\". Unsaved since %2: 40 results read.")
+                 .arg(QDir::toNativeSeparators(path), since));
+    QCOMPARE(asked.buttonTexts,
+             (QStringList{QStringLiteral("Recover"), QStringLiteral("Discard"), QStringLiteral("Later")}));
+    QCOMPARE(asked.defaultButton, DialogButton::Yes);
+    QCOMPARE(asked.escapeButton, DialogButton::Cancel);
+
+    // Open with the changes, marked changed; the file waits for the save.
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - site *"));
+    QCOMPARE(f.StringGridH->RowCount(), 26);
+    QCOMPARE(f.StringGridD->RowCount(), 16);
+    QCOMPARE(ReadAll(path), empty);
+    f.ActionSaveExecute();
+    QCOMPARE(f.windowTitle(), QStringLiteral("ZARNEX - site"));
+
+    // Every result read is in the file, as the instrument sent it.
+    std::vector<ArchiveRecord> h, d;
+    for (const SimRecord &r : archive)
+        (r.kind == 'H' ? h : d).push_back(r.Record());
+    QCOMPARE(ReadAll(path), ProjectBytes(ReadAll(f.Store().CommentPath()), h, d, {}));
+    QVERIFY(ReadAll(f.Store().CommentPath()).contains("[Instrument]"));
+    QVERIFY(FindRecoveryCopies(p.folder.filePath(QStringLiteral("userdata/Recovery"))).empty());
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+// A copy left for a project is offered when the project is opened; Later keeps it, Discard removes
+// it, and a project file changed since is told with a warning.
+void TestDeviceCommands::recoveryOfferedWhenTheProjectIsOpenedAgain()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    const QString path = p.ProjectPath(QStringLiteral("again.expl"));
+    const std::vector<ArchiveRecord> h = OfKind('H');
+    QVERIFY(p.WriteFile(path, ProjectBytes({}, {h[0]}, {}, {})));
+    const QString folder = p.folder.filePath(QStringLiteral("userdata/Recovery"));
+    QVERIFY(QDir().mkpath(folder));
+
+    // What a program that was killed after reading two more results left.
+    RecoveryCopy c;
+    c.ProjectPath = QFileInfo(path).absoluteFilePath();
+    c.Host = ProjectLock::Me().Host;
+    c.Written = QDateTime::currentDateTimeUtc();
+    c.Changes.ResultsRead = 2;
+    c.Changes.Comments = 1;
+    c.Changes.Since = c.Written.addSecs(-60);
+    c.ProjectFile = FileIdentity::Of(path);
+    QByteArray data = ProjectBytes({}, h, {}, {});
+    data[20] = 1;
+    const QString file = folder + QLatin1Char('/') + RecoveryKeyOf(path) + QStringLiteral("-test.zrec");
+    QVERIFY(WriteRecoveryFile(file, c, data));
+
+    // Later: the project opens as saved, the copy stays.
+    p.dialogs.answers = {DialogButton::Cancel};
+    p.Open(path);
+    QCOMPARE(p.dialogs.messages.size(), 1);
+    QVERIFY(p.dialogs.messages[0].text.endsWith(QStringLiteral("2 results read, 1 comment.")));
+    QCOMPARE(p.dialogs.messages[0].icon, DialogIcon::Question);
+    QCOMPARE(f.StringGridH->RowCount(), 2);
+    QVERIFY(!f.Store().Modified());
+    QVERIFY(QFileInfo::exists(file));
+    f.ActionCloseExecute();
+
+    // Another program saves the project meanwhile: the question warns, Recover still works and the
+    // save asks before it replaces that version.
+    QVERIFY(p.WriteFile(path, ProjectBytes("[Note]\r\nComment=x\r\n", {h[0]}, {}, {})));
+    p.dialogs.files.push_back(path);
+    p.dialogs.answers = {DialogButton::Yes};
+    f.ActionOpen->trigger();
+    QCOMPARE(p.dialogs.messages.size(), 2);
+    QCOMPARE(p.dialogs.messages[1].icon, DialogIcon::Warning);
+    QVERIFY(p.dialogs.messages[1].text.contains(QStringLiteral("The project file has changed since")));
+    QCOMPARE(f.StringGridH->RowCount(), int(h.size()) + 1);
+    QVERIFY(f.Store().Modified());
+    p.dialogs.answers = {DialogButton::No};
+    f.ActionSaveExecute();
+    QVERIFY(p.dialogs.messages.last().text.contains(QStringLiteral("was changed by another program")));
+    QCOMPARE(ReadAll(path), ProjectBytes("[Note]\r\nComment=x\r\n", {h[0]}, {}, {}));
+
+    // Close without saving: the changes are discarded by the user, and the copy with them.
+    p.dialogs.answers = {DialogButton::No};
+    f.ActionCloseExecute();
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(FindRecoveryCopies(folder).empty());
+
+    // Discard removes a copy without opening it.
+    QVERIFY(WriteRecoveryFile(file, c, data));
+    p.dialogs.answers = {DialogButton::No};
+    p.Open(path);
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!f.Store().Modified());
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -7,3 +7,4 @@ extern const char zarnex_binary_dir[];       // ZARNEX_BINARY_DIR: the build fol
 extern const char zarnex_sim_library[];      // ZARNEX_SIM_LIBRARY: the simulated instrument
 extern const char zarnex_cli[];              // ZARNEX_CLI: the command-line tool
 extern const char zarnex_save_loop_helper[]; // ZARNEX_SAVE_LOOP_HELPER
+extern const char zarnex_recovery_read_helper[]; // ZARNEX_RECOVERY_READ_HELPER

@@ -112,7 +112,8 @@ TEST_F(Recovery, AReadIsKeptAndTheCopyRecoversToWhatASaveWrites)
     expected[20] = 1;
     EXPECT_EQ(copied, expected);
     // 2 + 25 records of H and 15 of D.
-    EXPECT_EQ(ProjectHeader::FromBytes(reinterpret_cast<const std::uint8_t *>(copied.constData())).CountH, 27u);
+    EXPECT_EQ(ProjectHeader::FromBytes(reinterpret_cast<const std::uint8_t *>(copied.constData())).CountH,
+              27u);
     EXPECT_TRUE(Copies().empty()) << "saved: the copy has done its work";
 }
 
@@ -298,7 +299,8 @@ TEST_F(Recovery, ASaveOverAFileChangedBehindTheProgramAsks)
     store->PushUndo(UndoTextsSort);
     store->SetModified();
     // Another program (a command-line element edit, with the lock file deleted) writes the file.
-    const QByteArray theirs = ProjectImage("[Elements]\r\nCount=1\r\n", Bytes(Records(RecordKind::H, 1, 2)), {}, {});
+    const QByteArray theirs =
+        ProjectImage("[Elements]\r\nCount=1\r\n", Bytes(Records(RecordKind::H, 1, 2)), {}, {});
     WriteAll(path, theirs);
 
     ui.Answers = {MessageAnswer::No};
@@ -306,8 +308,8 @@ TEST_F(Recovery, ASaveOverAFileChangedBehindTheProgramAsks)
     EXPECT_EQ(ReadAll(path), theirs) << "nothing of theirs is lost";
     ASSERT_FALSE(ui.Boxes.empty());
     const MessageBox &asked = ui.Boxes.back();
-    EXPECT_TRUE(asked.Text.startsWith(
-        QStringLiteral("The project file \"%1\" was changed by another program").arg(QDir::toNativeSeparators(path))))
+    EXPECT_TRUE(asked.Text.startsWith(QStringLiteral("The project file \"%1\" was changed by another program")
+                                          .arg(QDir::toNativeSeparators(path))))
         << asked.Text.toStdString();
     EXPECT_EQ(asked.Buttons, MessageButtons::YesNo);
     EXPECT_EQ(asked.Default, MessageAnswer::No);
@@ -331,7 +333,8 @@ TEST(RecoveryTexts, WhatIsUnsavedInBothLanguages)
         const char *rus;
     } cases[] = {
         {{40, 2, 0, {}}, "40 results read, 2 comments", "прочитано результатов: 40, комментариев: 2"},
-        {{1, 1, 1, {}}, "1 result read, 1 comment, 1 other change",
+        {{1, 1, 1, {}},
+         "1 result read, 1 comment, 1 other change",
          "прочитано результатов: 1, комментариев: 1, других изменений: 1"},
         {{0, 0, 3, {}}, "3 other changes", "других изменений: 3"},
         {{0, 0, 0, {}}, "changes", "изменения"},

@@ -8,8 +8,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -495,13 +495,16 @@ ProjectStore::WriteResult ProjectStore::Save(const QString &path)
     if (path == projectFileName_ && fileAtOpening_.Exists()) {
         const FileIdentity now = FileIdentity::Of(path);
         if (now != fileAtOpening_) {
-            const QString when = now.Exists() ? now.ModifiedTime().toLocalTime().toString(
-                                                    QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-                                              : QString();
+            const QString when =
+                now.Exists()
+                    ? now.ModifiedTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                    : QString();
             const QString text =
-                (now.Exists() ? ProjectText::FileChangedBehind.Text().arg(QDir::toNativeSeparators(path), when)
-                              : ProjectText::FileRemovedBehind.Text().arg(QDir::toNativeSeparators(path)));
-            if (Ask(text, MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No) != MessageAnswer::Yes)
+                (now.Exists()
+                     ? ProjectText::FileChangedBehind.Text().arg(QDir::toNativeSeparators(path), when)
+                     : ProjectText::FileRemovedBehind.Text().arg(QDir::toNativeSeparators(path)));
+            if (Ask(text, MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No) !=
+                MessageAnswer::Yes)
                 return WriteResult::Cancelled;
         }
     }

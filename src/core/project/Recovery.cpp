@@ -118,7 +118,8 @@ QByteArray RecoveryHead(const RecoveryCopy &c)
 std::optional<RecoveryCopy> ReadRecoveryCopy(const QString &file)
 {
     // Only a regular file: a pipe or a device planted under the name is never read.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     QFile in;
@@ -183,7 +184,8 @@ std::optional<RecoveryCopy> ReadRecoveryCopy(const QString &file)
         std::int64_t(st.st_size) != c.DataOffset + c.DataLength)
         return std::nullopt;
     std::uint8_t bytes[ProjectHeader::Size];
-    if (!in.seek(c.DataOffset) || in.read(reinterpret_cast<char *>(bytes), sizeof bytes) != qint64(sizeof bytes))
+    if (!in.seek(c.DataOffset) ||
+        in.read(reinterpret_cast<char *>(bytes), sizeof bytes) != qint64(sizeof bytes))
         return std::nullopt;
     if (ProjectHeader::FromBytes(bytes).ProjectFileLength() != std::uint64_t(c.DataLength))
         return std::nullopt;

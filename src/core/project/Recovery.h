@@ -49,7 +49,7 @@ struct RecoveryCopy {
     std::int64_t Pid = 0;
     QDateTime Written; // UTC
     UnsavedChanges Changes;
-    FileIdentity ProjectFile; // the project file as it was at opening or at the last save
+    FileIdentity ProjectFile;    // the project file as it was at opening or at the last save
     std::int64_t DataOffset = 0; // the project's bytes: where they start in File
     std::int64_t DataLength = 0; // and how many there are
 };

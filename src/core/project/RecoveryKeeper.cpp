@@ -188,10 +188,12 @@ void RecoveryKeeper::WriterLoop()
         lastOk_ = ok;
         lastReason_ = ok ? QString() : QDir::toNativeSeparators(job.File) + QStringLiteral(": ") + reason;
         if (ok) {
-            QMetaObject::invokeMethod(&context_, [this] { failureTold_ = false; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context_, [this] { failureTold_ = false; }, Qt::QueuedConnection);
         } else {
             const QString told = lastReason_;
-            QMetaObject::invokeMethod(&context_, [this, told] { Report(told); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context_, [this, told] { Report(told); }, Qt::QueuedConnection);
         }
         idle_.notify_all();
     }

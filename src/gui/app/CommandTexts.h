@@ -16,8 +16,9 @@ inline constexpr TextPair ProjectFilter{"Файлы проекта (*.expl)|*.ex
 inline constexpr TextPair NewCreated{"Создан новый проект \"", "New project created \""};
 inline constexpr TextPair Opened{"Открыт проект \"", "Opened project \""};
 inline constexpr TextPair Saved{"Проект сохранен", "Project saved"};
-inline constexpr TextPair RecoveryQuestion{"Программа завершилась, не сохранив проект \"%1\". Не сохранено с %2: %3.",
-                                           "The program ended without saving \"%1\". Unsaved since %2: %3."};
+inline constexpr TextPair RecoveryQuestion{
+    "Программа завершилась, не сохранив проект \"%1\". Не сохранено с %2: %3.",
+    "The program ended without saving \"%1\". Unsaved since %2: %3."};
 inline constexpr TextPair RecoveryFileChanged{
     "\n\nФайл проекта изменён после этого (%1): его сохранила другая программа или другая версия этой. "
     "Восстановленный проект при сохранении заменит эту версию файла.",
@@ -32,7 +33,8 @@ inline constexpr TextPair LaterButton{"Позже", "Later"};
 inline constexpr TextPair RecoveryHeld{
     "Проект \"%1\" открыт другой копией программы (%2). Копия для восстановления сохранена на потом.",
     "The project \"%1\" is open in another copy of the program (%2). The recovery copy is kept for later."};
-inline constexpr TextPair Recovered{"Восстановлен несохранённый проект \"%1\"", "Recovered the unsaved project \"%1\""};
+inline constexpr TextPair Recovered{"Восстановлен несохранённый проект \"%1\"",
+                                    "Recovered the unsaved project \"%1\""};
 inline constexpr TextPair RecoveryNotWritten{"Копия для восстановления не записана: ",
                                              "The recovery copy could not be written: "};
 inline constexpr TextPair ProjectQuote{"Проект \"", "Project \""};

@@ -410,22 +410,22 @@ bool TForm1::OfferRecoveryAtStart()
 DialogButton TForm1::AskRecovery(const RecoveryCopy &copy)
 {
     const std::uint8_t lang = LangIndex.load();
-    const QString since =
-        copy.Changes.Since.toLocalTime().toString(lang == LangRus ? QStringLiteral("dd.MM.yyyy HH:mm")
-                                                                  : QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString since = copy.Changes.Since.toLocalTime().toString(
+        lang == LangRus ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm"));
     QString text = CommandText::RecoveryQuestion.Text().arg(QDir::toNativeSeparators(copy.ProjectPath), since,
-                                                           UnsavedChangesText(copy.Changes, lang));
+                                                            UnsavedChangesText(copy.Changes, lang));
     DialogIcon icon = DialogIcon::Question;
     if (ProjectFileChangedSince(copy)) {
         const FileIdentity now = FileIdentity::Of(copy.ProjectPath);
         text += now.Exists()
                     ? CommandText::RecoveryFileChanged.Text().arg(now.ModifiedTime().toLocalTime().toString(
-                          lang == LangRus ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm")))
+                          lang == LangRus ? QStringLiteral("dd.MM.yyyy HH:mm")
+                                          : QStringLiteral("yyyy-MM-dd HH:mm")))
                     : CommandText::RecoveryFileMissing.Text();
         icon = DialogIcon::Warning;
     }
-    return Dialogs::Choice(this, text, icon, CommandText::RecoverButton.Text(), CommandText::DiscardButton.Text(),
-                           CommandText::LaterButton.Text());
+    return Dialogs::Choice(this, text, icon, CommandText::RecoverButton.Text(),
+                           CommandText::DiscardButton.Text(), CommandText::LaterButton.Text());
 }
 
 TForm1::OpenOutcome TForm1::OpenProjectFile(const QString &path, const RecoveryCopy *recover)
@@ -437,8 +437,9 @@ TForm1::OpenOutcome TForm1::OpenProjectFile(const QString &path, const RecoveryC
         // A copy is recovered only into a project that no running program has open.
         LockOwner holder;
         if (!store.Lock().Holds(path) && lock.Take(path, &holder) == ProjectLock::Result::HeldByOther) {
-            Dialogs::Warning(this, CommandText::RecoveryHeld.Text().arg(QDir::toNativeSeparators(path),
-                                                                       DescribeOwner(holder, LangIndex.load())));
+            Dialogs::Warning(this,
+                             CommandText::RecoveryHeld.Text().arg(QDir::toNativeSeparators(path),
+                                                                  DescribeOwner(holder, LangIndex.load())));
             openedPath_.clear();
             return OpenOutcome::Failed;
         }
@@ -450,7 +451,8 @@ TForm1::OpenOutcome TForm1::OpenProjectFile(const QString &path, const RecoveryC
     std::optional<RecoveryCopy> offered;
     if (!recover && !readOnly) {
         for (const FoundRecoveryCopy &found : FindRecoveryCopies(windowProject_->Recovery().Folder(), path)) {
-            if (found.State != RecoveryState::Ended || found.Copy.File == windowProject_->Recovery().CopyFile())
+            if (found.State != RecoveryState::Ended ||
+                found.Copy.File == windowProject_->Recovery().CopyFile())
                 continue;
             const DialogButton answer = AskRecovery(found.Copy);
             if (answer == DialogButton::Yes)
