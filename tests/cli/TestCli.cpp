@@ -6,7 +6,9 @@
 #include "elements/Elements.h"
 #include "project/ArchiveRecord.h"
 #include "project/Project.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectUi.h"
+#include "project/Recovery.h"
 #include "stats/StatsTexts.h"
 #include "survey/SurveyDetails.h"
 #include "tables/Comments.h"
@@ -34,6 +36,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace
 {
@@ -2076,5 +2079,137 @@ TEST_F(CliSim, AnInstrumentThatMayNotBeUsedIsNamedWithItsFix)
 }
 
 #endif
+
+// The recovery copies a program left, listed, applied and discarded from a terminal.
+TEST_F(Cli, RecoverListsAppliesAndDiscards)
+{
+    const QString path = Fixture();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Path(QStringLiteral("xdg")));
+    const QString folder = Path(QStringLiteral("xdg/ZARNEX/ZARNEX/Recovery"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // What a program killed after reading two more H results left.
+    QByteArray data;
+    {
+        NullProjectUi ui;
+        ProjectStore store(ui, DiskFileIo(), Path(QStringLiteral("work")));
+        ASSERT_TRUE(store.OpenProject(path));
+        store.MergeH(Make(0, 10, 21, 9, 0));
+        store.MergeH(Make(0, 11, 21, 9, 1));
+        data = store.PackState();
+        store.RemoveWorkFolder();
+    }
+    ASSERT_FALSE(data.isEmpty());
+    RecoveryCopy c;
+    c.ProjectPath = QFileInfo(path).absoluteFilePath();
+    c.Host = ProjectLock::Me().Host;
+    c.Pid = 1;
+    c.Written = QDateTime::currentDateTimeUtc().addSecs(-30);
+    c.Changes.ResultsRead = 2;
+    c.Changes.Since = c.Written.addSecs(-10);
+    c.ProjectFile = FileIdentity::Of(path);
+    const QString ended = folder + QLatin1Char('/') + RecoveryKeyOf(path) + QStringLiteral("-a.zrec");
+    ASSERT_TRUE(WriteRecoveryFile(ended, c, data));
+    // And one that a running program keeps, newer.
+    RecoveryCopy r = c;
+    r.Written = c.Written.addSecs(20);
+    const QString running = folder + QLatin1Char('/') + RecoveryKeyOf(path) + QStringLiteral("-b.zrec");
+    ASSERT_TRUE(WriteRecoveryFile(running, r, data));
+    RecoveryClaim claim;
+    ASSERT_TRUE(claim.Claim(running));
+
+    const CliRun listed = RunCli({QStringLiteral("recover"), path}, env);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QStringList lines = listed.out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("its program is still running"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("its program ended without saving; unsaved since ")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": 2 results read; written ") +
+                                  c.Written.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+        << lines[1].toStdString();
+
+    const CliRun json =
+        RunCli({QStringLiteral("recover"), path, QStringLiteral("--format"), QStringLiteral("json")}, env);
+    ASSERT_EQ(json.exitCode, 0);
+    const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0][QStringLiteral("state")].toString(), QStringLiteral("running"));
+    EXPECT_EQ(list[1][QStringLiteral("state")].toString(), QStringLiteral("ended"));
+    EXPECT_EQ(list[1][QStringLiteral("results_read")].toInt(), 2);
+    EXPECT_EQ(list[1][QStringLiteral("file")].toString(), ended);
+    EXPECT_FALSE(list[1][QStringLiteral("project_changed_since")].toBool());
+
+    const struct {
+        QStringList args;
+        int exit;
+    } usage[] = {
+        {{QStringLiteral("--apply"), QStringLiteral("--discard")}, 2},
+        {{QStringLiteral("--force")}, 2},
+        {{QStringLiteral("--format"), QStringLiteral("xml")}, 2},
+    };
+    for (const auto &u : usage)
+        EXPECT_EQ(RunCli(QStringList{QStringLiteral("recover"), path} + u.args, env).exitCode, u.exit)
+            << u.args.join(QLatin1Char(' ')).toStdString();
+
+    // The project saved by another program since: not applied without --force.
+    ASSERT_EQ(RunCli({QStringLiteral("set"), path, QStringLiteral("--description"), QStringLiteral("theirs")})
+                  .exitCode,
+              0);
+    const QByteArray theirs = kit::ReadAll(path);
+    const CliRun refused = RunCli({QStringLiteral("recover"), path, QStringLiteral("--apply")}, env);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("has changed since the copy was made")))
+        << refused.err.toStdString();
+    EXPECT_EQ(kit::ReadAll(path), theirs);
+    EXPECT_TRUE(QFileInfo::exists(ended));
+
+    const CliRun applied =
+        RunCli({QStringLiteral("recover"), path, QStringLiteral("--apply"), QStringLiteral("--force")}, env);
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    QByteArray expected = data;
+    expected[20] = 0;
+    EXPECT_EQ(kit::ReadAll(path), expected) << "the file holds the recovered state";
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo::exists(running)) << "a running program's copy is never touched";
+
+    // Nothing ended is left: --apply and --discard say so.
+    EXPECT_EQ(RunCli({QStringLiteral("recover"), path, QStringLiteral("--discard")}, env).exitCode, 1);
+    claim.Release();
+    const CliRun discarded = RunCli({QStringLiteral("recover"), path, QStringLiteral("--discard")}, env);
+    EXPECT_EQ(discarded.exitCode, 0);
+    EXPECT_EQ(discarded.out.trimmed(), QStringLiteral("Copies discarded: 1."));
+    EXPECT_FALSE(QFileInfo::exists(running));
+    EXPECT_EQ(RunCli({QStringLiteral("recover"), path}, env).out.trimmed(),
+              QStringLiteral("There is no recovery copy of the project \"%1\".").arg(path));
+}
+
+// A command that changes a project removes the working folders that killed runs left, as the
+// program's start does; a folder made just now may belong to a run that is starting.
+TEST_F(Cli, ChangingCommandsRemoveWorkFoldersOfKilledRuns)
+{
+    const QString path = Fixture();
+    const QString tmp = Path(QStringLiteral("tmp"));
+    for (const char *name : {"Zarnex_3", "Zarnex_4"}) {
+        ASSERT_TRUE(QDir().mkpath(tmp + QLatin1Char('/') + QLatin1String(name)));
+        kit::WriteAll(tmp + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("/ArchH.tmp"),
+                      QByteArray(4096, 'x'));
+    }
+    // Zarnex_3 was left ten minutes ago.
+    const QByteArray old = QFile::encodeName(tmp + QStringLiteral("/Zarnex_3"));
+    struct utimbuf times = {};
+    times.actime = times.modtime = ::time(nullptr) - 600;
+    ASSERT_EQ(::utime(old.constData(), &times), 0);
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    const CliRun r =
+        RunCli({QStringLiteral("set"), path, QStringLiteral("--description"), QStringLiteral("x")}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp + QStringLiteral("/Zarnex_3")));
+    EXPECT_TRUE(QFileInfo::exists(tmp + QStringLiteral("/Zarnex_4")));
+    EXPECT_EQ(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Zarnex_4")})
+        << "the command's own folder goes too";
+}
 
 } // namespace
