@@ -495,15 +495,22 @@ void Footers(SurveyReportLayout &out, const SurveyReportInput &in)
         out.Layout.pages[std::size_t(p)].bands.push_back(std::move(band));
     }
 }
-// The indices of the elements to report: all, or the one named in the options.
+// The indices of the elements to report: all, or the one named in the options (of exactly that
+// name, else all of that name without regard to case: more than one, the name is ambiguous).
 std::vector<int> ChosenElements(const SurveyReportInput &input)
 {
     std::vector<int> chosen;
-    for (std::size_t i = 0; i < input.Elements.size(); ++i)
-        if (input.Options.Element.isEmpty() ||
-            (input.Elements[i].Id != 0 &&
-             input.Elements[i].Name.compare(input.Options.Element, Qt::CaseInsensitive) == 0))
+    const QString &name = input.Options.Element;
+    for (std::size_t i = 0; i < input.Elements.size(); ++i) {
+        const SurveyElement &e = input.Elements[i];
+        if (name.isEmpty()) {
             chosen.push_back(int(i));
+        } else if (e.Id != 0 && e.Name == name) {
+            return {int(i)};
+        } else if (e.Id != 0 && e.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            chosen.push_back(int(i));
+        }
+    }
     return chosen;
 }
 } // namespace
@@ -525,9 +532,10 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
     recordsH.reserve(h.Size());
     for (std::size_t i = 0; i < h.Size(); ++i)
         recordsH.push_back(h.At(i).Record);
+    const QHash<int, std::vector<MapReading>> mapReadings = GridElementsMapReadings(elements, recordsH);
     for (SurveyElement &e : out)
         if (const Element *element = elements.Find(e.Id); element && element->Grid)
-            e.Map = FillCoverMap(*element->Grid, ElementMapReadings(elements, e.Id, recordsH));
+            e.Map = FillCoverMap(*element->Grid, mapReadings.value(e.Id));
     const ProfileFile comments(commentPath, CodePage::Windows1251);
     for (const TableRows *rows : {&h, &d}) {
         const CommentBox box = rows == &h ? CommentBox::H : CommentBox::D;
@@ -649,6 +657,13 @@ SurveyReportLayout LayOutSurveyReport(const SurveyReportInput &input, TextMeasur
     if (!input.Options.Element.isEmpty() && chosen.empty()) {
         out.Fault = ElementText::NoSuchElement.Text(input.Lang) + QStringLiteral(" (") +
                     input.Options.Element + QLatin1Char(')');
+        return out;
+    }
+    if (!input.Options.Element.isEmpty() && chosen.size() > 1) {
+        QStringList names;
+        for (const int i : chosen)
+            names << input.Elements[std::size_t(i)].Name;
+        out.Fault = ElementText::NameAmbiguous.Text(input.Lang) + names.join(QStringLiteral(", "));
         return out;
     }
     std::vector<ElementVerdict> verdicts;
