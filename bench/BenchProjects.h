@@ -73,8 +73,9 @@ inline bool WriteElementProject(const QString &path, std::uint32_t count, int na
     QByteArray list = "[Elements]\r\n", assigned = "[ElementH]\r\n";
     for (std::uint32_t i = 1; i <= count; ++i) {
         const QByteArray id = QByteArray::number(i);
-        list += id + ".Name=" +
-                (nameLength > 0 ? id + QByteArray(nameLength, 'x') : QByteArray("Element ") + id) + "\r\n";
+        list += id +
+                ".Name=" + (nameLength > 0 ? id + QByteArray(nameLength, 'x') : QByteArray("Element ") + id) +
+                "\r\n";
         list += id + ".Kind=slab\r\n";
         assigned += RecordCommentKeyOf(CommentedRecord(i)).toLatin1() + '=' + id + "\r\n";
     }

@@ -296,8 +296,8 @@ std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element e
     element.Name = NormalElementName(element.Name);
     // A name kept as it was is not refused for another element of the same name (two of them in
     // a file edited by hand): the element's other values can still be changed.
-    if (auto refusal = CheckElementName(element.Name == it->Name ? ProjectElements{} : elements,
-                                        element.Name, element.Id))
+    if (auto refusal = CheckElementName(element.Name == it->Name ? ProjectElements{} : elements, element.Name,
+                                        element.Id))
         return refusal;
     if (const QString refused = UnstorableCharacters(element.Location); !refused.isEmpty())
         return ElementRefusal{ElementText::LocationUnencodable, refused};
@@ -361,11 +361,21 @@ const QString &ExcludedSectionOf(CommentBox table)
 namespace
 {
 // The fields of an element in the Elements section, by their place in ElementFields.
-enum ElementField { FieldName, FieldKind, FieldLocation, FieldGrid, FieldFit, FieldCMin, FieldCNom,
-                    FieldDevMinus, FieldDevPlus, FieldCount };
-const char *const ElementFields[FieldCount] = {ElementKeys::Name,  ElementKeys::Kind, ElementKeys::Location,
-                                               ElementKeys::Grid,  ElementKeys::Fit,  ElementKeys::CMin,
-                                               ElementKeys::CNom,  ElementKeys::DevMinus, ElementKeys::DevPlus};
+enum ElementField {
+    FieldName,
+    FieldKind,
+    FieldLocation,
+    FieldGrid,
+    FieldFit,
+    FieldCMin,
+    FieldCNom,
+    FieldDevMinus,
+    FieldDevPlus,
+    FieldCount
+};
+const char *const ElementFields[FieldCount] = {
+    ElementKeys::Name, ElementKeys::Kind, ElementKeys::Location, ElementKeys::Grid,   ElementKeys::Fit,
+    ElementKeys::CMin, ElementKeys::CNom, ElementKeys::DevMinus, ElementKeys::DevPlus};
 
 int FieldOf(const QString &name)
 {
@@ -396,7 +406,7 @@ struct UnreadValue {
 
 struct ReadOutcome {
     ProjectElements Elements;
-    std::vector<UnreadValue> UnreadList;           // of the Elements section
+    std::vector<UnreadValue> UnreadList;            // of the Elements section
     std::array<QSet<QString>, 3> UnreadAssignments; // keys of values that are no id
 };
 
@@ -496,8 +506,10 @@ ReadOutcome ReadFrom(const ProfileFile &file, std::vector<ElementReadFault> *fau
                 r.Fit = FitKind::LogNormal;
             else if (fit.compare(QLatin1String("Normal"), Qt::CaseInsensitive) != 0)
                 unread(FieldFit, QStringLiteral("Normal"));
-            const std::pair<int, std::optional<double> *> numbers[] = {
-                {FieldCMin, &r.CMin}, {FieldCNom, &r.CNom}, {FieldDevMinus, &r.DevMinus}, {FieldDevPlus, &r.DevPlus}};
+            const std::pair<int, std::optional<double> *> numbers[] = {{FieldCMin, &r.CMin},
+                                                                       {FieldCNom, &r.CNom},
+                                                                       {FieldDevMinus, &r.DevMinus},
+                                                                       {FieldDevPlus, &r.DevPlus}};
             for (const auto &[f, number] : numbers) {
                 *number = NumberOf(value(f));
                 if (!*number && !value(f).trimmed().isEmpty())

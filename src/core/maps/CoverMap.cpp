@@ -71,7 +71,7 @@ std::vector<MapReading> ElementMapReadings(const ProjectElements &elements, int 
 }
 
 QHash<int, std::vector<MapReading>> GridElementsMapReadings(const ProjectElements &elements,
-                                                           std::span<const ArchiveRecord> records)
+                                                            std::span<const ArchiveRecord> records)
 {
     QHash<int, std::vector<std::size_t>> picked;
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -54,7 +54,7 @@ std::vector<MapReading> ElementMapReadings(const ProjectElements &elements, int 
 // The same for every element measured on a grid at once, by id (an element without readings has
 // none): one pass over the records, whatever the number of elements.
 QHash<int, std::vector<MapReading>> GridElementsMapReadings(const ProjectElements &elements,
-                                                           std::span<const ArchiveRecord> records);
+                                                            std::span<const ArchiveRecord> records);
 
 // The map as CSV: a line per row of the map from the top down, cells from left to right,
 // separated by commas, covers with a decimal point and one decimal, an empty field for a cell
