@@ -347,6 +347,12 @@ inline constexpr TextPair CheckUsable{"%1: годен; предупрежден�
                                       "%1: usable; warnings: %2 (%3 records)"};
 inline constexpr TextPair CheckSound{"%1: исправен (записей: %2)", "%1: sound (%2 records)"};
 
+// %1 cells, %2 the characters a cell holds, %3 sheet, %4 row, %5 column of the first.
+inline constexpr TextPair ExportCellsCut{
+    "текст ячеек длиннее %2 символов обрезан до них, в конце \"…\": %1 (первая: лист \"%3\", строка %4, "
+    "столбец %5)",
+    "%1 cell(s) longer than %2 characters cut to them, \"…\" at the end (the first: sheet \"%3\", row %4, "
+    "column %5)"};
 inline constexpr TextPair ExportSkipped{
     "%1: у %2 записей неверна контрольная сумма, они пропущены, как и в таблице",
     "%1: %2 records fail their checksum and are left out, as the table leaves them out"};
@@ -607,6 +613,7 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
     };
 
     bool written = false;
+    XlsxCutCells cut; // cells cut to what a workbook cell holds
     if (!xlsx) {
         const TableRows table = rowsOf(what.ScanPoints ? TableKind::Scan : *what.Table);
         const StoredComments comments = commentsOf(table.Kind());
@@ -648,13 +655,20 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
             summary.D = &tables[1];
             summary.DecimalPoint = QLocale().decimalPoint();
         }
-        written = WriteTableXlsx(out, sheets, lang, &error, &summary, &pointsSheet);
+        written = WriteTableXlsx(out, sheets, lang, &error, &summary, &pointsSheet, &cut);
     }
     if (!written) {
         PrintError(OutputText::CannotWrite().arg(
             out == QLatin1String("-") ? OutputText::StandardOutput() : out, error));
         return ExitFailed;
     }
+    if (cut.Count > 0)
+        PrintError(MainText::CheckWarning().arg(out, MainText::ExportCellsCut()
+                                                         .arg(cut.Count)
+                                                         .arg(XlsxCellMaxLength)
+                                                         .arg(cut.Sheet)
+                                                         .arg(cut.Row)
+                                                         .arg(cut.Column)));
     return ExitOk;
 }
 
