@@ -133,8 +133,9 @@ public:
             NewPage();
     }
 
-    void Text(const QString &text, const ReportFont &font, CellAlign align = CellAlign::Left)
+    void Text(const QString &whole, const ReportFont &font, CellAlign align = CellAlign::Left)
     {
+        const QString text = BoundedCellText(whole);
         ReportBand &b = Band(Needed(font, text, Usable()));
         ReportCell c;
         c.rect = QRectF(MarginLeft, b.top, Usable(), b.height);
@@ -174,12 +175,15 @@ public:
     {
         double h = 0;
         for (std::size_t i = 0; i < cols.size(); ++i)
-            h = std::max(h, Needed(font, texts.value(qsizetype(i)), cols[i].Width));
+            h = std::max(h, Needed(font, BoundedCellText(texts.value(qsizetype(i))), cols[i].Width));
         return h;
     }
 
-    void Row(const std::vector<SurveyColumn> &cols, const QStringList &texts, const ReportFont &font)
+    void Row(const std::vector<SurveyColumn> &cols, const QStringList &wholeTexts, const ReportFont &font)
     {
+        QStringList texts;
+        for (const QString &t : wholeTexts)
+            texts << BoundedCellText(t);
         ReportBand &b = Band(RowHeight(cols, texts, font), BandKind::Data);
         double x = MarginLeft;
         for (std::size_t i = 0; i < cols.size(); ++i) {
