@@ -222,3 +222,52 @@ static void BM_OpenProjectWithElements(benchmark::State &state)
     state.counters["peak_MB"] = benchproject::PeakRssMegabytes();
 }
 BENCHMARK(BM_OpenProjectWithElements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The elements section of a project of 100,000 elements, each with one record: read (the list,
+// the assignments) and summarised as element list does (rows of each element by table).
+static void BM_ReadHundredThousandElements(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    NullProjectUi ui;
+    ProjectStore store{ui, DiskFileIo(), dir.path() + QStringLiteral("/temp")};
+    const QString path = dir.filePath(QStringLiteral("many.expl"));
+    if (!benchproject::WriteElementProject(path, std::uint32_t(state.range(0))) || !store.OpenProject(path)) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        const ProjectElements elements = ReadElements(store.CommentPath());
+        benchmark::DoNotOptimize(elements.List.size());
+    }
+    state.counters["elements"] = double(state.range(0));
+    state.counters["peak_MB"] = benchproject::PeakRssMegabytes();
+}
+BENCHMARK(BM_ReadHundredThousandElements)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SummariseHundredThousandElements(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    NullProjectUi ui;
+    ProjectStore store{ui, DiskFileIo(), dir.path() + QStringLiteral("/temp")};
+    const QString path = dir.filePath(QStringLiteral("many.expl"));
+    const auto count = std::uint32_t(state.range(0));
+    if (!benchproject::WriteElementProject(path, count) || !store.OpenProject(path)) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const ProjectElements elements = ReadElements(store.CommentPath());
+    std::vector<ArchiveRecord> records;
+    for (std::uint32_t i = 1; i <= count; ++i)
+        records.push_back(benchproject::CommentedRecord(i));
+    for (auto _ : state) {
+        // As element list counts them: the element of each record, looked up by its id.
+        std::size_t assigned = 0;
+        for (const ArchiveRecord &r : records)
+            if (elements.ElementOf(CommentBox::H, RecordCommentKeyOf(r)))
+                ++assigned;
+        const auto rows = SummarizeElements(elements, AcceptanceSettings{}, CommentBox::H, records);
+        benchmark::DoNotOptimize(assigned + rows.size());
+    }
+    state.counters["elements"] = double(count);
+}
+BENCHMARK(BM_SummariseHundredThousandElements)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -65,4 +65,33 @@ inline bool WriteCommentedProject(const QString &path, std::uint32_t count, bool
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// A project of count H records and count elements, each element with one record of its own: the
+// element list, the element sections and the element summaries grow with count. The names are
+// "Element <id>" (nameLength > 0: that many letters after the number instead, no blank in them).
+inline bool WriteElementProject(const QString &path, std::uint32_t count, int nameLength = 0)
+{
+    QByteArray list = "[Elements]\r\n", assigned = "[ElementH]\r\n";
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        list += id +
+                ".Name=" + (nameLength > 0 ? id + QByteArray(nameLength, 'x') : QByteArray("Element ") + id) +
+                "\r\n";
+        list += id + ".Kind=slab\r\n";
+        assigned += RecordCommentKeyOf(CommentedRecord(i)).toLatin1() + '=' + id + "\r\n";
+    }
+    const QByteArray comments = "[Note]\r\nComment=Elements\r\n" + list + assigned;
+    ProjectHeader header;
+    header.CountH = count;
+    header.CommentSize = std::uint32_t(comments.size());
+    QByteArray bytes(qsizetype(ProjectHeader::Size), '\0');
+    header.ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()));
+    bytes += comments;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        const ArchiveRecord r = CommentedRecord(i);
+        bytes.append(reinterpret_cast<const char *>(r.Bytes.data()), qsizetype(ArchiveRecord::Size));
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 } // namespace benchproject

@@ -85,12 +85,24 @@ QString ValueText(double v)
     return GivenNumberText(v, DecimalPoint());
 }
 
+// The element of the name: the one of exactly that name, else the only one of that name without
+// regard to case; says so when there is none, or several that differ only in case.
 const Element *FindOrSay(const ProjectElements &elements, const QString &name)
 {
-    const Element *e = elements.FindByName(name);
-    if (!e)
+    const std::vector<const Element *> matched = elements.MatchName(name);
+    if (matched.size() == 1)
+        return matched.front();
+    if (matched.empty()) {
         PrintError(QStringLiteral("%1: %2").arg(NormalElementName(name), ElementText::NoSuchElement.Text()));
-    return e;
+    } else {
+        QStringList names;
+        for (const Element *e : matched)
+            names << e->Name;
+        PrintError(QStringLiteral("%1: %2%3")
+                       .arg(NormalElementName(name), ElementText::NameAmbiguous.Text(),
+                            names.join(QStringLiteral(", "))));
+    }
+    return nullptr;
 }
 
 // The element with what the options give; a requirement given in part starts from the one that

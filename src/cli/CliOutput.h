@@ -24,10 +24,17 @@ inline constexpr TextPair StandardOutput{"стандартный вывод", "s
 inline constexpr TextPair CannotWrite{"%1: запись невозможна: %2", "%1: cannot write: %2"};
 } // namespace OutputText
 
+// The text as it may reach a terminal: every control character (C0, DEL and C1: line breaks, tabs,
+// escape sequences) written as an escape, "\n", "\t", "\r" or "\x1b", so that names, comments,
+// reasons and paths can neither break the lines nor steer the terminal.
+QString Printable(const QString &text);
+
 // One line to standard output / standard error (with the tool's name in front), in the
-// terminal's encoding.
+// terminal's encoding; control characters in it are escaped (Printable).
 void PrintOut(const QString &line);
 void PrintError(const QString &line);
+// Text of several lines to standard output, a line at a time (the line breaks stay).
+void PrintOutLines(const QString &text);
 
 // Writes the JSON document to standard output, indented; false, told on standard error, when it
 // cannot be written.

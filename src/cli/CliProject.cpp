@@ -42,7 +42,9 @@ inline constexpr TextPair NotSaved{"%1: проект не удалось сох�
 MessageAnswer TerminalProjectUi::ShowMessage(const MessageBox &box)
 {
     messages_ << box.Text;
-    PrintError(box.Text);
+    // A message box's text may run over several lines: a line each.
+    for (const QString &line : box.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        PrintError(line);
     switch (box.Buttons) {
     case MessageButtons::Ok:
         return MessageAnswer::Ok;

@@ -128,14 +128,14 @@ private:
         if (terminal_) {
             Redraw();
         } else {
-            const QByteArray bytes = text.toLocal8Bit() + '\n';
+            const QByteArray bytes = Printable(text).toLocal8Bit() + '\n';
             std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
             std::fflush(stderr);
         }
     }
     void Redraw()
     {
-        QString shown = line_;
+        QString shown = Printable(line_);
         if (percent_ >= 0)
             shown += QStringLiteral(" %1%").arg(percent_);
         const QByteArray bytes = "\r\033[K" + shown.toLocal8Bit();

@@ -40,7 +40,10 @@ Commands:
                        status 0, for faults it shows as they stand (an unknown format version,
                        records numbered 0 or 0xFFFFFFFF, impossible dates, covers that are no
                        number, a required cover with c_min above c_nom minus the deviation);
-                       each kind of fault is one line with its count
+                       each kind of fault is one line with its count; a line each for an
+                       element value edited by hand that cannot be read (section, key,
+                       value), a name or reason longer than the program allows (read cut)
+                       and element names that differ only in case
   export FILE.expl --table h|d|scan|scan-points [--format csv] [--out FILE]
   export FILE.expl [--table h|d|scan|scan-points] --format xlsx --out FILE
                        the table as CSV or XLSX, as the program exports it, each row with
@@ -174,7 +177,10 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        есть (неизвестная версия формата, записи с номером 0 или 0xFFFFFFFF,
                        невозможные даты, защитный слой не число, требуемый слой с c_min
                        больше c_nom минус отклонение); каждый вид ошибок - одна строка с
-                       их числом
+                       их числом; по строке на каждое значение элементов, вписанное вручную
+                       и не читаемое (раздел, ключ, значение), на название или причину
+                       длиннее допустимого (читаются обрезанными) и на названия элементов,
+                       различающиеся только регистром
   export ФАЙЛ.expl --table h|d|scan|scan-points [--format csv] [--out ФАЙЛ]
   export ФАЙЛ.expl [--table h|d|scan|scan-points] --format xlsx --out ФАЙЛ
                        таблица в CSV или XLSX, как её экспортирует программа, каждая
@@ -350,10 +356,26 @@ inline constexpr TextPair CheckProjectRequirement{"требуемый слой �
                                                   "the project's required cover: %1"};
 inline constexpr TextPair CheckElementRequirement{"требование элемента \"%1\": %2",
                                                   "the requirement of element \"%1\": %2"};
+inline constexpr TextPair CheckUnreadable{"[%1] %2=%3: значение не читается, программа его пропускает",
+                                          "[%1] %2=%3: the value cannot be read; the program passes it over"};
+inline constexpr TextPair CheckNameCut{
+    "элемент \"%1\": название длиннее %2 символов, прочитано обрезанным",
+    "element \"%1\": the name is longer than %2 characters and is read cut"};
+inline constexpr TextPair CheckReasonCut{"[%1] %2: причина длиннее %3 символов, прочитана обрезанной",
+                                         "[%1] %2: the reason is longer than %3 characters and is read cut"};
+inline constexpr TextPair CheckDuplicateName{
+    "названия элементов различаются только регистром: \"%1\" и \"%2\"",
+    "element names differ only in case: \"%1\" and \"%2\""};
 inline constexpr TextPair CheckUsable{"%1: годен; предупреждений: %2 (записей: %3)",
                                       "%1: usable; warnings: %2 (%3 records)"};
 inline constexpr TextPair CheckSound{"%1: исправен (записей: %2)", "%1: sound (%2 records)"};
 
+// %1 cells, %2 the characters a cell holds, %3 sheet, %4 row, %5 column of the first.
+inline constexpr TextPair ExportCellsCut{
+    "текст ячеек длиннее %2 символов обрезан до них, в конце \"…\": %1 (первая: лист \"%3\", строка %4, "
+    "столбец %5)",
+    "%1 cell(s) longer than %2 characters cut to them, \"…\" at the end (the first: sheet \"%3\", row %4, "
+    "column %5)"};
 inline constexpr TextPair ExportSkipped{
     "%1: у %2 записей неверна контрольная сумма, они пропущены, как и в таблице",
     "%1: %2 records fail their checksum and are left out, as the table leaves them out"};
@@ -484,7 +506,8 @@ int RunInfo(const QString &path)
         PrintOut(MainText::InfoNoDates());
     QString text = *description;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    PrintOut(MainText::InfoDescription().arg(text));
+    // The description's line breaks are its own; any other control character is escaped.
+    PrintOutLines(MainText::InfoDescription().arg(text));
     if (f.BadCrc() == 0)
         PrintOut(MainText::InfoAllPass().arg(f.Records()));
     else
@@ -536,8 +559,31 @@ int RunCheck(const QString &path)
     if (comments.Create(view, nullptr)) {
         const std::uint8_t lang = LangIndex.load();
         const QString commentPath = comments.Path();
-        for (const RequirementFault &fault :
-             RequirementFaults(ReadElements(commentPath), ReadAcceptance(commentPath), lang))
+        std::vector<ElementReadFault> readFaults;
+        const ProjectElements elements = ReadElements(commentPath, &readFaults);
+        // What the reader passed over or cut in a file edited by hand; a value is shown in part.
+        const auto shown = [](const QString &value) {
+            constexpr int Shown = 80;
+            return value.size() > Shown ? value.left(Shown) + QStringLiteral("…") : value;
+        };
+        for (const ElementReadFault &f : readFaults) {
+            switch (f.What) {
+            case ElementReadFault::Kind::Unreadable:
+                warning(MainText::CheckUnreadable().arg(f.Section, shown(f.Key), shown(f.Value)));
+                break;
+            case ElementReadFault::Kind::NameCut:
+                warning(MainText::CheckNameCut().arg(f.Element).arg(ElementNameMaxLength));
+                break;
+            case ElementReadFault::Kind::ReasonCut:
+                warning(
+                    MainText::CheckReasonCut().arg(f.Section, shown(f.Key)).arg(ExclusionReasonMaxLength));
+                break;
+            case ElementReadFault::Kind::DuplicateName:
+                warning(MainText::CheckDuplicateName().arg(f.Value, f.Element));
+                break;
+            }
+        }
+        for (const RequirementFault &fault : RequirementFaults(elements, ReadAcceptance(commentPath), lang))
             warning(fault.ElementId == 0
                         ? MainText::CheckProjectRequirement().arg(fault.Text)
                         : MainText::CheckElementRequirement().arg(fault.ElementName, fault.Text));
@@ -592,6 +638,7 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
     };
 
     bool written = false;
+    XlsxCutCells cut; // cells cut to what a workbook cell holds
     if (!xlsx) {
         const TableRows table = rowsOf(what.ScanPoints ? TableKind::Scan : *what.Table);
         const StoredComments comments = commentsOf(table.Kind());
@@ -633,13 +680,20 @@ int RunExport(const QString &path, const ExportWhat &what, bool xlsx, const QStr
             summary.D = &tables[1];
             summary.DecimalPoint = QLocale().decimalPoint();
         }
-        written = WriteTableXlsx(out, sheets, lang, &error, &summary, &pointsSheet);
+        written = WriteTableXlsx(out, sheets, lang, &error, &summary, &pointsSheet, &cut);
     }
     if (!written) {
         PrintError(OutputText::CannotWrite().arg(
             out == QLatin1String("-") ? OutputText::StandardOutput() : out, error));
         return ExitFailed;
     }
+    if (cut.Count > 0)
+        PrintError(MainText::CheckWarning().arg(out, MainText::ExportCellsCut()
+                                                         .arg(cut.Count)
+                                                         .arg(XlsxCellMaxLength)
+                                                         .arg(cut.Sheet)
+                                                         .arg(cut.Row)
+                                                         .arg(cut.Column)));
     return ExitOk;
 }
 
@@ -723,7 +777,7 @@ public:
             return UsageError(parser_.errorText());
         }
         if (parser_.isSet(QStringLiteral("help"))) {
-            PrintOut(Usage());
+            PrintOutLines(Usage());
             return ExitOk;
         }
         const QStringList positional = parser_.positionalArguments();
@@ -979,7 +1033,7 @@ int ElementCommand(const QStringList &args)
                                 named ? std::optional<QString>(cl.Positional(1)) : std::nullopt, *rows);
     }
     if (sub == QLatin1String("-h") || sub == QLatin1String("--help")) {
-        PrintOut(Usage());
+        PrintOutLines(Usage());
         return ExitOk;
     }
     if (sub.isEmpty())
@@ -1184,7 +1238,7 @@ int main(int argc, char *argv[])
                                             : MainText::UnknownCommand().arg(Spelled(unknown[0])));
     }
     if (parser.isSet(help)) {
-        PrintOut(Usage());
+        PrintOutLines(Usage());
         return ExitOk;
     }
     if (parser.isSet(version)) {

@@ -1132,6 +1132,122 @@ TEST_F(CliElements, RefusalsFailAndLeaveTheFileAsItWas)
     EXPECT_EQ(Run(path, {"element", "list"}, {}).exitCode, 0);
 }
 
+// Names, locations and reasons written into a file by hand with control characters in them reach
+// a terminal escaped, in lists, statistics and refusals alike, and so do paths; JSON keeps them
+// whole, escaped by the JSON encoder.
+TEST_F(CliElements, ControlCharactersArePrintedEscapedAndKeptWholeInJson)
+{
+    const QString path = Path(QStringLiteral("control.expl"));
+    const std::vector<ArchiveRecord> h = {Reading(RecordKind::H, 1, 30, 10, 1),
+                                          Reading(RecordKind::H, 2, 31, 10, 2)};
+    const QByteArray comment = "[Elements]\r\n1.Name=Red\x1b[31mX\r\n1.Location=at\ttab\x7f\r\n"
+                               "2.Name=Bell\x07\r\n[ElementH]\r\n" +
+                               RecordCommentKeyOf(h[0]).toLatin1() + "=1\r\n" +
+                               RecordCommentKeyOf(h[1]).toLatin1() + "=1\r\n[ExcludedH]\r\n" +
+                               RecordCommentKeyOf(h[1]).toLatin1() + "=wet\x1b]0;title\x07\r\n";
+    kit::WriteAll(path, kit::ProjectImage(comment, kit::Bytes(h), {}, {}));
+    const auto raw = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) {
+            return (c.unicode() < 0x20 && c != QLatin1Char('\n')) ||
+                   (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+        });
+    };
+
+    const CliRun list = Ok(path, {"element", "list"}, {});
+    EXPECT_FALSE(raw(list.out)) << list.out.toStdString();
+    EXPECT_TRUE(list.out.startsWith(QStringLiteral("Red\\x1b[31mX (other); location: at\\ttab\\x7f;")))
+        << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("\nBell\\x07 (other);"))) << list.out.toStdString();
+
+    const CliRun stats = Ok(path, {"stats"}, {"--element", "Red\x1b[31mX"});
+    EXPECT_FALSE(raw(stats.out)) << stats.out.toStdString();
+    EXPECT_TRUE(stats.out.contains(QStringLiteral("Element: Red\\x1b[31mX\n"))) << stats.out.toStdString();
+    EXPECT_TRUE(stats.out.contains(QStringLiteral("wet\\x1b]0;title\\x07\n"))) << stats.out.toStdString();
+
+    // Refusals name what was given, escaped.
+    const CliRun none = Run(path, {"element", "remove"}, {"No\x1b[2Jsuch\tone"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_FALSE(raw(none.err)) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains(QStringLiteral("No\\x1b[2Jsuch\\tone: There is no such element.")))
+        << none.err.toStdString();
+    const CliRun missing = RunCli({QStringLiteral("info"), Path(QStringLiteral("gone\x1b[1m\n.expl"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(raw(missing.err)) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("gone\\x1b[1m\\n.expl"))) << missing.err.toStdString();
+
+    // JSON: no raw control character on the way, the names whole once parsed.
+    const CliRun json = Ok(path, {"element", "list"}, {"--format", "json"});
+    EXPECT_FALSE(raw(json.out)) << json.out.toStdString();
+    const QJsonArray listed = JsonOf(json).array();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0][QStringLiteral("name")].toString(), QStringLiteral("Red\x1b[31mX"));
+    EXPECT_EQ(listed[0][QStringLiteral("location")].toString(), QStringLiteral("at\ttab\x7f"));
+}
+
+// Values written by hand that the program cannot read are told by check (section, key, value),
+// as are names over the length the program allows and names that differ only in case; a change
+// of the elements keeps the unreadable lines; a name picks the element of exactly that name, and
+// one that fits two only without regard to case is refused.
+TEST_F(CliElements, HandWrittenValuesAreToldKeptAndNamesMatchedExactlyFirst)
+{
+    const QString path = Path(QStringLiteral("hand.expl"));
+    const std::vector<ArchiveRecord> h = {Reading(RecordKind::H, 1, 30, 10, 1)};
+    const QByteArray longName = QByteArray("Long") + QByteArray(1 << 20, 'n');
+    const QByteArray comment =
+        "[Elements]\r\n1.Name=Dup\r\n1.Grid=2,3,500,500,top-left,rows\r\n2.Name=DUP\r\n"
+        "2.Grid=2,3,500,500,top-left,rows,x\r\n3.Name=" +
+        longName + "\r\n3.Kind=girder\r\n[ElementH]\r\n" + RecordCommentKeyOf(h[0]).toLatin1() + "=one\r\n";
+    kit::WriteAll(path, kit::ProjectImage(comment, kit::Bytes(h), {}, {}));
+
+    const CliRun check = Ok(path, {"check"}, {});
+    const QString cut = QString::fromLatin1(longName.left(ElementNameMaxLength));
+    for (const QString &told :
+         {QStringLiteral("warning: [Elements] 1.Grid=2,3,500,500,top-left,rows: the value cannot be read"),
+          QStringLiteral("warning: [Elements] 3.Kind=girder: the value cannot be read"),
+          QStringLiteral("warning: [ElementH] %1=one: the value cannot be read")
+              .arg(RecordCommentKeyOf(h[0])),
+          QStringLiteral("warning: element \"%1\": the name is longer than 100 characters").arg(cut),
+          QStringLiteral("warning: element names differ only in case: \"Dup\" and \"DUP\"")})
+        EXPECT_TRUE(check.err.contains(told)) << told.toStdString() << "\n" << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("usable; warnings: 5"))) << check.out.toStdString();
+
+    // A new element: the unreadable lines stay as written.
+    Ok(path, {"element", "add"}, {"New"});
+    ProjectElements stored = StoredElements(path);
+    ASSERT_EQ(stored.List.size(), 4u);
+    {
+        NullProjectUi ui;
+        ProjectStore store(ui);
+        ASSERT_TRUE(store.OpenProject(path));
+        const QByteArray text = kit::ReadAll(store.CommentPath());
+        store.RemoveWorkFolder();
+        for (const QByteArray &line :
+             {QByteArray("1.Grid=2,3,500,500,top-left,rows\r\n"), QByteArray("3.Kind=girder\r\n"),
+              RecordCommentKeyOf(h[0]).toLatin1() + "=one\r\n"})
+            EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    }
+
+    // "dup" fits both only without regard to case: refused, nothing changed.
+    const QByteArray before = kit::ReadAll(path);
+    const CliRun ambiguous = Run(path, {"element", "remove"}, {"dup"});
+    EXPECT_EQ(ambiguous.exitCode, 1);
+    EXPECT_TRUE(
+        ambiguous.err.contains(QStringLiteral("dup: The name fits several elements that differ only in "
+                                              "the case of letters; give it exactly: Dup, DUP")))
+        << ambiguous.err.toStdString();
+    EXPECT_EQ(kit::ReadAll(path), before);
+    // The exact name picks its element, whichever comes first.
+    const CliRun removed = Ok(path, {"element", "remove"}, {"DUP"});
+    EXPECT_TRUE(removed.out.contains(QStringLiteral("removed element DUP"))) << removed.out.toStdString();
+    stored = StoredElements(path);
+    ASSERT_EQ(stored.List.size(), 3u);
+    EXPECT_EQ(stored.List[0].Name, QStringLiteral("Dup"));
+    EXPECT_EQ(stored.List[0].Id, 1);
+    // With one left, a name in another case picks it.
+    const CliRun set = Ok(path, {"element", "set"}, {"dUP", "--kind", "wall"});
+    EXPECT_TRUE(set.out.contains(QStringLiteral("changed element Dup"))) << set.out.toStdString();
+}
+
 TEST_F(CliElements, AssignByNumbersOrTimeAndUnassign)
 {
     const QString path = Project();

@@ -10,9 +10,12 @@
 #include "elements/Elements.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <random>
+#include <set>
+#include <tuple>
 
 using namespace kit;
 
@@ -85,6 +88,54 @@ TEST(Elements, NamesAreCheckedAsTheyAreKept)
     // Refused entries change nothing.
     EXPECT_TRUE(AddElement(elements, Named(QString())));
     EXPECT_EQ(elements.List.size(), 2u);
+}
+
+// A name picks the element of exactly that name; else the one that differs only in case; two
+// that differ only in case from it make it ambiguous. Names read from a file that differ only in
+// case are told.
+TEST(Elements, ExactNamesWinAndCaseOnlyMatchesOfTwoAreAmbiguous)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("comments.ini"));
+    WriteAll(path, "[Elements]\r\n1.Name=Dup\r\n2.Name=DUP\r\n3.Name=Wall\r\n4.Name=dUp\r\n");
+    std::vector<ElementReadFault> faults;
+    ProjectElements elements = ReadElements(path, &faults);
+    ASSERT_EQ(elements.List.size(), 4u);
+    ASSERT_EQ(faults.size(), 2u);
+    for (const ElementReadFault &f : faults) {
+        EXPECT_EQ(f.What, ElementReadFault::Kind::DuplicateName);
+        EXPECT_EQ(f.Value, QStringLiteral("Dup")); // the first of them
+    }
+    EXPECT_EQ(faults[0].Element, QStringLiteral("DUP"));
+    EXPECT_EQ(faults[1].Element, QStringLiteral("dUp"));
+
+    const struct {
+        const char *Name;
+        std::vector<int> Matched;
+    } cases[] = {
+        {"Dup", {1}},  {"DUP", {2}},  {" dUp ", {4}}, {"dup", {1, 2, 4}},
+        {"wall", {3}}, {"Wall", {3}}, {"x", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> matched;
+        for (const Element *e : elements.MatchName(QString::fromUtf8(c.Name)))
+            matched.push_back(e->Id);
+        EXPECT_EQ(matched, c.Matched);
+        const Element *found = elements.FindByName(QString::fromUtf8(c.Name));
+        EXPECT_EQ(found ? found->Id : 0, c.Matched.size() == 1 ? c.Matched.front() : 0);
+    }
+    // An element of such a name can still be changed otherwise, and removing one leaves the others.
+    Element dup = *elements.Find(2);
+    dup.Kind = ElementKind::Wall;
+    EXPECT_FALSE(ChangeElement(elements, dup));
+    dup.Name = QStringLiteral("dup");
+    EXPECT_STREQ(ChangeElement(elements, dup)->Message.Eng, ElementText::NameTaken.Eng);
+    ASSERT_TRUE(RemoveElement(elements, elements.FindByName(QStringLiteral("DUP"))->Id));
+    EXPECT_EQ(elements.FindByName(QStringLiteral("Dup"))->Id, 1);
+    EXPECT_EQ(elements.MatchName(QStringLiteral("DUP")).size(), 2u);
+    EXPECT_EQ(elements.Find(2), nullptr);
+    EXPECT_EQ(elements.Find(4)->Name, QStringLiteral("dUp"));
 }
 
 TEST(Elements, RequirementsAreChecked)
@@ -310,6 +361,138 @@ TEST_F(ElementStore, StoredFormIsPlainAndHandEditsAreRead)
     ASSERT_TRUE(WriteElements(comments, more));
     EXPECT_EQ(ReadElements(comments), more);
     EXPECT_TRUE(ReadAll(comments).contains("n4=8\r\n"));
+}
+
+// Values written by hand that the reader cannot take are told (section, key, value) and stay in
+// the file through a rewrite of the elements, as long as their element is listed and nothing is
+// given in their place; what is readable is read as before.
+TEST_F(ElementStore, UnreadableHandWrittenValuesAreToldAndSurviveARewrite)
+{
+    const QString comments = store->CommentPath();
+    // Eleven grids, eight of them no grid: a field missing, a side of 0 or 1001, a spacing of 0,
+    // no number, a corner, a path or a direction that is none.
+    const char *const grids[] = {"2,3,500,500,top-left,rows,x",
+                                 "2,3,500,500,top-left,rows",
+                                 "0,3,500,500,top-left,rows,x",
+                                 "2,1001,500,500,top-left,rows,x",
+                                 "2,3,0,500,top-left,rows,x",
+                                 "2,3,abc,500,top-left,rows,x",
+                                 "4,4,250,250,bottom-right,serpentine,y",
+                                 "2,3,500,500,middle,rows,x",
+                                 "2,3,500,500,top-left,zigzag,x",
+                                 "2,3,500,500,top-left,rows,z",
+                                 "1,1,100000,1,top-right,rows,x"};
+    const std::set<int> bad = {2, 3, 4, 5, 6, 8, 9, 10};
+    QByteArray list = "[Elements]\r\n";
+    for (int i = 1; i <= 11; ++i)
+        list += QByteArray::number(i) + ".Name=G" + QByteArray::number(i) + "\r\n" + QByteArray::number(i) +
+                ".Grid=" + grids[i - 1] + "\r\n";
+    list += "12.Name=Odd\r\n12.Kind=girder\r\n12.Fit=Weibull\r\n12.CMin=2O\r\n12.CNom=\r\n"
+            "12.Colour=red\r\nNotes=by hand\r\n13.Kind=slab\r\n";
+    const QByteArray assignments = "[ElementH]\r\nN1=12\r\nN2=twelve\r\nN3=99\r\n";
+    WriteAll(comments, OldComment + list + assignments);
+
+    std::vector<ElementReadFault> faults;
+    const ProjectElements read = ReadElements(comments, &faults);
+    ASSERT_EQ(read.List.size(), 12u);
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_EQ(read.Find(i)->Grid.has_value(), !bad.contains(i)) << i;
+    const Element &odd = *read.Find(12);
+    EXPECT_EQ(odd.Kind, ElementKind::Other);
+    ASSERT_TRUE(odd.Requirement);
+    EXPECT_EQ(odd.Requirement->Fit, FitKind::Normal);
+    EXPECT_FALSE(odd.Requirement->CMin);
+    EXPECT_EQ(read.Assigned[0].size(), 1);
+
+    // Each told with its section, key and value (and the element it belongs to).
+    std::set<std::tuple<QString, QString, QString, QString>> told;
+    for (const ElementReadFault &f : faults) {
+        EXPECT_EQ(f.What, ElementReadFault::Kind::Unreadable);
+        told.insert({f.Section, f.Key, f.Value, f.Element});
+    }
+    std::set<std::tuple<QString, QString, QString, QString>> expected;
+    const QString elements = QStringLiteral("Elements");
+    for (const int i : bad)
+        expected.insert({elements, QStringLiteral("%1.Grid").arg(i), QString::fromLatin1(grids[i - 1]),
+                         QStringLiteral("G%1").arg(i)});
+    const QString o = QStringLiteral("Odd");
+    expected.insert({elements, QStringLiteral("12.Kind"), QStringLiteral("girder"), o});
+    expected.insert({elements, QStringLiteral("12.Fit"), QStringLiteral("Weibull"), o});
+    expected.insert({elements, QStringLiteral("12.CMin"), QStringLiteral("2O"), o});
+    expected.insert({elements, QStringLiteral("12.Colour"), QStringLiteral("red"), o});
+    expected.insert({elements, QStringLiteral("Notes"), QStringLiteral("by hand"), QString()});
+    expected.insert({elements, QStringLiteral("13.Kind"), QStringLiteral("slab"), QString()}); // no name
+    expected.insert({QStringLiteral("ElementH"), QStringLiteral("N2"), QStringLiteral("twelve"), QString()});
+    expected.insert({QStringLiteral("ElementH"), QStringLiteral("N3"), QStringLiteral("99"), QString()});
+    EXPECT_EQ(told, expected);
+
+    // An element added and the list written again: every unreadable line of a listed element is
+    // still there as it was written, and so are the lines of no element and the assignment that
+    // names no id; the assignment to an element that is not listed is gone.
+    ProjectElements more = read;
+    ASSERT_FALSE(AddElement(more, Named(QStringLiteral("New"))));
+    ASSERT_TRUE(WriteElements(comments, more));
+    const QByteArray after = ReadAll(comments);
+    for (const int i : bad)
+        EXPECT_TRUE(after.contains(QByteArray::number(i) + ".Grid=" + grids[i - 1] + "\r\n")) << i;
+    for (const char *line : {"12.Kind=girder\r\n", "12.Fit=Weibull\r\n", "12.CMin=2O\r\n",
+                             "12.Colour=red\r\n", "Notes=by hand\r\n", "N2=twelve\r\n"})
+        EXPECT_TRUE(after.contains(line)) << line << "\n" << after.toStdString();
+    EXPECT_FALSE(after.contains("N3=99"));
+    EXPECT_FALSE(after.contains("13.Kind=slab")); // the new element took id 13
+    EXPECT_EQ(ReadElements(comments), more);
+
+    // A value given in place of an unreadable one replaces it; an element removed takes its
+    // unreadable lines along.
+    Element g2 = *more.Find(2);
+    g2.Grid = ElementGrid{2, 2, 100, 100, GridOrigin::TopLeft, GridPath::Rows, GridAlong::X};
+    ASSERT_FALSE(ChangeElement(more, g2));
+    Element changed = *more.Find(12);
+    changed.Kind = ElementKind::Beam;
+    ASSERT_FALSE(ChangeElement(more, changed));
+    ASSERT_TRUE(RemoveElement(more, 3));
+    ASSERT_TRUE(WriteElements(comments, more));
+    const QByteArray last = ReadAll(comments);
+    EXPECT_TRUE(last.contains("2.Grid=2,2,100,100,top-left,rows,x\r\n")) << last.toStdString();
+    EXPECT_TRUE(last.contains("12.Kind=beam\r\n"));
+    EXPECT_FALSE(last.contains("3.Grid"));
+    EXPECT_FALSE(last.contains("girder"));
+    EXPECT_EQ(ReadElements(comments), more);
+}
+
+// A name or a reason longer than the dialogs take, read from a file, is cut to that length and
+// told; the work is bounded by the size of the file.
+TEST_F(ElementStore, OverlongNamesAndReasonsAreCutWhenReadAndTold)
+{
+    const QString comments = store->CommentPath();
+    for (const qsizetype size : {qsizetype(1) << 20, qsizetype(20) << 20}) {
+        SCOPED_TRACE(size);
+        const QByteArray name = QByteArray(" Плита ").append(QByteArray(size, 'n'));
+        const QByteArray reason = QByteArray("сдвиг ").append(QByteArray(size, 'r'));
+        WriteAll(comments, OldComment + EncodeWindows1251(QStringLiteral("[Elements]\r\n1.Name=")) +
+                               EncodeWindows1251(QString::fromUtf8(name)) +
+                               "\r\n2.Name=Short\r\n[ElementH]\r\nN240601100000000001=1\r\n[ExcludedH]\r\n"
+                               "N240601100000000001=" +
+                               EncodeWindows1251(QString::fromUtf8(reason)) + "\r\n");
+        std::vector<ElementReadFault> faults;
+        const ProjectElements read = ReadElements(comments, &faults);
+        ASSERT_EQ(read.List.size(), 2u);
+        const QString cutName = QString::fromUtf8(name).trimmed().left(ElementNameMaxLength);
+        const QString cutReason = QString::fromUtf8(reason).left(ExclusionReasonMaxLength);
+        EXPECT_EQ(read.List[0].Name, cutName);
+        EXPECT_EQ(read.ExclusionOf(CommentBox::H, QStringLiteral("N240601100000000001")), cutReason);
+        // What is cut stands as the dialogs would take it.
+        EXPECT_FALSE(CheckElementName(ProjectElements{}, read.List[0].Name));
+        EXPECT_FALSE(
+            CheckExclusionReason(*read.ExclusionOf(CommentBox::H, QStringLiteral("N240601100000000001"))));
+        ASSERT_EQ(faults.size(), 2u);
+        EXPECT_EQ(faults[0].What, ElementReadFault::Kind::NameCut);
+        EXPECT_EQ(faults[0].Key, QStringLiteral("1.Name"));
+        EXPECT_EQ(faults[0].Element, cutName);
+        EXPECT_EQ(faults[1].What, ElementReadFault::Kind::ReasonCut);
+        EXPECT_EQ(faults[1].Section, QStringLiteral("ExcludedH"));
+        EXPECT_EQ(faults[1].Key, QStringLiteral("N240601100000000001"));
+    }
 }
 
 // Whatever is stored reads back as it was: texts that quotes of either kind enclose or that end in

@@ -404,4 +404,57 @@ TEST_F(Xlsx, FailureLeavesAnOlderFileAndNoTemporaryOne)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.xlsx")});
 }
 
+// A text longer than a cell of a workbook holds is cut to 32,767 characters, the last of them "…",
+// and told; texts up to that length stay whole, and a character of two units is never split.
+TEST_F(Xlsx, TextsLongerThanACellHoldsAreCutMarkedAndTold)
+{
+    const QString exact(XlsxCellMaxLength, QLatin1Char('e'));
+    const struct {
+        QString Text;
+        QString Kept;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("short"), QStringLiteral("short")},
+        {exact, exact},
+        {exact + QLatin1Char('x'), exact.left(32766) + QChar(0x2026)},
+        {QString(32765, QLatin1Char('a')) + QStringLiteral("😀tail"),
+         QString(32765, QLatin1Char('a')) + QChar(0x2026)},
+        {QString(1 << 20, QLatin1Char('m')), QString(32766, QLatin1Char('m')) + QChar(0x2026)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text.size());
+        const QString kept = XlsxCellText(c.Text);
+        EXPECT_EQ(kept, c.Kept);
+        EXPECT_LE(kept.size(), XlsxCellMaxLength);
+    }
+
+    // In a workbook: the locations of two elements.
+    const TableRows rows = HRows();
+    ProjectElements elements;
+    const QString longLocation = QString(40000, QLatin1Char('c'));
+    for (const char *name : {"Deck", "Pier", "Wall"}) {
+        Element e;
+        e.Name = QString::fromLatin1(name);
+        e.Location = e.Name == QStringLiteral("Pier") ? QStringLiteral("north") : longLocation;
+        ASSERT_FALSE(AddElement(elements, e));
+    }
+    const QString path = Path("long.xlsx");
+    XlsxElementsSheet summary;
+    summary.Elements = &elements;
+    summary.H = &rows;
+    XlsxCutCells cut;
+    cut.Count = 99; // reset by the write
+    ASSERT_TRUE(WriteTableXlsx(path, {{"H", &rows, {}, &elements, nullptr}}, LangEng, nullptr, &summary,
+                               nullptr, &cut));
+    EXPECT_EQ(cut.Count, 2u);
+    EXPECT_EQ(cut.Sheet, QStringLiteral("Elements"));
+    EXPECT_EQ(cut.Row, 2); // the header is row 1
+    EXPECT_EQ(cut.Column, 4);
+    const QStringList strings = SharedStrings(path);
+    const QString sheet = Part(path, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(CellValue(strings, sheet, "D2"), longLocation.left(32766) + QChar(0x2026));
+    EXPECT_EQ(CellValue(strings, sheet, "D3"), QStringLiteral("north"));
+    EXPECT_EQ(CellValue(strings, sheet, "D4"), longLocation.left(32766) + QChar(0x2026));
+}
+
 } // namespace

@@ -313,10 +313,69 @@ TEST(ReportLayout, BandTallerThanAPageIsCutAndTheReportGoesOn)
     ASSERT_EQ(r.data.size(), 3u);
     ASSERT_EQ(r.layout.pages.size(), 3u);
     EXPECT_EQ(r.data[1]->top, 18);
-    EXPECT_DOUBLE_EQ(r.data[1]->top + r.data[1]->height, ContentBottom(t));
+    // Its text is cut to the lines the page holds, marked with "…": the band ends within a line of
+    // the page's foot.
+    EXPECT_LE(r.data[1]->top + r.data[1]->height, ContentBottom(t) + 1e-9);
+    EXPECT_GT(r.data[1]->top + r.data[1]->height, ContentBottom(t) - FixedMeasure::LineHeight(t.dataFont));
+    EXPECT_TRUE(r.data[1]->cells[6].text.endsWith(QChar(0x2026))) << r.data[1]->cells[6].text.toStdString();
+    EXPECT_LT(r.data[1]->cells[6].text.size(), rows[1][6].size());
     for (const ReportCell &c : r.data[1]->cells)
         EXPECT_LE(c.rect.bottom(), ContentBottom(t) + 1e-9);
     EXPECT_EQ(r.data[2]->top, 18);
+}
+
+// A comment longer than a page shows (200 KB to 20 MB, a file edited by hand) is cut before it is
+// measured: the cell shows the longest beginning that fits in a page, ending in "…", and what is
+// measured stays bounded whatever the comment's length.
+TEST(ReportLayout, CommentLongerThanAPageShowsIsCutToWhatFitsAndMarked)
+{
+    struct CountingMeasure : FixedMeasure {
+        qsizetype measured = 0; // characters
+        double TextHeight(const ReportFont &font, const QString &text, double width, bool wrap) override
+        {
+            measured += text.size();
+            return FixedMeasure::TextHeight(font, text, width, wrap);
+        }
+    };
+    const ReportTemplate &t = TemplateOf(ReportKind::H);
+    for (const qsizetype size : {qsizetype(200) << 10, qsizetype(1) << 20, qsizetype(20) << 20}) {
+        SCOPED_TRACE(size);
+        QString comment(size, QLatin1Char('w'));
+        for (qsizetype i = 0; i < size; i += 9)
+            comment[i] = QLatin1Char(' ');
+        auto rows = PlainRows(2);
+        rows[0][6] = comment;
+        RowsSource source(t, rows);
+        CountingMeasure m;
+        const ReportLayout layout = LayOutReport(t, source, m, QStringLiteral("15.12.2026"));
+        EXPECT_LT(m.measured, 40 * CellTextMaxLength);
+        std::vector<const ReportBand *> data;
+        for (const ReportPage &p : layout.pages)
+            for (const ReportBand &b : p.bands)
+                if (b.kind == BandKind::Data)
+                    data.push_back(&b);
+        ASSERT_EQ(data.size(), 2u);
+        const ReportCell &cell = data[0]->cells[6];
+        ASSERT_LE(cell.text.size(), CellTextMaxLength);
+        ASSERT_TRUE(cell.text.endsWith(QChar(0x2026)));
+        EXPECT_TRUE(comment.startsWith(cell.text.chopped(1)));
+        // All of it within the cell, and a character more would not be.
+        const double inner = cell.rect.width() - 2 * CellGapX;
+        EXPECT_LE(FixedMeasure().TextHeight(t.dataFont, cell.text, inner, true) + 2 * CellGapY,
+                  cell.rect.height() + 1e-9);
+        // Cut at the most a cell shows, or at what a page holds.
+        const QString more = comment.left(cell.text.size()) + QChar(0x2026);
+        if (cell.text.size() < CellTextMaxLength) {
+            EXPECT_GT(FixedMeasure().TextHeight(t.dataFont, more, inner, true) + 2 * CellGapY,
+                      ContentBottom(t) - t.marginTop - t.headerBandHeight);
+        }
+        EXPECT_LE(data[0]->top + data[0]->height, ContentBottom(t) + 1e-9);
+    }
+    EXPECT_EQ(BoundedCellText(QStringLiteral("short")), QStringLiteral("short"));
+    EXPECT_EQ(BoundedCellText(QString(CellTextMaxLength, QLatin1Char('a'))),
+              QString(CellTextMaxLength, QLatin1Char('a')));
+    EXPECT_EQ(BoundedCellText(QString(CellTextMaxLength + 1, QLatin1Char('a'))),
+              QString(CellTextMaxLength - 1, QLatin1Char('a')) + QChar(0x2026));
 }
 
 namespace

@@ -117,19 +117,40 @@ TextPair ElementKindName(ElementKind kind)
 
 // ---- The list
 
+namespace
+{
+// The place of the element id in the list, which is in the order of the ids; end() when it is not.
+template <class List> auto PlaceOf(List &list, int id)
+{
+    const auto it =
+        std::lower_bound(list.begin(), list.end(), id, [](const Element &e, int v) { return e.Id < v; });
+    return it != list.end() && it->Id == id ? it : list.end();
+}
+} // namespace
+
 const Element *ProjectElements::Find(int id) const
 {
-    const auto it = std::find_if(List.begin(), List.end(), [id](const Element &e) { return e.Id == id; });
+    const auto it = PlaceOf(List, id);
     return it == List.end() ? nullptr : &*it;
+}
+
+std::vector<const Element *> ProjectElements::MatchName(const QString &name) const
+{
+    const QString n = NormalElementName(name);
+    std::vector<const Element *> folded;
+    for (const Element &e : List) {
+        if (e.Name == n)
+            return {&e};
+        if (e.Name.compare(n, Qt::CaseInsensitive) == 0)
+            folded.push_back(&e);
+    }
+    return folded;
 }
 
 const Element *ProjectElements::FindByName(const QString &name) const
 {
-    const QString n = NormalElementName(name);
-    const auto it = std::find_if(List.begin(), List.end(), [&n](const Element &e) {
-        return e.Name.compare(n, Qt::CaseInsensitive) == 0;
-    });
-    return it == List.end() ? nullptr : &*it;
+    const std::vector<const Element *> matched = MatchName(name);
+    return matched.size() == 1 ? matched.front() : nullptr;
 }
 
 const Element *ProjectElements::ElementOf(CommentBox table, const QString &recordKey) const
@@ -172,9 +193,9 @@ std::optional<ElementRefusal> CheckElementName(const ProjectElements &elements, 
         return ElementRefusal{ElementText::NameTooLong, {}};
     if (const QString refused = UnstorableCharacters(n); !refused.isEmpty())
         return ElementRefusal{ElementText::NameUnencodable, refused};
-    const Element *same = elements.FindByName(n);
-    if (same && same->Id != exceptId)
-        return ElementRefusal{ElementText::NameTaken, same->Name};
+    for (const Element &e : elements.List)
+        if (e.Id != exceptId && e.Name.compare(n, Qt::CaseInsensitive) == 0)
+            return ElementRefusal{ElementText::NameTaken, e.Name};
     return std::nullopt;
 }
 
@@ -269,12 +290,14 @@ std::optional<ElementRefusal> AddElement(ProjectElements &elements, Element elem
 
 std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element element)
 {
-    const auto it = std::find_if(elements.List.begin(), elements.List.end(),
-                                 [&](const Element &e) { return e.Id == element.Id; });
+    const auto it = PlaceOf(elements.List, element.Id);
     if (it == elements.List.end())
         return ElementRefusal{ElementText::NoSuchElement, {}};
     element.Name = NormalElementName(element.Name);
-    if (auto refusal = CheckElementName(elements, element.Name, element.Id))
+    // A name kept as it was is not refused for another element of the same name (two of them in
+    // a file edited by hand): the element's other values can still be changed.
+    if (auto refusal = CheckElementName(element.Name == it->Name ? ProjectElements{} : elements, element.Name,
+                                        element.Id))
         return refusal;
     if (const QString refused = UnstorableCharacters(element.Location); !refused.isEmpty())
         return ElementRefusal{ElementText::LocationUnencodable, refused};
@@ -286,8 +309,7 @@ std::optional<ElementRefusal> ChangeElement(ProjectElements &elements, Element e
 
 bool RemoveElement(ProjectElements &elements, int id)
 {
-    const auto it = std::find_if(elements.List.begin(), elements.List.end(),
-                                 [id](const Element &e) { return e.Id == id; });
+    const auto it = PlaceOf(elements.List, id);
     if (it == elements.List.end())
         return false;
     elements.List.erase(it);
@@ -336,71 +358,219 @@ const QString &ExcludedSectionOf(CommentBox table)
     return names[TableIndex(table)];
 }
 
-ProjectElements ReadElements(const QString &commentPath)
+namespace
 {
-    ProjectElements result;
-    if (commentPath.isEmpty())
-        return result;
-    const ProfileFile file(commentPath, CodePage::Windows1251);
+// The fields of an element in the Elements section, by their place in ElementFields.
+enum ElementField {
+    FieldName,
+    FieldKind,
+    FieldLocation,
+    FieldGrid,
+    FieldFit,
+    FieldCMin,
+    FieldCNom,
+    FieldDevMinus,
+    FieldDevPlus,
+    FieldCount
+};
+const char *const ElementFields[FieldCount] = {
+    ElementKeys::Name, ElementKeys::Kind, ElementKeys::Location, ElementKeys::Grid,   ElementKeys::Fit,
+    ElementKeys::CMin, ElementKeys::CNom, ElementKeys::DevMinus, ElementKeys::DevPlus};
 
-    // The fields by id; the first of duplicate keys counts.
-    QHash<int, QHash<QString, QString>> fields;
-    for (const auto &[key, value] : file.ReadSection(QString::fromLatin1(ElementKeys::Section))) {
+int FieldOf(const QString &name)
+{
+    for (int f = 0; f < FieldCount; ++f)
+        if (name.compare(QLatin1String(ElementFields[f]), Qt::CaseInsensitive) == 0)
+            return f;
+    return -1;
+}
+
+// The text cut to at most length characters (whole code points).
+QString CutToLength(const QString &text, int length)
+{
+    qsizetype units = 0;
+    for (int n = 0; n < length && units < text.size(); ++n)
+        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate()
+                     ? 2
+                     : 1;
+    return units < text.size() ? text.left(units) : text;
+}
+
+// A value of the file that the reader passes over: its key (upper case), the element it belongs
+// to (0: none) and what the reader made of it instead, as ListValues writes that (null: nothing).
+struct UnreadValue {
+    QString Key;
+    int Id = 0;
+    QString Fallback;
+};
+
+struct ReadOutcome {
+    ProjectElements Elements;
+    std::vector<UnreadValue> UnreadList;            // of the Elements section
+    std::array<QSet<QString>, 3> UnreadAssignments; // keys of values that are no id
+};
+
+ReadOutcome ReadFrom(const ProfileFile &file, std::vector<ElementReadFault> *faults)
+{
+    ReadOutcome out;
+    ProjectElements &result = out.Elements;
+    const QString listSection = QString::fromLatin1(ElementKeys::Section);
+    const auto fault = [&](ElementReadFault::Kind what, const QString &section, const QString &key,
+                           const QString &value, const QString &element) {
+        if (faults)
+            faults->push_back({what, section, key, value, element});
+    };
+
+    // The lines of each element, by its id and field: one pass over the section, then sorted by
+    // id (the first of lines for the same field counts).
+    const QList<QPair<QString, QString>> lines = file.ReadSection(listSection);
+    struct Line {
+        int id;
+        int field; // -1: no field of an element
+        qsizetype index;
+    };
+    std::vector<Line> byId;
+    byId.reserve(std::size_t(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &key = lines[i].first;
         const qsizetype dot = key.indexOf(QLatin1Char('.'));
         bool ok = false;
-        const int id = key.left(dot).toInt(&ok);
-        if (dot < 0 || !ok || id <= 0)
+        const int id = dot < 0 ? 0 : key.left(dot).toInt(&ok);
+        if (dot < 0 || !ok || id <= 0) {
+            // No element's: kept as it is.
+            out.UnreadList.push_back({key.toUpper(), 0, {}});
+            fault(ElementReadFault::Kind::Unreadable, listSection, key, lines[i].second, {});
             continue;
-        auto &f = fields[id];
-        const QString field = key.mid(dot + 1).toUpper();
-        if (!f.contains(field))
-            f.insert(field, value);
+        }
+        byId.push_back({id, FieldOf(key.mid(dot + 1)), i});
     }
-    auto field = [](const QHash<QString, QString> &f, const char *name) {
-        return f.value(QString::fromLatin1(name).toUpper());
-    };
-    QList<int> ids = fields.keys();
-    std::sort(ids.begin(), ids.end());
-    for (const int id : ids) {
-        const QHash<QString, QString> &f = fields[id];
+    std::stable_sort(byId.begin(), byId.end(), [](const Line &a, const Line &b) { return a.id < b.id; });
+
+    for (std::size_t first = 0; first < byId.size();) {
+        const int id = byId[first].id;
+        std::size_t end = first;
+        std::array<qsizetype, FieldCount> at;
+        at.fill(-1);
+        std::vector<qsizetype> unknown;
+        for (; end < byId.size() && byId[end].id == id; ++end) {
+            const Line &l = byId[end];
+            if (l.field < 0)
+                unknown.push_back(l.index);
+            else if (at[std::size_t(l.field)] < 0)
+                at[std::size_t(l.field)] = l.index;
+        }
+        first = end;
+        const auto has = [&](int f) { return at[std::size_t(f)] >= 0; };
+        const auto value = [&](int f) { return has(f) ? lines[at[std::size_t(f)]].second : QString(); };
+        const auto keyOf = [&](int f) { return lines[at[std::size_t(f)]].first; };
+
         Element e;
         e.Id = id;
-        e.Name = NormalElementName(field(f, ElementKeys::Name));
-        if (e.Name.isEmpty())
+        const QString stored = NormalElementName(value(FieldName));
+        e.Name = NormalElementName(CutToLength(stored, ElementNameMaxLength));
+        if (e.Name.isEmpty()) {
+            // Nothing of a nameless element is read.
+            for (int f = 0; f < FieldCount; ++f)
+                if (has(f))
+                    fault(ElementReadFault::Kind::Unreadable, listSection, keyOf(f), value(f), {});
+            for (const qsizetype i : unknown)
+                fault(ElementReadFault::Kind::Unreadable, listSection, lines[i].first, lines[i].second, {});
             continue;
-        e.Kind = ElementKindFromKey(field(f, ElementKeys::Kind)).value_or(ElementKind::Other);
-        e.Location = field(f, ElementKeys::Location);
-        e.Grid = GridFromValueText(field(f, ElementKeys::Grid));
-        if (f.contains(QString::fromLatin1(ElementKeys::Fit).toUpper())) {
+        }
+        if (e.Name != stored)
+            fault(ElementReadFault::Kind::NameCut, listSection, keyOf(FieldName), {}, e.Name);
+        const auto unread = [&](int f, const QString &fallback) {
+            out.UnreadList.push_back({keyOf(f).toUpper(), id, fallback});
+            fault(ElementReadFault::Kind::Unreadable, listSection, keyOf(f), value(f), e.Name);
+        };
+        for (const qsizetype i : unknown) {
+            out.UnreadList.push_back({lines[i].first.toUpper(), id, {}});
+            fault(ElementReadFault::Kind::Unreadable, listSection, lines[i].first, lines[i].second, e.Name);
+        }
+        if (has(FieldKind)) {
+            if (const auto kind = ElementKindFromKey(value(FieldKind)))
+                e.Kind = *kind;
+            else
+                unread(FieldKind, ElementKindKey(ElementKind::Other));
+        }
+        e.Location = value(FieldLocation);
+        if (has(FieldGrid)) {
+            e.Grid = GridFromValueText(value(FieldGrid));
+            if (!e.Grid)
+                unread(FieldGrid, {});
+        }
+        if (has(FieldFit)) {
             ElementRequirement r;
-            r.Fit = field(f, ElementKeys::Fit).compare(QLatin1String("LogNormal"), Qt::CaseInsensitive) == 0
-                        ? FitKind::LogNormal
-                        : FitKind::Normal;
-            r.CMin = NumberOf(field(f, ElementKeys::CMin));
-            r.CNom = NumberOf(field(f, ElementKeys::CNom));
-            r.DevMinus = NumberOf(field(f, ElementKeys::DevMinus));
-            r.DevPlus = NumberOf(field(f, ElementKeys::DevPlus));
+            const QString fit = value(FieldFit).trimmed();
+            if (fit.compare(QLatin1String("LogNormal"), Qt::CaseInsensitive) == 0)
+                r.Fit = FitKind::LogNormal;
+            else if (fit.compare(QLatin1String("Normal"), Qt::CaseInsensitive) != 0)
+                unread(FieldFit, QStringLiteral("Normal"));
+            const std::pair<int, std::optional<double> *> numbers[] = {{FieldCMin, &r.CMin},
+                                                                       {FieldCNom, &r.CNom},
+                                                                       {FieldDevMinus, &r.DevMinus},
+                                                                       {FieldDevPlus, &r.DevPlus}};
+            for (const auto &[f, number] : numbers) {
+                *number = NumberOf(value(f));
+                if (!*number && !value(f).trimmed().isEmpty())
+                    unread(f, {});
+            }
             e.Requirement = r;
         }
         result.List.push_back(e);
     }
 
+    // Names that differ only in case: the first is the one the name picks without regard to case.
+    if (faults) {
+        QHash<QString, QString> seen;
+        seen.reserve(qsizetype(result.List.size()));
+        for (const Element &e : result.List) {
+            const QString folded = e.Name.toCaseFolded();
+            const auto it = seen.constFind(folded);
+            if (it == seen.cend())
+                seen.insert(folded, e.Name);
+            else
+                fault(ElementReadFault::Kind::DuplicateName, listSection, {}, *it, e.Name);
+        }
+    }
+
     // The file's keys compare without regard to case, as for the comments: a record key written
     // in another case (by hand) is the key of the record, which is made in upper case.
     for (const CommentBox table : ElementTables) {
-        auto &assigned = result.Assigned[TableIndex(table)];
-        for (const auto &[key, value] : file.ReadSection(ElementSectionOf(table))) {
+        const std::size_t t = TableIndex(table);
+        auto &assigned = result.Assigned[t];
+        const QString section = ElementSectionOf(table);
+        for (const auto &[key, value] : file.ReadSection(section)) {
             bool ok = false;
             const int id = value.toInt(&ok);
-            if (ok && result.Find(id) && !assigned.contains(key.toUpper()))
+            const Element *e = ok ? result.Find(id) : nullptr;
+            if (!e) {
+                if (!ok || id <= 0)
+                    out.UnreadAssignments[t].insert(key.toUpper());
+                fault(ElementReadFault::Kind::Unreadable, section, key, value, {});
+            } else if (!assigned.contains(key.toUpper())) {
                 assigned.insert(key.toUpper(), id);
+            }
         }
-        auto &excluded = result.Excluded[TableIndex(table)];
-        for (const auto &[key, value] : file.ReadSection(ExcludedSectionOf(table)))
-            if (!excluded.contains(key.toUpper()))
-                excluded.insert(key.toUpper(), value);
+        auto &excluded = result.Excluded[t];
+        const QString excludedSection = ExcludedSectionOf(table);
+        for (const auto &[key, value] : file.ReadSection(excludedSection))
+            if (!excluded.contains(key.toUpper())) {
+                const QString reason = CutToLength(value, ExclusionReasonMaxLength);
+                if (reason.size() != value.size())
+                    fault(ElementReadFault::Kind::ReasonCut, excludedSection, key, reason, {});
+                excluded.insert(key.toUpper(), reason);
+            }
     }
-    return result;
+    return out;
+}
+} // namespace
+
+ProjectElements ReadElements(const QString &commentPath, std::vector<ElementReadFault> *faults)
+{
+    if (commentPath.isEmpty())
+        return {};
+    return ReadFrom(ProfileFile(commentPath, CodePage::Windows1251), faults).Elements;
 }
 
 bool WriteElements(const QString &commentPath, const ProjectElements &elements)
@@ -408,13 +578,34 @@ bool WriteElements(const QString &commentPath, const ProjectElements &elements)
     if (commentPath.isEmpty())
         return false;
     ProfileFile file(commentPath, CodePage::Windows1251);
+    // What the reader could not read stays, while its element is listed and nothing else is
+    // wanted in its place.
+    const ReadOutcome stored = ReadFrom(file, nullptr);
+    Entries list = ListValues(elements.List);
+    QHash<QString, QString> unread; // key: what the reader made of it
+    for (const UnreadValue &u : stored.UnreadList)
+        if (u.Id == 0 || elements.Find(u.Id))
+            unread.insert(u.Key, u.Fallback);
+    QSet<QString> kept;
+    Entries wanted;
+    wanted.reserve(list.size());
+    for (auto &entry : list) {
+        const auto it = unread.constFind(entry.first.toUpper());
+        if (it != unread.cend() && !it->isNull() && *it == entry.second)
+            continue; // the line in the file stays
+        if (it != unread.cend())
+            unread.erase(it); // given anew
+        wanted.append(std::move(entry));
+    }
+    for (auto it = unread.cbegin(); it != unread.cend(); ++it)
+        kept.insert(it.key());
     QList<ProfileChange> changes;
-    SectionChanges(file, QString::fromLatin1(ElementKeys::Section), ListValues(elements.List), changes);
+    SectionChanges(file, QString::fromLatin1(ElementKeys::Section), wanted, changes, &kept);
     for (const CommentBox table : ElementTables) {
         const std::size_t t = TableIndex(table);
         SectionChanges(file, ElementSectionOf(table),
                        SortedEntries(elements.Assigned[t], [](int id) { return QString::number(id); }),
-                       changes);
+                       changes, &stored.UnreadAssignments[t]);
         SectionChanges(file, ExcludedSectionOf(table),
                        SortedEntries(elements.Excluded[t], [](const QString &reason) { return reason; }),
                        changes);

@@ -80,8 +80,14 @@ struct ProjectElements {
     std::array<QHash<QString, int>, 3> Assigned;
     std::array<QHash<QString, QString>, 3> Excluded;
 
+    // By halving the list, which is in the order of the ids.
     const Element *Find(int id) const;
-    const Element *FindByName(const QString &name) const; // without regard to case
+    // The element of that name: the one of exactly that name, else the only one of that name
+    // without regard to case; nullptr when there is none or several differ only in case.
+    const Element *FindByName(const QString &name) const;
+    // The elements a name picks: one of exactly that name, else all those of that name without
+    // regard to case (more than one: the name is ambiguous).
+    std::vector<const Element *> MatchName(const QString &name) const;
     // The element of the record, nullptr when it has none.
     const Element *ElementOf(CommentBox table, const QString &recordKey) const;
     // The reason a record is excluded for; none when it is not excluded.
@@ -113,6 +119,9 @@ inline constexpr TextPair NeedsNominal{
 inline constexpr TextPair MinAboveBand{"c_min должен быть не больше c_nom − Δc_minus: ",
                                        "c_min must not exceed c_nom − Δc_minus: "};
 inline constexpr TextPair NoSuchElement{"Такого элемента нет.", "There is no such element."};
+inline constexpr TextPair NameAmbiguous{
+    "Название подходит к нескольким элементам, различающимся только регистром букв; укажите его точно: ",
+    "The name fits several elements that differ only in the case of letters; give it exactly: "};
 inline constexpr TextPair ColumnHeader{"Элемент", "Element"};
 inline constexpr TextPair WithoutElement{"без элемента", "without element"};
 inline constexpr TextPair ExcludedTip{"Исключено из оценки: ", "Excluded from the evaluation: "};
@@ -201,12 +210,29 @@ inline const char *const Grid = "Grid";
 const QString &ElementSectionOf(CommentBox table);
 const QString &ExcludedSectionOf(CommentBox table);
 
+// What a read of the elements took otherwise than the file holds it (a file edited by hand): a
+// value it could not read (Key and Value as in the file; an assignment to an element that is not
+// listed is one), a name or a reason longer than the dialogs allow (cut to that length), or a
+// name that another element bears too, regardless of case. Element names the element concerned.
+struct ElementReadFault {
+    enum class Kind { Unreadable, NameCut, ReasonCut, DuplicateName };
+    Kind What = Kind::Unreadable;
+    QString Section;
+    QString Key;
+    QString Value;
+    QString Element;
+};
+
 // The elements kept in a comment file. Entries without a name, and assignments to an element
-// that is not listed, are passed over; so is a grid that is no grid CheckGrid accepts.
-ProjectElements ReadElements(const QString &commentPath);
+// that is not listed, are passed over; so is a value that cannot be read (a grid that is no grid
+// CheckGrid accepts, a kind, a distribution or a number that is none). A name longer than
+// ElementNameMaxLength and a reason longer than ExclusionReasonMaxLength are cut to that length.
+// With faults, what was passed over or cut is told there, in the order of the file.
+ProjectElements ReadElements(const QString &commentPath, std::vector<ElementReadFault> *faults = nullptr);
 // Stores the elements: only keys whose value differs are changed, so the rest of the file stays as
-// it is, byte for byte; the file is rewritten once for all of them. False when the file could not
-// be written (it is then left as it was).
+// it is, byte for byte; the file is rewritten once for all of them. Values the reader could not
+// read stay as they are while their element is listed and nothing was given in their place. False
+// when the file could not be written (it is then left as it was).
 bool WriteElements(const QString &commentPath, const ProjectElements &elements);
 
 // ---- Changes of the open project

@@ -35,20 +35,17 @@ CoverMap FillCoverMap(const ElementGrid &grid, std::span<const MapReading> readi
     return map;
 }
 
-std::vector<MapReading> ElementMapReadings(const ProjectElements &elements, int id,
-                                           std::span<const ArchiveRecord> records)
+namespace
 {
-    // The stored date and time field by field (an impossible date still has its place), then the
-    // number; records equal in all of them keep their order in the archive.
+// The readings of the records picked (indices into records), in the order they were taken: by the
+// stored date and time field by field (an impossible date still has its place), then the number;
+// records equal in all of them keep their order in the archive.
+std::vector<MapReading> InTakenOrder(const ProjectElements &elements, std::vector<std::size_t> picked,
+                                     std::span<const ArchiveRecord> records)
+{
     const auto order = [](const ArchiveRecord &r) {
         return std::tuple(r.Year(), r.Month(), r.Day(), r.Hour(), r.Minute(), r.Second(), r.Number());
     };
-    std::vector<std::size_t> picked;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Element *e = elements.ElementOf(CommentBox::H, RecordCommentKeyOf(records[i]));
-        if (e && e->Id == id)
-            picked.push_back(i);
-    }
     std::stable_sort(picked.begin(), picked.end(),
                      [&](std::size_t a, std::size_t b) { return order(records[a]) < order(records[b]); });
     std::vector<MapReading> readings;
@@ -57,6 +54,35 @@ std::vector<MapReading> ElementMapReadings(const ProjectElements &elements, int 
         readings.push_back({CoverReading(records[i]),
                             elements.ExclusionOf(CommentBox::H, RecordCommentKeyOf(records[i])).has_value(),
                             i});
+    return readings;
+}
+} // namespace
+
+std::vector<MapReading> ElementMapReadings(const ProjectElements &elements, int id,
+                                           std::span<const ArchiveRecord> records)
+{
+    std::vector<std::size_t> picked;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Element *e = elements.ElementOf(CommentBox::H, RecordCommentKeyOf(records[i]));
+        if (e && e->Id == id)
+            picked.push_back(i);
+    }
+    return InTakenOrder(elements, std::move(picked), records);
+}
+
+QHash<int, std::vector<MapReading>> GridElementsMapReadings(const ProjectElements &elements,
+                                                            std::span<const ArchiveRecord> records)
+{
+    QHash<int, std::vector<std::size_t>> picked;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Element *e = elements.ElementOf(CommentBox::H, RecordCommentKeyOf(records[i]));
+        if (e && e->Grid)
+            picked[e->Id].push_back(i);
+    }
+    QHash<int, std::vector<MapReading>> readings;
+    readings.reserve(picked.size());
+    for (auto it = picked.begin(); it != picked.end(); ++it)
+        readings.insert(it.key(), InTakenOrder(elements, std::move(it.value()), records));
     return readings;
 }
 

@@ -51,6 +51,10 @@ CoverMap FillCoverMap(const ElementGrid &grid, std::span<const MapReading> readi
 // instrument stored, then by number (never by the table's sort); Source is the index in records.
 std::vector<MapReading> ElementMapReadings(const ProjectElements &elements, int id,
                                            std::span<const ArchiveRecord> records);
+// The same for every element measured on a grid at once, by id (an element without readings has
+// none): one pass over the records, whatever the number of elements.
+QHash<int, std::vector<MapReading>> GridElementsMapReadings(const ProjectElements &elements,
+                                                            std::span<const ArchiveRecord> records);
 
 // The map as CSV: a line per row of the map from the top down, cells from left to right,
 // separated by commas, covers with a decimal point and one decimal, an empty field for a cell

@@ -15,16 +15,17 @@ QString StoredValue(const QString &text)
 }
 
 void SectionChanges(const ProfileFile &file, const QString &section, const SectionEntries &wanted,
-                    QList<ProfileChange> &changes)
+                    QList<ProfileChange> &changes, const QSet<QString> *kept)
 {
     QHash<QString, QString> present;
-    QSet<QString> kept;
+    QSet<QString> wantedKeys;
     for (const auto &[key, value] : wanted)
-        kept.insert(key.toUpper());
+        wantedKeys.insert(key.toUpper());
     for (const auto &[key, value] : file.ReadSection(section)) {
-        if (kept.contains(key.toUpper()))
-            present.insert(key.toUpper(), value);
-        else
+        const QString upper = key.toUpper();
+        if (wantedKeys.contains(upper))
+            present.insert(upper, value);
+        else if (!kept || !kept->contains(upper))
             changes.append({section, key, std::nullopt});
     }
     for (const auto &[key, value] : wanted) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 class ProfileFile;
@@ -18,9 +19,9 @@ QString StoredValue(const QString &text);
 
 // The changes that make the section hold what it should (wanted: the texts as a read gives them
 // back) instead of what it holds; keys compare without regard to case, as the file's do. New keys
-// follow in the order given.
+// follow in the order given. The keys in kept (in upper case) that are not wanted stay as they are.
 void SectionChanges(const ProfileFile &file, const QString &section, const SectionEntries &wanted,
-                    QList<ProfileChange> &changes);
+                    QList<ProfileChange> &changes, const QSet<QString> *kept = nullptr);
 
 // The characters of the text, each once, that the comment file cannot keep: those Windows-1251
 // does not hold and control characters.

@@ -63,6 +63,16 @@ QString PlainLines(QString text)
 
 } // namespace
 
+QString BoundedCellText(const QString &text, int maxLength)
+{
+    if (text.size() <= maxLength || maxLength < 1)
+        return text;
+    qsizetype keep = maxLength - 1; // and the "…"
+    if (keep > 0 && text[keep - 1].isHighSurrogate())
+        --keep; // not half a character
+    return text.left(keep) + QChar(0x2026);
+}
+
 class ReportPager::Builder
 {
 public:
@@ -173,7 +183,8 @@ public:
         const QString title =
             PlainLines(source_.Value(QStringLiteral("Заголовок"), 0) + QLatin1Char(' ') +
                        QString(date_).replace(QLatin1Char(' '), QChar(0x00A0))); // a date wraps whole
-        const QString description = PlainLines(source_.Value(QStringLiteral("MainComment"), 0));
+        const QString description =
+            BoundedCellText(PlainLines(source_.Value(QStringLiteral("MainComment"), 0)));
         const double titleH = Needed(t_.titleFont, title, t_.titleWidth, true, t_.titleHeight);
         const double descH =
             Needed(t_.descriptionFont, description, t_.descriptionWidth, true, t_.descriptionHeight);
@@ -278,12 +289,31 @@ public:
     {
         QStringList texts;
         double height = t_.dataBandHeight;
+        // The tallest band a page holds under its header, with the bands that go with it.
+        const double room = std::max(t_.dataHeight, Bottom() - t_.marginTop - t_.headerBandHeight - keepWith);
         for (std::size_t i = 0; i < t_.columns.size(); ++i) {
             const ReportColumn &c = t_.columns[i];
-            const QString text = source ? PlainLines(source->Value(c.dataVariable, record)) : QString();
+            const bool wrap = int(i) != t_.numberColumn;
+            QString text =
+                source ? BoundedCellText(PlainLines(source->Value(c.dataVariable, record))) : QString();
+            double needed = Needed(t_.dataFont, text, c.width, wrap, t_.dataHeight);
+            if (needed > room + 1e-9) {
+                // More than a page shows: the longest beginning that fits, and "…" (found by halving).
+                const QString whole = text;
+                qsizetype fits = 0, fails = whole.size();
+                while (fails - fits > 1) {
+                    const qsizetype mid = (fits + fails) / 2;
+                    if (Needed(t_.dataFont, BoundedCellText(whole, int(mid)), c.width, wrap, t_.dataHeight) <=
+                        room + 1e-9)
+                        fits = mid;
+                    else
+                        fails = mid;
+                }
+                text = BoundedCellText(whole, int(std::max<qsizetype>(fits, 1)));
+                needed = std::min(room, Needed(t_.dataFont, text, c.width, wrap, t_.dataHeight));
+            }
             texts << text;
-            height = std::max(height,
-                              Needed(t_.dataFont, text, c.width, int(i) != t_.numberColumn, t_.dataHeight));
+            height = std::max(height, needed);
         }
         // A band that does not fit starts the next page, unless it is the first band under the
         // page header already.

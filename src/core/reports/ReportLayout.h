@@ -107,6 +107,11 @@ public:
     virtual ReportPoints Points(int /*record*/) { return {}; }
 };
 
+// The most characters a cell of a report shows: a longer text (a comment of a file edited by hand)
+// is cut to it before it is measured or laid out, its last character "…". The text stored stays whole.
+inline constexpr int CellTextMaxLength = 2000;
+QString BoundedCellText(const QString &text, int maxLength = CellTextMaxLength);
+
 // A cell placed on a page.
 struct ReportCell {
     QRectF rect; // mm on the sheet

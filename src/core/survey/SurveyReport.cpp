@@ -133,8 +133,9 @@ public:
             NewPage();
     }
 
-    void Text(const QString &text, const ReportFont &font, CellAlign align = CellAlign::Left)
+    void Text(const QString &whole, const ReportFont &font, CellAlign align = CellAlign::Left)
     {
+        const QString text = BoundedCellText(whole);
         ReportBand &b = Band(Needed(font, text, Usable()));
         ReportCell c;
         c.rect = QRectF(MarginLeft, b.top, Usable(), b.height);
@@ -174,12 +175,15 @@ public:
     {
         double h = 0;
         for (std::size_t i = 0; i < cols.size(); ++i)
-            h = std::max(h, Needed(font, texts.value(qsizetype(i)), cols[i].Width));
+            h = std::max(h, Needed(font, BoundedCellText(texts.value(qsizetype(i))), cols[i].Width));
         return h;
     }
 
-    void Row(const std::vector<SurveyColumn> &cols, const QStringList &texts, const ReportFont &font)
+    void Row(const std::vector<SurveyColumn> &cols, const QStringList &wholeTexts, const ReportFont &font)
     {
+        QStringList texts;
+        for (const QString &t : wholeTexts)
+            texts << BoundedCellText(t);
         ReportBand &b = Band(RowHeight(cols, texts, font), BandKind::Data);
         double x = MarginLeft;
         for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -495,15 +499,22 @@ void Footers(SurveyReportLayout &out, const SurveyReportInput &in)
         out.Layout.pages[std::size_t(p)].bands.push_back(std::move(band));
     }
 }
-// The indices of the elements to report: all, or the one named in the options.
+// The indices of the elements to report: all, or the one named in the options (of exactly that
+// name, else all of that name without regard to case: more than one, the name is ambiguous).
 std::vector<int> ChosenElements(const SurveyReportInput &input)
 {
     std::vector<int> chosen;
-    for (std::size_t i = 0; i < input.Elements.size(); ++i)
-        if (input.Options.Element.isEmpty() ||
-            (input.Elements[i].Id != 0 &&
-             input.Elements[i].Name.compare(input.Options.Element, Qt::CaseInsensitive) == 0))
+    const QString &name = input.Options.Element;
+    for (std::size_t i = 0; i < input.Elements.size(); ++i) {
+        const SurveyElement &e = input.Elements[i];
+        if (name.isEmpty()) {
             chosen.push_back(int(i));
+        } else if (e.Id != 0 && e.Name == name) {
+            return {int(i)};
+        } else if (e.Id != 0 && e.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            chosen.push_back(int(i));
+        }
+    }
     return chosen;
 }
 } // namespace
@@ -525,9 +536,10 @@ std::vector<SurveyElement> SurveyElementsOf(const ProjectElements &elements,
     recordsH.reserve(h.Size());
     for (std::size_t i = 0; i < h.Size(); ++i)
         recordsH.push_back(h.At(i).Record);
+    const QHash<int, std::vector<MapReading>> mapReadings = GridElementsMapReadings(elements, recordsH);
     for (SurveyElement &e : out)
         if (const Element *element = elements.Find(e.Id); element && element->Grid)
-            e.Map = FillCoverMap(*element->Grid, ElementMapReadings(elements, e.Id, recordsH));
+            e.Map = FillCoverMap(*element->Grid, mapReadings.value(e.Id));
     const ProfileFile comments(commentPath, CodePage::Windows1251);
     for (const TableRows *rows : {&h, &d}) {
         const CommentBox box = rows == &h ? CommentBox::H : CommentBox::D;
@@ -649,6 +661,13 @@ SurveyReportLayout LayOutSurveyReport(const SurveyReportInput &input, TextMeasur
     if (!input.Options.Element.isEmpty() && chosen.empty()) {
         out.Fault = ElementText::NoSuchElement.Text(input.Lang) + QStringLiteral(" (") +
                     input.Options.Element + QLatin1Char(')');
+        return out;
+    }
+    if (!input.Options.Element.isEmpty() && chosen.size() > 1) {
+        QStringList names;
+        for (const int i : chosen)
+            names << input.Elements[std::size_t(i)].Name;
+        out.Fault = ElementText::NameAmbiguous.Text(input.Lang) + names.join(QStringLiteral(", "));
         return out;
     }
     std::vector<ElementVerdict> verdicts;

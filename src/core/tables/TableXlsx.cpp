@@ -43,6 +43,21 @@ QString CleanSheetName(QString name, int index)
     return name;
 }
 
+} // namespace
+
+QString XlsxCellText(const QString &text)
+{
+    if (text.size() <= XlsxCellMaxLength)
+        return text;
+    qsizetype keep = XlsxCellMaxLength - 1; // and the "…"
+    if (text[keep - 1].isHighSurrogate())
+        --keep; // not half a character
+    return text.left(keep) + QChar(0x2026);
+}
+
+namespace
+{
+
 struct Formats {
     lxw_format *Header, *Date, *Time, *DateTime, *Cover, *Stat;
 };
@@ -52,13 +67,25 @@ struct Formats {
 class SheetWriter
 {
 public:
-    SheetWriter(lxw_worksheet *ws, std::size_t columns) : ws_(ws), widths_(columns, 8) {}
+    SheetWriter(lxw_worksheet *ws, std::size_t columns, const QByteArray &name, XlsxCutCells *cut)
+        : ws_(ws), widths_(columns, 8), name_(name), cut_(cut)
+    {
+    }
+    // A text longer than a cell holds is cut, "…" at its end, and counted.
     void Text(int row, int col, const QString &t, lxw_format *f = nullptr)
     {
         if (t.isEmpty())
             return;
-        worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), f);
-        Widen(col, int(t.size()) + 2);
+        const QString kept = XlsxCellText(t);
+        worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), kept.toUtf8().constData(), f);
+        Widen(col, int(std::min<qsizetype>(kept.size(), 255)) + 2);
+        if (kept.size() != t.size() && cut_) {
+            if (cut_->Count++ == 0) {
+                cut_->Sheet = QString::fromUtf8(name_);
+                cut_->Row = row + 1;
+                cut_->Column = col + 1;
+            }
+        }
     }
     void Number(int row, int col, double value, lxw_format *f = nullptr)
     {
@@ -77,6 +104,8 @@ public:
 private:
     lxw_worksheet *ws_;
     std::vector<int> widths_;
+    QByteArray name_;
+    XlsxCutCells *cut_ = nullptr;
 };
 
 // The record's date as a date, or as the table's text when it is no valid date.
@@ -116,7 +145,8 @@ void WriteCover(SheetWriter &out, int line, int col, const ArchiveRecord &r, con
         out.Text(line, col, CoverText(cover, QStringLiteral(".")));
 }
 
-void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, std::uint8_t lang, int index)
+void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, std::uint8_t lang, int index,
+                XlsxCutCells *cut)
 {
     const QByteArray name = CleanSheetName(sheet.Name, index).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
@@ -131,7 +161,7 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
     const ExportExclusionColumn exclusion(sheet.Elements, rows.Kind());
     const int elementCol = commentCol + (sheet.Comments ? 1 : 0);
     const int exclusionCol = elementCol + (element.Present() ? 1 : 0);
-    SheetWriter out(ws, std::size_t(exclusionCol) + (exclusion.Present() ? 1 : 0));
+    SheetWriter out(ws, std::size_t(exclusionCol) + (exclusion.Present() ? 1 : 0), name, cut);
 
     for (std::size_t c = 0; c < headers.size(); ++c)
         out.Text(0, int(c), headers[c].Text(lang), fm.Header);
@@ -200,13 +230,13 @@ void WriteSheet(lxw_workbook *book, const Formats &fm, const XlsxSheet &sheet, s
 }
 
 void WriteScanPointsSheet(lxw_workbook *book, const Formats &fm, const XlsxScanPointsSheet &in,
-                          std::uint8_t lang)
+                          std::uint8_t lang, XlsxCutCells *cut)
 {
     const QByteArray name = XlsxText::SheetScanPoints.Text(lang).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
     if (!ws)
         ws = workbook_add_worksheet(book, nullptr);
-    SheetWriter out(ws, std::size(ScanPointColumns));
+    SheetWriter out(ws, std::size(ScanPointColumns), name, cut);
     for (std::size_t c = 0; c < std::size(ScanPointColumns); ++c)
         out.Text(0, int(c), ScanPointHeader(ScanPointColumns[c], lang), fm.Header);
     int line = 1;
@@ -242,7 +272,8 @@ void WriteScanPointsSheet(lxw_workbook *book, const Formats &fm, const XlsxScanP
     out.Finish();
 }
 
-void WriteElementsSheet(lxw_workbook *book, const Formats &fm, const XlsxElementsSheet &in, std::uint8_t lang)
+void WriteElementsSheet(lxw_workbook *book, const Formats &fm, const XlsxElementsSheet &in, std::uint8_t lang,
+                        XlsxCutCells *cut)
 {
     const ProjectElements &elements = *in.Elements;
     const QByteArray name = XlsxText::SheetElements.Text(lang).toUtf8();
@@ -253,7 +284,7 @@ void WriteElementsSheet(lxw_workbook *book, const Formats &fm, const XlsxElement
         XlsxText::Table,    ElementText::ColumnHeader, XlsxText::Kind,          XlsxText::Location,
         XlsxText::Count,    StatsText::Mean,           XlsxText::StdDev,        StatsText::Min,
         XlsxText::Quantile, StatsText::CMin,           XlsxText::BelowMinShare, XlsxText::Verdict};
-    SheetWriter out(ws, std::size(headers));
+    SheetWriter out(ws, std::size(headers), name, cut);
     for (std::size_t c = 0; c < std::size(headers); ++c)
         out.Text(0, int(c), headers[c].Text(lang), fm.Header);
 
@@ -312,8 +343,11 @@ QString XlsxSheetName(TableKind kind, std::uint8_t lang)
 }
 
 bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, std::uint8_t lang,
-                    QString *error, const XlsxElementsSheet *elements, const XlsxScanPointsSheet *scanPoints)
+                    QString *error, const XlsxElementsSheet *elements, const XlsxScanPointsSheet *scanPoints,
+                    XlsxCutCells *cut)
 {
+    if (cut)
+        *cut = XlsxCutCells{};
     // Written beside the target under a fresh name and then put in its place: a workbook that
     // cannot be written whole leaves an older file of that name as it was.
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
@@ -349,13 +383,13 @@ bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, s
     int index = 0;
     for (const XlsxSheet &sheet : sheets)
         if (sheet.Rows)
-            WriteSheet(book, fm, sheet, lang, index++);
+            WriteSheet(book, fm, sheet, lang, index++, cut);
     if (scanPoints && scanPoints->Points) {
-        WriteScanPointsSheet(book, fm, *scanPoints, lang);
+        WriteScanPointsSheet(book, fm, *scanPoints, lang, cut);
         ++index;
     }
     if (elements && elements->Elements && !elements->Elements->List.empty()) {
-        WriteElementsSheet(book, fm, *elements, lang);
+        WriteElementsSheet(book, fm, *elements, lang, cut);
         ++index;
     }
     if (index == 0)

@@ -70,12 +70,27 @@ inline constexpr TextPair BelowMinShare{"Ниже c_min, %", "Below c_min, %"};
 inline constexpr TextPair Verdict{"Оценка", "Verdict"};
 } // namespace XlsxText
 
+// The most characters (UTF-16 units) a cell of a workbook holds.
+inline constexpr int XlsxCellMaxLength = 32767;
+// The text as a cell keeps it: a longer one cut to XlsxCellMaxLength characters, the last of them
+// "…" (a character made of two units is never split).
+QString XlsxCellText(const QString &text);
+
+// The cells whose text was longer than a cell holds and was cut (XlsxCellText): how many, and the
+// first of them (sheet, row and column from 1).
+struct XlsxCutCells {
+    std::size_t Count = 0;
+    QString Sheet;
+    int Row = 0;
+    int Column = 0;
+};
+
 // The sheet name of a table in a language.
 QString XlsxSheetName(TableKind kind, std::uint8_t lang);
 
 // Writes the workbook to path: the tables' sheets, the scan points' sheet when it is given, and the
 // elements' sheet last when it is given and the project has elements; false, with the library's
-// reason in *error, when it cannot.
+// reason in *error, when it cannot. With cut, the cells cut to what a cell holds are told there.
 bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, std::uint8_t lang,
                     QString *error = nullptr, const XlsxElementsSheet *elements = nullptr,
-                    const XlsxScanPointsSheet *scanPoints = nullptr);
+                    const XlsxScanPointsSheet *scanPoints = nullptr, XlsxCutCells *cut = nullptr);
