@@ -309,7 +309,9 @@ TEST_F(ProjectFile, AskSaveProject)
             store->CloseProject();
         ui.Boxes.clear();
         ui.Flushes = 0;
-        ui.Answers = {c.answer};
+        // "old" was written behind the store's back: the save asks before it replaces it, and is
+        // told Yes.
+        ui.Answers = {c.answer, MessageAnswer::Yes};
         if (c.failSave) {
             io.Filter = [](Op op, const QString &p) { return op == Op::Replace && p.endsWith(".expl"); };
             io.FailAt(1);
