@@ -414,13 +414,14 @@ QImage RenderCoverMap(const MapFigureInput &input, const QSize &size)
     return RenderPicture([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size);
 }
 
-bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path)
+bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path, QString *reason)
 {
-    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size, path);
+    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size, path,
+                          reason);
 }
 
-bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path)
+bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path, QString *reason)
 {
     return SavePictureSvg([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size,
-                          MapCaption(input).constFirst(), path);
+                          MapCaption(input).constFirst(), path, reason);
 }

@@ -131,7 +131,8 @@ QString SurveyReportPdfTitle(const SurveyReportInput &input)
     return SurveyReportText::Title.Text(input.Lang) + QStringLiteral(" — ") + input.ProjectName;
 }
 
-bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title)
+bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title,
+                          QString *reason)
 {
-    return WriteReportPdf(document.Report.Layout, path, title, QPagedPaintDevice::PdfVersion_A1b);
+    return WriteReportPdf(document.Report.Layout, path, title, QPagedPaintDevice::PdfVersion_A1b, reason);
 }
