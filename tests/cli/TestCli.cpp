@@ -8,6 +8,7 @@
 #include "project/Project.h"
 #include "project/ProjectUi.h"
 #include "stats/StatsTexts.h"
+#include "survey/CompanyLogo.h"
 #include "survey/SurveyDetails.h"
 #include "tables/Comments.h"
 #include "tables/TableCsv.h"
@@ -1866,6 +1867,43 @@ TEST_F(CliReport, ALogoThatCannotBeReadIsToldAndLeftOut)
     const CliRun svg = Report(path, {QStringLiteral("--out"), pdf});
     EXPECT_EQ(svg.exitCode, 0);
     EXPECT_TRUE(svg.err.isEmpty()) << svg.err.toStdString();
+}
+
+TEST_F(CliReport, ALogoThatIsNoFileOrTooLargeIsToldAndTheReportMadeWithoutIt)
+{
+    // A FIFO nobody writes into, behind a link: reading it would wait for ever.
+    const QString fifo = Path(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = Path(QStringLiteral("logo-link.png"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString large = Path(QStringLiteral("large.png"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1A\n");
+        ASSERT_TRUE(f.resize((qint64(MaxLogoMegabytes) << 20) + 1));
+    }
+    const QString path = Surveyed(link);
+    const QString pdf = Path(QStringLiteral("survey.pdf"));
+    const struct {
+        QString logo;
+        QString reason;
+    } cases[] = {
+        {link, QStringLiteral("\"%1\" is no regular file").arg(link)},
+        {large, QStringLiteral("The file \"%1\" is larger than 4 MB").arg(large)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.logo.toStdString());
+        ProfileFile settings(Path(QStringLiteral("data/ZARNEX/ZARNEX/ZARNEX.ini")), CodePage::System);
+        ASSERT_TRUE(WriteCompanyBlock(settings, {QStringLiteral("Cover Surveys Ltd"), {}, c.logo}));
+        QFile::remove(pdf);
+        const CliRun r = Report(path, {QStringLiteral("--out"), pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The logo \"%1\" could not be read").arg(c.logo)))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Cover Surveys Ltd")));
+    }
 }
 
 // A FIFO the test makes, read by a thread till its end. The test holds a writing end of its own,

@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+#include <utility>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -167,6 +171,49 @@ TEST(CompanyLogo, FormatByTheFirstBytes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(LogoFormatOf(c.bytes), c.format) << c.bytes.toStdString();
+}
+
+TEST(CompanyLogo, OnlyRegularFilesWithinTheSizeLimitAreRead)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    const qint64 limit = qint64(MaxLogoMegabytes) << 20;
+    // A FIFO nobody writes into: a read would wait for ever.
+    ASSERT_EQ(mkfifo(QFile::encodeName(at("pipe.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at("pipe.png"), at("link-to-pipe.png")));
+    // A device that never ends, read only.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero.png")));
+    ASSERT_TRUE(QDir().mkdir(at("folder.png")));
+    // Just within the limit, and a byte beyond it.
+    for (const auto &[name, size] :
+         {std::pair{"largest.png", limit}, std::pair{"too-large.png", limit + 1}}) {
+        QFile f(at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(png), png.size());
+        ASSERT_TRUE(f.resize(size));
+    }
+    const QString notAFile = QStringLiteral("\"%1\" is no regular file; a logo is read from a file only.");
+    const QString tooLarge = QStringLiteral("The file \"%1\" is larger than 4 MB, the most a logo may have.");
+    const struct {
+        const char *name;
+        QString fault; // %1: the file
+    } cases[] = {
+        {"pipe.png", notAFile},   {"link-to-pipe.png", notAFile}, {"zero.png", notAFile},
+        {"folder.png", notAFile}, {"too-large.png", tooLarge},    {"largest.png", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanyLogo logo;
+        const QString fault = ReadCompanyLogo(at(c.name), LangEng, &logo);
+        EXPECT_EQ(fault, c.fault.isEmpty() ? QString() : c.fault.arg(at(c.name)));
+        EXPECT_EQ(logo.Bytes.size(), c.fault.isEmpty() ? limit : 0);
+        EXPECT_EQ(logo.Format, c.fault.isEmpty() ? LogoFormat::Png : LogoFormat::None);
+    }
+    CompanyLogo logo;
+    EXPECT_EQ(
+        ReadCompanyLogo(at("too-large.png"), LangRus, &logo),
+        QStringLiteral("Файл \"%1\" больше 4 МБ, наибольшего размера логотипа.").arg(at("too-large.png")));
 }
 
 TEST(CompanyLogo, CopyUnderTheFixedNameReplacesTheEarlierOne)
