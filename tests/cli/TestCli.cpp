@@ -1526,6 +1526,15 @@ TEST_F(CliElements, SurveySetsWhatIsGivenPrintsJsonAndRefusesWhatCannotBeKept)
         {{QStringLiteral("--client"), QString(201, QLatin1Char('x'))}, 1, "longer than 200 characters"},
         {{QStringLiteral("--location"), QStringLiteral("Hall ✓")}, 1, "cannot keep: ✓"},
         {{QStringLiteral("--from"), QStringLiteral("1.6.2024")}, 2, "--from needs a date as yyyy-mm-dd"},
+        {{QStringLiteral("--from"), QStringLiteral("-0001-01-01")},
+         2,
+         "--from needs a date from 1900-01-01 to 2100-12-31"},
+        {{QStringLiteral("--to"), QStringLiteral("2101-01-01")},
+         2,
+         "--to needs a date from 1900-01-01 to 2100-12-31"},
+        {{QStringLiteral("--from"), QStringLiteral("1899-12-31")},
+         2,
+         "--from needs a date from 1900-01-01 to 2100-12-31"},
         {{QStringLiteral("--order")}, 2, "--order needs a value"},
     };
     for (const auto &c : cases) {
@@ -1804,7 +1813,13 @@ TEST_F(CliReport, GridAndMapRefuseWhatTheyCannotDo)
          "The grid's rows and columns must be 1 to 1000."},
         {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "0", "--dy", "500"},
          1,
-         "The grid's spacing must be above 0"},
+         "The grid's spacing must be 1 to 100000 mm."},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "1e-320", "--dy", "500"},
+         1,
+         "The grid's spacing must be 1 to 100000 mm."},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "0.5"},
+         1,
+         "The grid's spacing must be 1 to 100000 mm."},
         {{"grid", path, "Roof", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "500"},
          1,
          "There is no such element."},
@@ -1904,6 +1919,53 @@ TEST_F(CliReport, ALogoThatIsNoFileOrTooLargeIsToldAndTheReportMadeWithoutIt)
         EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
         EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Cover Surveys Ltd")));
     }
+}
+
+TEST_F(CliReport, StoredGridsAndDatesOutOfRangeAreToldByCheckAndNotUsed)
+{
+    const QString path = Surveyed({});
+    const int deck = StoredElements(path).FindByName(QStringLiteral("Deck"))->Id;
+    const QString grid = QStringLiteral("4,6,1e-320,500,top-left,rows,x");
+    {
+        NullProjectUi ui;
+        ProjectStore store(ui, DiskFileIo(), dir.path());
+        ASSERT_TRUE(store.OpenProject(path));
+        ProfileFile comments(store.CommentPath(), CodePage::Windows1251);
+        ASSERT_NE(comments.Write(QStringLiteral("Elements"), QStringLiteral("%1.Grid").arg(deck), grid),
+                  ProfileResult::Failed);
+        ASSERT_NE(
+            comments.Write(QStringLiteral("Survey"), QStringLiteral("From"), QStringLiteral("-0001-01-01")),
+            ProfileResult::Failed);
+        store.SetModified();
+        ASSERT_TRUE(store.SaveProject(path));
+        store.RemoveWorkFolder();
+    }
+    const CliRun check = RunCli({QStringLiteral("check"), path}, env);
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(
+        check.err.contains(QStringLiteral("warning: the grid of element \"Deck\" (\"%1\") is not used: "
+                                          "The grid's rows and columns must be 1 to 1000. The grid's "
+                                          "spacing must be 1 to 100000 mm.")
+                               .arg(grid)))
+        << check.err.toStdString();
+    EXPECT_TRUE(
+        check.err.contains(QStringLiteral("warning: the survey date From=\"-0001-01-01\" is not used: "
+                                          "The survey's dates must lie from 1900-01-01 to 2100-12-31.")))
+        << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("usable; warnings: 2"))) << check.out.toStdString();
+
+    // Neither is used: the survey has no first date of its own, the element no grid.
+    const CliRun survey = RunCli({QStringLiteral("survey"), path}, env);
+    ASSERT_EQ(survey.exitCode, 0) << survey.err.toStdString();
+    EXPECT_TRUE(JsonOf(survey).object()[QStringLiteral("from")].isNull()) << survey.out.toStdString();
+    const CliRun map = RunCli({QStringLiteral("map"), path, QStringLiteral("Deck"), QStringLiteral("--out"),
+                               Path(QStringLiteral("deck.svg"))},
+                              env);
+    EXPECT_EQ(map.exitCode, 1);
+    EXPECT_TRUE(map.err.contains(QStringLiteral("Deck: the element has no grid"))) << map.err.toStdString();
+    const CliRun report = Report(path, {QStringLiteral("--out"), Path(QStringLiteral("survey.pdf"))});
+    EXPECT_EQ(report.exitCode, 0) << report.err.toStdString();
+    EXPECT_FALSE(PdfText(Path(QStringLiteral("survey.pdf"))).contains(QStringLiteral("-0001")));
 }
 
 // A FIFO the test makes, read by a thread till its end. The test holds a writing end of its own,

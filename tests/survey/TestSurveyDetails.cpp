@@ -132,6 +132,52 @@ TEST(SurveyDetails, FaultsAreToldByField)
     EXPECT_TRUE(CheckSurveyDetails(tooLong, LangRus).startsWith(QStringLiteral("Поле \"Заказчик\"")));
 }
 
+TEST_F(SurveyStore, DatesOutsideTheYears1900To2100AreRefusedAndNotReadBack)
+{
+    const struct {
+        QString stored; // as written into the file
+        QDate date;     // as given to the check; its validity decides the case
+        bool kept;
+    } cases[] = {
+        {QStringLiteral("-0001-01-01"), QDate(-1, 1, 1), false},
+        {QStringLiteral("1899-12-31"), QDate(1899, 12, 31), false},
+        {QStringLiteral("1900-01-01"), QDate(1900, 1, 1), true},
+        {QStringLiteral("2100-12-31"), QDate(2100, 12, 31), true},
+        {QStringLiteral("2101-01-01"), QDate(2101, 1, 1), false},
+        {QStringLiteral("9999-12-31"), QDate(9999, 12, 31), false},
+        {QStringLiteral("2026-02-30"), QDate(), false},
+    };
+    const QString comments = store->CommentPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        ASSERT_EQ(c.stored, c.date.isValid() ? c.date.toString(QStringLiteral("yyyy-MM-dd")) : c.stored);
+        // The check, for the dialog and the command line alike.
+        SurveyDetails given;
+        given.From = c.date;
+        if (c.date.isValid()) {
+            EXPECT_EQ(CheckSurveyDetails(given, LangEng),
+                      c.kept ? QString()
+                             : QStringLiteral("The survey's dates must lie from 1900-01-01 to 2100-12-31."));
+        }
+        // Stored as it was written by hand: a date out of range is not used, and is told.
+        ProfileFile file(comments, CodePage::Windows1251);
+        ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("From"), c.stored),
+                  ProfileResult::Failed);
+        ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("To"), QStringLiteral("2100-12-31")),
+                  ProfileResult::Failed);
+        const SurveyDetails read = ReadSurveyDetails(comments);
+        EXPECT_EQ(read.From, c.kept ? c.date : QDate());
+        EXPECT_EQ(read.To, QDate(2100, 12, 31));
+        using Unused = std::vector<std::pair<QString, QString>>;
+        const Unused none, from{{QStringLiteral("From"), c.stored}};
+        EXPECT_EQ(UnusedSurveyDates(comments), c.kept ? none : from);
+    }
+    SurveyDetails late;
+    late.To = QDate(2101, 1, 1);
+    EXPECT_EQ(CheckSurveyDetails(late, LangRus),
+              QStringLiteral("Даты обследования - с 01.01.1900 по 31.12.2100."));
+}
+
 TEST(SurveyDetails, DatesDefaultToTheRangeOfTheReadings)
 {
     SurveyDetails d;

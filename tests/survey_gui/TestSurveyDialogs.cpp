@@ -84,7 +84,7 @@ void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
     // then the details are entered with the "to" date of its own.
     QString offeredOperator, offeredChecker;
     QDate offeredFrom, offeredTo;
-    bool fromAutomatic = false, stayedOpen = false;
+    bool fromAutomatic = false, stayedOpen = false, datesFrom1900To2100 = true;
     p.dialogs.answers.push_back(DialogButton::Ok);
     p.dialogs.dialogScript.push_back([&](QDialog &d) {
         auto *dialog = qobject_cast<SurveyDetailsDialog *>(&d);
@@ -94,6 +94,12 @@ void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
         offeredChecker = dialog->CheckedByEdit()->text();
         offeredFrom = dialog->DateEdit(0)->date();
         offeredTo = dialog->DateEdit(1)->date();
+        // The survey's dates lie from 1900 to 2100: the editors offer no others.
+        for (int i = 0; i < 2; ++i) {
+            datesFrom1900To2100 = datesFrom1900To2100 &&
+                                  dialog->DateEdit(i)->minimumDate() == QDate(1900, 1, 1) &&
+                                  dialog->DateEdit(i)->maximumDate() == QDate(2100, 12, 31);
+        }
         fromAutomatic = dialog->FromReadings(0)->isChecked() && !dialog->DateEdit(0)->isEnabled();
         dialog->ClientEdit()->setText(QStringLiteral("Client ✓"));
         dialog->accept();
@@ -113,6 +119,7 @@ void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
     QCOMPARE(offeredFrom, QDate(2024, 6, 1));
     QCOMPARE(offeredTo, QDate(2024, 6, 7));
     QVERIFY(fromAutomatic);
+    QVERIFY(datesFrom1900To2100);
     QVERIFY(stayedOpen);
     QCOMPARE(p.dialogs.messages.size(), 1);
     QVERIFY(p.dialogs.messages[0].text.contains(QStringLiteral("cannot keep: ✓")));
