@@ -125,7 +125,8 @@ Commands:
                        dates); without options prints them as JSON: client, object,
                        location, order, from, to, operator, checked_by, requirement,
                        remarks and instrument (version and read, the time of the last
-                       read from it), null where there is none
+                       read from it), null where there is none; dates lie from
+                       1900-01-01 to 2100-12-31
   grid FILE.expl NAME --rows R --cols C --dx MM --dy MM
        [--origin top-left|top-right|bottom-left|bottom-right] [--path rows|serpentine]
        [--along x|y]
@@ -134,7 +135,8 @@ Commands:
                        first reading lies in the origin's corner of the map (default
                        top-left); along x the readings walk a row of the map before they
                        step to the next, along y a column (default x); serpentine walks
-                       every other row (column) back (default rows: all the same way)
+                       every other row (column) back (default rows: all the same way);
+                       MM from 1 to 100000
   map FILE.expl NAME --out FILE.png|FILE.svg|FILE.csv
                        the cover map of the element's grid: its H readings in the order
                        they were taken fill the cells along the grid's path; PNG or SVG
@@ -246,7 +248,8 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        текст очищает поле, пустая дата возвращает даты показаний); без
                        параметров выводит их в JSON: client, object, location, order, from,
                        to, operator, checked_by, requirement, remarks и instrument (version
-                       и read - время последнего считывания), null, где значения нет
+                       и read - время последнего считывания), null, где значения нет;
+                       даты - с 1900-01-01 по 2100-12-31
   grid ФАЙЛ.expl ИМЯ --rows R --cols C --dx ММ --dy ММ
        [--origin top-left|top-right|bottom-left|bottom-right] [--path rows|serpentine]
        [--along x|y]
@@ -255,7 +258,8 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        углу карты origin (по умолчанию top-left); вдоль x показания идут
                        по ряду карты, затем переходят к следующему, вдоль y - по столбцу
                        (по умолчанию x); serpentine - каждый второй ряд (столбец) в
-                       обратную сторону (по умолчанию rows - все в одну сторону)
+                       обратную сторону (по умолчанию rows - все в одну сторону);
+                       ММ - от 1 до 100000
   map ФАЙЛ.expl ИМЯ --out ФАЙЛ.png|ФАЙЛ.svg|ФАЙЛ.csv
                        карта защитного слоя по сетке элемента: его показания H в порядке
                        измерения заполняют ячейки по пути сетки; PNG или SVG - рисунок с
