@@ -686,10 +686,10 @@ int RunMap(const QString &path, const QString &name, const QString &out, MapOutp
         written = WriteOutput(out, CoverMapCsv(input.Map).toUtf8(), &reason);
         break;
     case MapOutput::Png:
-        written = SaveCoverMapPng(input, CoverMapImageSize(input.Map), out);
+        written = SaveCoverMapPng(input, CoverMapImageSize(input.Map), out, &reason);
         break;
     case MapOutput::Svg:
-        written = SaveCoverMapSvg(input, CoverMapImageSize(input.Map), out);
+        written = SaveCoverMapSvg(input, CoverMapImageSize(input.Map), out, &reason);
         break;
     }
     if (!written) {

@@ -19,6 +19,8 @@
 
 namespace
 {
+inline constexpr TextPair ReportNotWritten{"отчёт не удалось записать", "the report could not be written"};
+
 // The program's settings, where the company block is kept: in the program folder, which is the
 // executable's own folder where the settings lie beside it, else the per-user data folder.
 QString SettingsFile()
@@ -109,8 +111,10 @@ int RunReport(const SurveyReportRequest &request)
     }
     if (!doc.Warning.isEmpty())
         PrintError(doc.Warning);
-    if (!WriteSurveyReportPdf(doc, request.Out, SurveyReportPdfTitle(input))) {
-        PrintError(QStringLiteral("%1: cannot write the report").arg(request.Out));
+    QString reason;
+    if (!WriteSurveyReportPdf(doc, request.Out, SurveyReportPdfTitle(input), &reason)) {
+        PrintError(reason.isEmpty() ? QStringLiteral("%1: %2").arg(request.Out, ReportNotWritten.Text())
+                                    : OutputText::CannotWrite.Text().arg(request.Out, reason));
         return ExitFailed;
     }
     return ExitOk;

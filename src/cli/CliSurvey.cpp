@@ -19,6 +19,8 @@ inline constexpr TextPair CommentsUnreadable{"комментарии проек�
 inline constexpr TextPair Stored{"данные обследования сохранены", "survey details stored"};
 inline constexpr TextPair Unchanged{"данные обследования не изменились", "survey details unchanged"};
 inline constexpr TextPair BadDate{"--%1 ждёт дату в виде гггг-мм-дд", "--%1 needs a date as yyyy-mm-dd"};
+inline constexpr TextPair DateOutOfRange{"--%1 ждёт дату с 1900-01-01 по 2100-12-31",
+                                         "--%1 needs a date from 1900-01-01 to 2100-12-31"};
 } // namespace CliText
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
@@ -108,6 +110,10 @@ std::optional<SurveyOptions> SurveyOptionsOf(const std::function<std::optional<Q
         *date = QDate::fromString(text, DateFormat);
         if (!text.isEmpty() && !(*date)->isValid()) {
             *error = CliText::BadDate.Text().arg(QLatin1String(name));
+            return std::nullopt;
+        }
+        if (!text.isEmpty() && !IsSurveyDate(**date)) {
+            *error = CliText::DateOutOfRange.Text().arg(QLatin1String(name));
             return std::nullopt;
         }
     }

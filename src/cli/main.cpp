@@ -8,9 +8,13 @@
 #include "CliReport.h"
 #include "CliSurvey.h"
 #include "Version.h"
+#include "app/CodePage.h"
+#include "app/Profile.h"
 #include "app/TextPair.h"
 #include "elements/Elements.h"
+#include "maps/ElementGrid.h"
 #include "stats/Acceptance.h"
+#include "survey/SurveyDetails.h"
 #include "tables/Comments.h"
 #include "tables/TableCsv.h"
 #include "tables/TableFill.h"
@@ -125,7 +129,8 @@ Commands:
                        dates); without options prints them as JSON: client, object,
                        location, order, from, to, operator, checked_by, requirement,
                        remarks and instrument (version and read, the time of the last
-                       read from it), null where there is none
+                       read from it), null where there is none; dates lie from
+                       1900-01-01 to 2100-12-31
   grid FILE.expl NAME --rows R --cols C --dx MM --dy MM
        [--origin top-left|top-right|bottom-left|bottom-right] [--path rows|serpentine]
        [--along x|y]
@@ -134,7 +139,8 @@ Commands:
                        first reading lies in the origin's corner of the map (default
                        top-left); along x the readings walk a row of the map before they
                        step to the next, along y a column (default x); serpentine walks
-                       every other row (column) back (default rows: all the same way)
+                       every other row (column) back (default rows: all the same way);
+                       MM from 1 to 100000
   map FILE.expl NAME --out FILE.png|FILE.svg|FILE.csv
                        the cover map of the element's grid: its H readings in the order
                        they were taken fill the cells along the grid's path; PNG or SVG
@@ -260,7 +266,8 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        текст очищает поле, пустая дата возвращает даты показаний); без
                        параметров выводит их в JSON: client, object, location, order, from,
                        to, operator, checked_by, requirement, remarks и instrument (version
-                       и read - время последнего считывания), null, где значения нет
+                       и read - время последнего считывания), null, где значения нет;
+                       даты - с 1900-01-01 по 2100-12-31
   grid ФАЙЛ.expl ИМЯ --rows R --cols C --dx ММ --dy ММ
        [--origin top-left|top-right|bottom-left|bottom-right] [--path rows|serpentine]
        [--along x|y]
@@ -269,7 +276,8 @@ const char *const UsageRus = R"(Вызов: zarnex-cli КОМАНДА ФАЙЛ.e
                        углу карты origin (по умолчанию top-left); вдоль x показания идут
                        по ряду карты, затем переходят к следующему, вдоль y - по столбцу
                        (по умолчанию x); serpentine - каждый второй ряд (столбец) в
-                       обратную сторону (по умолчанию rows - все в одну сторону)
+                       обратную сторону (по умолчанию rows - все в одну сторону);
+                       ММ - от 1 до 100000
   map ФАЙЛ.expl ИМЯ --out ФАЙЛ.png|ФАЙЛ.svg|ФАЙЛ.csv
                        карта защитного слоя по сетке элемента: его показания H в порядке
                        измерения заполняют ячейки по пути сетки; PNG или SVG - рисунок с
@@ -366,6 +374,10 @@ inline constexpr TextPair CheckReasonCut{"[%1] %2: причина длиннее
 inline constexpr TextPair CheckDuplicateName{
     "названия элементов различаются только регистром: \"%1\" и \"%2\"",
     "element names differ only in case: \"%1\" and \"%2\""};
+inline constexpr TextPair CheckElementGrid{"сетка элемента \"%1\" (\"%2\") не используется: %3 %4",
+                                           "the grid of element \"%1\" (\"%2\") is not used: %3 %4"};
+inline constexpr TextPair CheckSurveyDate{"дата обследования %1=\"%2\" не используется: %3",
+                                          "the survey date %1=\"%2\" is not used: %3"};
 inline constexpr TextPair CheckUsable{"%1: годен; предупреждений: %2 (записей: %3)",
                                       "%1: usable; warnings: %2 (%3 records)"};
 inline constexpr TextPair CheckSound{"%1: исправен (записей: %2)", "%1: sound (%2 records)"};
@@ -522,6 +534,34 @@ int RunInfo(const QString &path)
 
 // Faults that make the program leave data out are errors (exit status 1); what it shows as it
 // stands is a warning. Each kind is one line with its count.
+// The elements whose stored grid ReadElements passes over (a value that is no grid, or a grid
+// CheckGrid refuses): the element's name, or its number without one, and the value as stored.
+std::vector<std::pair<QString, QString>> UnusableElementGrids(const QString &commentPath)
+{
+    const ProfileFile file(commentPath, CodePage::Windows1251);
+    QMap<int, QString> names, grids;
+    for (const auto &[key, value] : file.ReadSection(QString::fromLatin1(ElementKeys::Section))) {
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        bool ok = false;
+        const int id = key.left(dot).toInt(&ok);
+        if (dot < 0 || !ok || id <= 0)
+            continue;
+        const QString field = key.mid(dot + 1);
+        // The first of duplicate keys counts, as ReadElements reads them.
+        QMap<int, QString> *target =
+            field.compare(QLatin1String(ElementKeys::Name), Qt::CaseInsensitive) == 0   ? &names
+            : field.compare(QLatin1String(ElementKeys::Grid), Qt::CaseInsensitive) == 0 ? &grids
+                                                                                        : nullptr;
+        if (target && !target->contains(id))
+            target->insert(id, value);
+    }
+    std::vector<std::pair<QString, QString>> unusable;
+    for (auto it = grids.cbegin(); it != grids.cend(); ++it)
+        if (!it->trimmed().isEmpty() && !GridFromValueText(*it))
+            unusable.emplace_back(names.value(it.key(), QString::number(it.key())).trimmed(), *it);
+    return unusable;
+}
+
 int RunCheck(const QString &path)
 {
     ProjectFileView view;
@@ -587,6 +627,13 @@ int RunCheck(const QString &path)
             warning(fault.ElementId == 0
                         ? MainText::CheckProjectRequirement().arg(fault.Text)
                         : MainText::CheckElementRequirement().arg(fault.ElementName, fault.Text));
+        // Stored values the program passes over: a grid CheckGrid refuses, a survey date out of
+        // range.
+        for (const auto &[name, value] : UnusableElementGrids(commentPath))
+            warning(
+                MainText::CheckElementGrid().arg(name, value, GridText::BadSize(), GridText::BadSpacing()));
+        for (const auto &[key, value] : UnusedSurveyDates(commentPath))
+            warning(MainText::CheckSurveyDate().arg(key, value, SurveyText::DateOutOfRange()));
     }
     if (errors != 0)
         return ExitFailed;

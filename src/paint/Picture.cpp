@@ -14,17 +14,36 @@ QImage RenderPicture(const PicturePainter &paint, const QSize &size)
     return image;
 }
 
-bool SavePicturePng(const PicturePainter &paint, const QSize &size, const QString &path)
+namespace
 {
-    ReplacingFile file(path);
-    return file.Open() && RenderPicture(paint, size).save(&file, "PNG") && file.Commit();
+
+// Ends the output: true when it is whole, otherwise the reason is told.
+bool Finish(TargetFile &file, bool written, QString *reason)
+{
+    if (!written)
+        file.Cancel();
+    const bool ok = written && file.Commit();
+    if (!ok && reason)
+        *reason = file.Reason();
+    return ok;
 }
 
-bool SavePictureSvg(const PicturePainter &paint, const QSize &size, const QString &title, const QString &path)
+} // namespace
+
+bool SavePicturePng(const PicturePainter &paint, const QSize &size, const QString &path, QString *reason)
 {
-    ReplacingFile file(path);
+    TargetFile file(path);
     if (!file.Open())
-        return false;
+        return Finish(file, false, reason);
+    return Finish(file, RenderPicture(paint, size).save(&file, "PNG"), reason);
+}
+
+bool SavePictureSvg(const PicturePainter &paint, const QSize &size, const QString &title, const QString &path,
+                    QString *reason)
+{
+    TargetFile file(path);
+    if (!file.Open())
+        return Finish(file, false, reason);
     QSvgGenerator svg;
     svg.setOutputDevice(&file);
     svg.setSize(size);
@@ -32,7 +51,7 @@ bool SavePictureSvg(const PicturePainter &paint, const QSize &size, const QStrin
     svg.setTitle(title);
     QPainter p;
     if (!p.begin(&svg))
-        return false;
+        return Finish(file, false, reason);
     paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
-    return p.end() && file.Commit();
+    return Finish(file, p.end(), reason);
 }

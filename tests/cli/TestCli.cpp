@@ -10,6 +10,7 @@
 #include "project/ProjectUi.h"
 #include "project/Recovery.h"
 #include "stats/StatsTexts.h"
+#include "survey/CompanyLogo.h"
 #include "survey/SurveyDetails.h"
 #include "tables/Comments.h"
 #include "tables/TableCsv.h"
@@ -1644,6 +1645,15 @@ TEST_F(CliElements, SurveySetsWhatIsGivenPrintsJsonAndRefusesWhatCannotBeKept)
         {{QStringLiteral("--client"), QString(201, QLatin1Char('x'))}, 1, "longer than 200 characters"},
         {{QStringLiteral("--location"), QStringLiteral("Hall ✓")}, 1, "cannot keep: ✓"},
         {{QStringLiteral("--from"), QStringLiteral("1.6.2024")}, 2, "--from needs a date as yyyy-mm-dd"},
+        {{QStringLiteral("--from"), QStringLiteral("-0001-01-01")},
+         2,
+         "--from needs a date from 1900-01-01 to 2100-12-31"},
+        {{QStringLiteral("--to"), QStringLiteral("2101-01-01")},
+         2,
+         "--to needs a date from 1900-01-01 to 2100-12-31"},
+        {{QStringLiteral("--from"), QStringLiteral("1899-12-31")},
+         2,
+         "--from needs a date from 1900-01-01 to 2100-12-31"},
         {{QStringLiteral("--order")}, 2, "--order needs a value"},
     };
     for (const auto &c : cases) {
@@ -1922,7 +1932,13 @@ TEST_F(CliReport, GridAndMapRefuseWhatTheyCannotDo)
          "The grid's rows and columns must be 1 to 1000."},
         {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "0", "--dy", "500"},
          1,
-         "The grid's spacing must be above 0"},
+         "The grid's spacing must be 1 to 100000 mm."},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "1e-320", "--dy", "500"},
+         1,
+         "The grid's spacing must be 1 to 100000 mm."},
+        {{"grid", path, "Deck", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "0.5"},
+         1,
+         "The grid's spacing must be 1 to 100000 mm."},
         {{"grid", path, "Roof", "--rows", "2", "--cols", "3", "--dx", "500", "--dy", "500"},
          1,
          "There is no such element."},
@@ -1985,6 +2001,244 @@ TEST_F(CliReport, ALogoThatCannotBeReadIsToldAndLeftOut)
     const CliRun svg = Report(path, {QStringLiteral("--out"), pdf});
     EXPECT_EQ(svg.exitCode, 0);
     EXPECT_TRUE(svg.err.isEmpty()) << svg.err.toStdString();
+}
+
+TEST_F(CliReport, ALogoThatIsNoFileOrTooLargeIsToldAndTheReportMadeWithoutIt)
+{
+    // A FIFO nobody writes into, behind a link: reading it would wait for ever.
+    const QString fifo = Path(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = Path(QStringLiteral("logo-link.png"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString large = Path(QStringLiteral("large.png"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1A\n");
+        ASSERT_TRUE(f.resize((qint64(MaxLogoMegabytes) << 20) + 1));
+    }
+    const QString path = Surveyed(link);
+    const QString pdf = Path(QStringLiteral("survey.pdf"));
+    const struct {
+        QString logo;
+        QString reason;
+    } cases[] = {
+        {link, QStringLiteral("\"%1\" is no regular file").arg(link)},
+        {large, QStringLiteral("The file \"%1\" is larger than 4 MB").arg(large)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.logo.toStdString());
+        ProfileFile settings(Path(QStringLiteral("data/ZARNEX/ZARNEX/ZARNEX.ini")), CodePage::System);
+        ASSERT_TRUE(WriteCompanyBlock(settings, {QStringLiteral("Cover Surveys Ltd"), {}, c.logo}));
+        QFile::remove(pdf);
+        const CliRun r = Report(path, {QStringLiteral("--out"), pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The logo \"%1\" could not be read").arg(c.logo)))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Cover Surveys Ltd")));
+    }
+}
+
+TEST_F(CliReport, StoredGridsAndDatesOutOfRangeAreToldByCheckAndNotUsed)
+{
+    const QString path = Surveyed({});
+    const int deck = StoredElements(path).FindByName(QStringLiteral("Deck"))->Id;
+    const QString grid = QStringLiteral("4,6,1e-320,500,top-left,rows,x");
+    {
+        NullProjectUi ui;
+        ProjectStore store(ui, DiskFileIo(), dir.path());
+        ASSERT_TRUE(store.OpenProject(path));
+        ProfileFile comments(store.CommentPath(), CodePage::Windows1251);
+        ASSERT_NE(comments.Write(QStringLiteral("Elements"), QStringLiteral("%1.Grid").arg(deck), grid),
+                  ProfileResult::Failed);
+        ASSERT_NE(
+            comments.Write(QStringLiteral("Survey"), QStringLiteral("From"), QStringLiteral("-0001-01-01")),
+            ProfileResult::Failed);
+        store.SetModified();
+        ASSERT_TRUE(store.SaveProject(path));
+        store.RemoveWorkFolder();
+    }
+    const CliRun check = RunCli({QStringLiteral("check"), path}, env);
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(
+        check.err.contains(QStringLiteral("warning: the grid of element \"Deck\" (\"%1\") is not used: "
+                                          "The grid's rows and columns must be 1 to 1000. The grid's "
+                                          "spacing must be 1 to 100000 mm.")
+                               .arg(grid)))
+        << check.err.toStdString();
+    EXPECT_TRUE(
+        check.err.contains(QStringLiteral("warning: the survey date From=\"-0001-01-01\" is not used: "
+                                          "The survey's dates must lie from 1900-01-01 to 2100-12-31.")))
+        << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("usable; warnings: 2"))) << check.out.toStdString();
+
+    // Neither is used: the survey has no first date of its own, the element no grid.
+    const CliRun survey = RunCli({QStringLiteral("survey"), path}, env);
+    ASSERT_EQ(survey.exitCode, 0) << survey.err.toStdString();
+    EXPECT_TRUE(JsonOf(survey).object()[QStringLiteral("from")].isNull()) << survey.out.toStdString();
+    const CliRun map = RunCli({QStringLiteral("map"), path, QStringLiteral("Deck"), QStringLiteral("--out"),
+                               Path(QStringLiteral("deck.svg"))},
+                              env);
+    EXPECT_EQ(map.exitCode, 1);
+    EXPECT_TRUE(map.err.contains(QStringLiteral("Deck: the element has no grid"))) << map.err.toStdString();
+    const CliRun report = Report(path, {QStringLiteral("--out"), Path(QStringLiteral("survey.pdf"))});
+    EXPECT_EQ(report.exitCode, 0) << report.err.toStdString();
+    EXPECT_FALSE(PdfText(Path(QStringLiteral("survey.pdf"))).contains(QStringLiteral("-0001")));
+}
+
+// A FIFO the test makes, read by a thread till its end. The test holds a writing end of its own,
+// so that the reader ends once the test lets go of it, whatever the tool did with the FIFO; with
+// leaveAfter, the reader goes after that many bytes, and further writes find no reader.
+class FifoReader
+{
+public:
+    explicit FifoReader(const QString &path, qint64 leaveAfter = -1) : name_(QFile::encodeName(path))
+    {
+        valid_ = mkfifo(name_.constData(), 0600) == 0;
+        readEnd_ = valid_ ? ::open(name_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        writeEnd_ = readEnd_ >= 0 ? ::open(name_.constData(), O_WRONLY | O_CLOEXEC) : -1;
+        valid_ = writeEnd_ >= 0 && ::fcntl(readEnd_, F_SETFL, 0) == 0;
+        // A reader that leaves early does so with the pipe holding one page at most.
+        if (leaveAfter >= 0)
+            valid_ = valid_ && ::fcntl(readEnd_, F_SETPIPE_SZ, PipeSize) == PipeSize;
+        if (!valid_)
+            return;
+        reader_ = std::thread([this, leaveAfter] {
+            char buf[4096];
+            for (ssize_t n; (leaveAfter < 0 || received_.size() < leaveAfter) &&
+                            (n = ::read(readEnd_, buf, leaveAfter < 0 ? sizeof buf : 1)) > 0;)
+                received_.append(buf, n);
+            ::close(readEnd_);
+        });
+    }
+    ~FifoReader() { Received(); }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+
+    static constexpr int PipeSize = 4096;
+
+    bool Valid() const { return valid_; }
+    // Lets go of the test's writing end and waits for the reader: what it read.
+    QByteArray Received()
+    {
+        if (writeEnd_ >= 0)
+            ::close(writeEnd_);
+        writeEnd_ = -1;
+        if (reader_.joinable())
+            reader_.join();
+        return received_;
+    }
+    bool StillAFifo() const
+    {
+        struct stat st = {};
+        return ::lstat(name_.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+
+private:
+    QByteArray name_;
+    bool valid_ = false;
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    std::thread reader_;
+    QByteArray received_;
+};
+
+TEST_F(CliReport, ReportMapsAndWorkbooksGoIntoFifosThroughLinksAndNotIntoFolders)
+{
+    const QString path = Surveyed({});
+    ASSERT_EQ(
+        RunCli({QStringLiteral("grid"), path, QStringLiteral("Deck"), QStringLiteral("--rows"),
+                QStringLiteral("4"), QStringLiteral("--cols"), QStringLiteral("6"), QStringLiteral("--dx"),
+                QStringLiteral("500"), QStringLiteral("--dy"), QStringLiteral("500")},
+               env)
+            .exitCode,
+        0);
+    struct Case {
+        const char *Name; // the target's name: its extension chooses the format
+        QStringList Args; // --out follows
+        QByteArray Magic; // how the output begins
+    };
+    const Case cases[] = {
+        {"report.pdf", {QStringLiteral("report"), path}, "%PDF-"},
+        {"map.png", {QStringLiteral("map"), path, QStringLiteral("Deck")}, "\x89PNG\r\n"},
+        {"map.svg", {QStringLiteral("map"), path, QStringLiteral("Deck")}, "<?xml"},
+        {"book.xlsx",
+         {QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("xlsx")},
+         "PK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QString::fromLatin1(c.Name);
+        const auto run = [&](const QString &out) {
+            return RunCli(c.Args + QStringList{QStringLiteral("--out"), out}, env);
+        };
+        // The same into a plain file, to compare with.
+        const QString plain = Path(QStringLiteral("plain-") + name);
+        CliRun r = run(plain);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray expected = kit::ReadAll(plain);
+        ASSERT_TRUE(expected.startsWith(c.Magic));
+
+        // A FIFO gets the whole output and stays a FIFO; nothing is left beside it.
+        const QString fifoPath = Path(QStringLiteral("fifo-") + name);
+        {
+            FifoReader fifo(fifoPath);
+            ASSERT_TRUE(fifo.Valid());
+            r = run(fifoPath);
+            const QByteArray received = fifo.Received();
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(received.startsWith(c.Magic));
+            // The PDF and the workbook carry the time they were made, of the same length.
+            EXPECT_EQ(received.size(), expected.size());
+            if (!name.endsWith(QLatin1String(".pdf")) && !name.endsWith(QLatin1String(".xlsx"))) {
+                EXPECT_EQ(received, expected);
+            }
+            EXPECT_TRUE(fifo.StillAFifo());
+        }
+
+        // A link stays a link, and the file it points to gets the output.
+        const QString real = Path(QStringLiteral("real-") + name);
+        const QString link = Path(QStringLiteral("link-") + name);
+        kit::WriteAll(real, "old");
+        ASSERT_TRUE(QFile::link(real, link));
+        r = run(link);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(kit::ReadAll(real).size(), expected.size());
+        EXPECT_TRUE(kit::ReadAll(real).startsWith(c.Magic));
+
+        // A folder is refused with the system's reason and left empty.
+        const QString folder = Path(QStringLiteral("folder-") + name);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        r = run(folder);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(folder + QStringLiteral(": cannot write: Is a directory")))
+            << r.err.toStdString();
+        EXPECT_TRUE(QDir(folder).isEmpty());
+    }
+    // Nothing but what the test made is left in the folder.
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    names.removeIf([](const QString &n) { return n.contains(u'-') || n.endsWith(QLatin1String(".expl")); });
+    EXPECT_TRUE(names.isEmpty()) << names.join(u' ').toStdString();
+}
+
+TEST_F(CliReport, AFifoWhoseReaderLeavesFailsTheReport)
+{
+    const QString path = Surveyed({});
+    // The report is far larger than the pipe holds, so that the reader leaves while it is written.
+    const QString plain = Path(QStringLiteral("survey.pdf"));
+    ASSERT_EQ(Report(path, {QStringLiteral("--out"), plain}).exitCode, 0);
+    ASSERT_GT(kit::ReadAll(plain).size(), 4 * FifoReader::PipeSize);
+    const QString fifoPath = Path(QStringLiteral("pipe.pdf"));
+    FifoReader fifo(fifoPath, 1);
+    ASSERT_TRUE(fifo.Valid());
+    const CliRun r = Report(path, {QStringLiteral("--out"), fifoPath});
+    EXPECT_EQ(fifo.Received().size(), 1);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(fifoPath + QStringLiteral(": cannot write: Broken pipe")))
+        << r.err.toStdString();
+    EXPECT_TRUE(fifo.StillAFifo());
 }
 
 #ifdef ZARNEX_SIM_LIBRARY

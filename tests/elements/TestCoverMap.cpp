@@ -217,20 +217,19 @@ TEST(CoverMap, GridsAreStoredInOneValueAndCheckedWhenRead)
     EXPECT_EQ(GridFromValueText(GridValueText(grid)), grid);
     // Written by hand: blanks and another case are read.
     EXPECT_EQ(GridFromValueText(QStringLiteral(" 4, 6 ,500,250.5, Bottom-Right,SERPENTINE, Y")), grid);
-    const char *const bad[] = {"",
-                               "4,6,500,500,top-left,rows",
-                               "4,6,500,500,top-left,rows,x,1",
-                               "0,6,500,500,top-left,rows,x",
-                               "1001,6,500,500,top-left,rows,x",
-                               "4,6,0,500,top-left,rows,x",
-                               "4,6,500,100001,top-left,rows,x",
-                               "4,6,500,nan,top-left,rows,x",
-                               "4,6,500,500,middle,rows,x",
-                               "4,6,500,500,top-left,spiral,x",
-                               "4,6,500,500,top-left,rows,z",
-                               "4.5,6,500,500,top-left,rows,x"};
+    const char *const bad[] = {
+        "", "4,6,500,500,top-left,rows", "4,6,500,500,top-left,rows,x,1", "0,6,500,500,top-left,rows,x",
+        "1001,6,500,500,top-left,rows,x", "4,6,0,500,top-left,rows,x", "4,6,500,100001,top-left,rows,x",
+        "4,6,500,nan,top-left,rows,x",
+        // Below a millimetre: the scale of the map would have no bound.
+        "4,6,1e-320,500,top-left,rows,x", "4,6,500,0.999,top-left,rows,x", "4,6,inf,500,top-left,rows,x",
+        "4,6,500,500,middle,rows,x", "4,6,500,500,top-left,spiral,x", "4,6,500,500,top-left,rows,z",
+        "4.5,6,500,500,top-left,rows,x"};
     for (const char *text : bad)
         EXPECT_FALSE(GridFromValueText(QString::fromLatin1(text))) << text;
+    // The bounds themselves are spacings in use.
+    EXPECT_EQ(GridFromValueText(QStringLiteral("4,6,1,100000,top-left,rows,x")),
+              (ElementGrid{4, 6, 1, 100000, GridOrigin::TopLeft, GridPath::Rows, GridAlong::X}));
 
     // An element with a grid out of range is refused; without a grid it is as before.
     ProjectElements elements;

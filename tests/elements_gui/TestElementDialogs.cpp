@@ -377,7 +377,8 @@ void TestElementDialogs::exclusionNeedsAReason()
 }
 
 // The grid of an element comes into the dialog, is changed there, and stays as it was through an
-// edit of other fields; a spacing of 0 is refused with the dialog left open.
+// edit of other fields; a spacing of 0, or one beyond the bounds, is refused with the dialog left
+// open.
 void TestElementDialogs::gridIsShownEditedAndKept()
 {
     ScriptedDialogs dialogs;
@@ -420,6 +421,27 @@ void TestElementDialogs::gridIsShownEditedAndKept()
         QVERIFY(!d.GridDxEdit()->isEnabled());
         d.accept();
         QCOMPARE(d.Result().Grid, std::nullopt);
+    }
+    // Spacings below a millimetre (the map's scale would have no bound) or above 100 m are
+    // refused alike; the bounds themselves are taken.
+    for (const char *spacing : {"1e-320", "0,5", "100001"}) {
+        ElementDialog d(host, withGrid);
+        d.GridDyEdit()->setText(QString::fromLatin1(spacing));
+        dialogs.answers.push_back(DialogButton::Ok);
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY2(dialogs.messages.last().text.contains(
+                     QStringLiteral("The grid's spacing must be 1 to 100000 mm.")),
+                 spacing);
+    }
+    {
+        ElementDialog d(host, withGrid);
+        d.GridDxEdit()->setText(QStringLiteral("1"));
+        d.GridDyEdit()->setText(QStringLiteral("100000"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.Result().Grid->Dx, 1.0);
+        QCOMPARE(d.Result().Grid->Dy, 100000.0);
     }
     // A new element has no grid unless asked for.
     ElementDialog fresh(host, Element{});

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -149,6 +150,66 @@ TEST(MapPaint, SvgIsVectorWithCoversInCellsLargeEnough)
     QFile g(large);
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_FALSE(g.readAll().contains(">33.3<"));
+}
+
+TEST(MapPaint, TheLargestGridIsOneImageInTheSvgWithItsCellsColoured)
+{
+    // 1000 × 1000 cells: below c_min at the top left, excluded next to it, the rest in the band
+    // but for the last row, not measured.
+    std::vector<double> covers(1000 * 999, 30);
+    covers[0] = 20;
+    const MapFigureInput in = Input({1000, 1000, 500, 500}, covers, Band, {1});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("largest.svg"));
+    const QSize size = CoverMapImageSize(in.Map);
+    ASSERT_TRUE(SaveCoverMapSvg(in, size, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray svg = f.readAll();
+    EXPECT_LT(svg.size(), 20 << 20);
+    EXPECT_EQ(svg.count("<image"), 1);
+    EXPECT_FALSE(svg.contains(">30.0<")) << "no covers in cells that small";
+
+    // Drawn large enough to see every cell: each has its own colour, pixel for pixel.
+    const Rendered r = [&] {
+        const QSize big(3400, 3200);
+        Rendered out{RenderCoverMap(in, big), {}};
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QPainter p(&probe);
+        out.Frame = MapFrameOf(in, QRectF(QPointF(0, 0), QSizeF(big)), p.font());
+        return out;
+    }();
+    ASSERT_GE(r.Frame.Cell(0, 0).width(), 2.5);
+    EXPECT_EQ(r.Centre(0, 0), ColorOf(CoverClassColour(CoverClass::BelowMin)));
+    EXPECT_EQ(r.Centre(0, 1), QColor(160, 160, 160));
+    EXPECT_EQ(r.Centre(0, 2), ColorOf(CoverClassColour(CoverClass::InBand)));
+    EXPECT_EQ(r.Centre(500, 500), ColorOf(CoverClassColour(CoverClass::InBand)));
+    EXPECT_EQ(r.Centre(999, 0), QColor(228, 228, 228));
+    EXPECT_EQ(r.Centre(999, 999), QColor(228, 228, 228));
+}
+
+TEST(MapPaint, AGridOfNoFiniteSizeIsNotPaintedAndSaysNothing)
+{
+    // Spacings CheckGrid refuses, should one reach the painter: an endless scale would follow.
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) { ++warnings; });
+    for (const double spacing : {1e-320, 0.0, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(spacing);
+        const MapFigureInput in = Input({2, 3, spacing, 500}, {30, 31, 32}, Band);
+        const QSize size = CoverMapImageSize(in.Map);
+        EXPECT_GT(size.width(), 300);
+        EXPECT_LT(size.width(), 2000);
+        EXPECT_LT(size.height(), 2000);
+        const Rendered r = Render(in);
+        EXPECT_TRUE(r.Frame.Plot.isEmpty());
+        EXPECT_TRUE(std::isfinite(r.Frame.Plot.width()) && std::isfinite(r.Frame.Plot.height()));
+        QTemporaryDir dir;
+        EXPECT_TRUE(SaveCoverMapSvg(in, size, dir.filePath(QStringLiteral("map.svg"))));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 0);
 }
 
 TEST(MapPaint, CaptionTellsReadingsLeftOutAndCellsAreFoundUnderThePointer)

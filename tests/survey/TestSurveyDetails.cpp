@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+#include <utility>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -128,6 +132,52 @@ TEST(SurveyDetails, FaultsAreToldByField)
     EXPECT_TRUE(CheckSurveyDetails(tooLong, LangRus).startsWith(QStringLiteral("Поле \"Заказчик\"")));
 }
 
+TEST_F(SurveyStore, DatesOutsideTheYears1900To2100AreRefusedAndNotReadBack)
+{
+    const struct {
+        QString stored; // as written into the file
+        QDate date;     // as given to the check; its validity decides the case
+        bool kept;
+    } cases[] = {
+        {QStringLiteral("-0001-01-01"), QDate(-1, 1, 1), false},
+        {QStringLiteral("1899-12-31"), QDate(1899, 12, 31), false},
+        {QStringLiteral("1900-01-01"), QDate(1900, 1, 1), true},
+        {QStringLiteral("2100-12-31"), QDate(2100, 12, 31), true},
+        {QStringLiteral("2101-01-01"), QDate(2101, 1, 1), false},
+        {QStringLiteral("9999-12-31"), QDate(9999, 12, 31), false},
+        {QStringLiteral("2026-02-30"), QDate(), false},
+    };
+    const QString comments = store->CommentPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        ASSERT_EQ(c.stored, c.date.isValid() ? c.date.toString(QStringLiteral("yyyy-MM-dd")) : c.stored);
+        // The check, for the dialog and the command line alike.
+        SurveyDetails given;
+        given.From = c.date;
+        if (c.date.isValid()) {
+            EXPECT_EQ(CheckSurveyDetails(given, LangEng),
+                      c.kept ? QString()
+                             : QStringLiteral("The survey's dates must lie from 1900-01-01 to 2100-12-31."));
+        }
+        // Stored as it was written by hand: a date out of range is not used, and is told.
+        ProfileFile file(comments, CodePage::Windows1251);
+        ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("From"), c.stored),
+                  ProfileResult::Failed);
+        ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("To"), QStringLiteral("2100-12-31")),
+                  ProfileResult::Failed);
+        const SurveyDetails read = ReadSurveyDetails(comments);
+        EXPECT_EQ(read.From, c.kept ? c.date : QDate());
+        EXPECT_EQ(read.To, QDate(2100, 12, 31));
+        using Unused = std::vector<std::pair<QString, QString>>;
+        const Unused none, from{{QStringLiteral("From"), c.stored}};
+        EXPECT_EQ(UnusedSurveyDates(comments), c.kept ? none : from);
+    }
+    SurveyDetails late;
+    late.To = QDate(2101, 1, 1);
+    EXPECT_EQ(CheckSurveyDetails(late, LangRus),
+              QStringLiteral("Даты обследования - с 01.01.1900 по 31.12.2100."));
+}
+
 TEST(SurveyDetails, DatesDefaultToTheRangeOfTheReadings)
 {
     SurveyDetails d;
@@ -167,6 +217,49 @@ TEST(CompanyLogo, FormatByTheFirstBytes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(LogoFormatOf(c.bytes), c.format) << c.bytes.toStdString();
+}
+
+TEST(CompanyLogo, OnlyRegularFilesWithinTheSizeLimitAreRead)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    const qint64 limit = qint64(MaxLogoMegabytes) << 20;
+    // A FIFO nobody writes into: a read would wait for ever.
+    ASSERT_EQ(mkfifo(QFile::encodeName(at("pipe.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at("pipe.png"), at("link-to-pipe.png")));
+    // A device that never ends, read only.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero.png")));
+    ASSERT_TRUE(QDir().mkdir(at("folder.png")));
+    // Just within the limit, and a byte beyond it.
+    for (const auto &[name, size] :
+         {std::pair{"largest.png", limit}, std::pair{"too-large.png", limit + 1}}) {
+        QFile f(at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(png), png.size());
+        ASSERT_TRUE(f.resize(size));
+    }
+    const QString notAFile = QStringLiteral("\"%1\" is no regular file; a logo is read from a file only.");
+    const QString tooLarge = QStringLiteral("The file \"%1\" is larger than 4 MB, the most a logo may have.");
+    const struct {
+        const char *name;
+        QString fault; // %1: the file
+    } cases[] = {
+        {"pipe.png", notAFile},   {"link-to-pipe.png", notAFile}, {"zero.png", notAFile},
+        {"folder.png", notAFile}, {"too-large.png", tooLarge},    {"largest.png", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanyLogo logo;
+        const QString fault = ReadCompanyLogo(at(c.name), LangEng, &logo);
+        EXPECT_EQ(fault, c.fault.isEmpty() ? QString() : c.fault.arg(at(c.name)));
+        EXPECT_EQ(logo.Bytes.size(), c.fault.isEmpty() ? limit : 0);
+        EXPECT_EQ(logo.Format, c.fault.isEmpty() ? LogoFormat::Png : LogoFormat::None);
+    }
+    CompanyLogo logo;
+    EXPECT_EQ(
+        ReadCompanyLogo(at("too-large.png"), LangRus, &logo),
+        QStringLiteral("Файл \"%1\" больше 4 МБ, наибольшего размера логотипа.").arg(at("too-large.png")));
 }
 
 TEST(CompanyLogo, CopyUnderTheFixedNameReplacesTheEarlierOne)

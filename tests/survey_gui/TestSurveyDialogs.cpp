@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 using namespace commandstest;
 using tablestest::MakeRecord;
 using tablestest::RecordFields;
@@ -63,6 +65,7 @@ class TestSurveyDialogs : public QObject
 private slots:
     void detailsOfferDefaultsRefuseAndAreOneUndoStep();
     void logoIsCheckedCopiedReplacedAndRemoved();
+    void logosThatAreNoFileOrTooLargeAreToldAndNotRead();
 };
 
 void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
@@ -81,7 +84,7 @@ void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
     // then the details are entered with the "to" date of its own.
     QString offeredOperator, offeredChecker;
     QDate offeredFrom, offeredTo;
-    bool fromAutomatic = false, stayedOpen = false;
+    bool fromAutomatic = false, stayedOpen = false, datesFrom1900To2100 = true;
     p.dialogs.answers.push_back(DialogButton::Ok);
     p.dialogs.dialogScript.push_back([&](QDialog &d) {
         auto *dialog = qobject_cast<SurveyDetailsDialog *>(&d);
@@ -91,6 +94,12 @@ void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
         offeredChecker = dialog->CheckedByEdit()->text();
         offeredFrom = dialog->DateEdit(0)->date();
         offeredTo = dialog->DateEdit(1)->date();
+        // The survey's dates lie from 1900 to 2100: the editors offer no others.
+        for (int i = 0; i < 2; ++i) {
+            datesFrom1900To2100 = datesFrom1900To2100 &&
+                                  dialog->DateEdit(i)->minimumDate() == QDate(1900, 1, 1) &&
+                                  dialog->DateEdit(i)->maximumDate() == QDate(2100, 12, 31);
+        }
         fromAutomatic = dialog->FromReadings(0)->isChecked() && !dialog->DateEdit(0)->isEnabled();
         dialog->ClientEdit()->setText(QStringLiteral("Client ✓"));
         dialog->accept();
@@ -110,6 +119,7 @@ void TestSurveyDialogs::detailsOfferDefaultsRefuseAndAreOneUndoStep()
     QCOMPARE(offeredFrom, QDate(2024, 6, 1));
     QCOMPARE(offeredTo, QDate(2024, 6, 7));
     QVERIFY(fromAutomatic);
+    QVERIFY(datesFrom1900To2100);
     QVERIFY(stayedOpen);
     QCOMPARE(p.dialogs.messages.size(), 1);
     QVERIFY(p.dialogs.messages[0].text.contains(QStringLiteral("cannot keep: ✓")));
@@ -226,6 +236,59 @@ void TestSurveyDialogs::logoIsCheckedCopiedReplacedAndRemoved()
     stored = ReadCompanyBlock(ini);
     QVERIFY(stored.Logo.isEmpty());
     QCOMPARE(stored.Name, QStringLiteral("Testing Lab Ltd"));
+    QCOMPARE(p.dialogs.unexpected, 0);
+}
+
+void TestSurveyDialogs::logosThatAreNoFileOrTooLargeAreToldAndNotRead()
+{
+    Program p;
+    TForm1 &f = p.Start();
+    QAction *company = Action(f, "ActionCompany");
+    QVERIFY(company);
+    // A FIFO nobody writes into, behind a link (a read would wait for ever), and a PNG beyond the
+    // size limit.
+    const QString fifo = p.folder.filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = p.folder.filePath(QStringLiteral("logo.png"));
+    QVERIFY(QFile::link(fifo, link));
+    const QString large = p.folder.filePath(QStringLiteral("large.png"));
+    {
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1A\n");
+        QVERIFY(file.resize((qint64(MaxLogoMegabytes) << 20) + 1));
+    }
+    const QString noFile = QStringLiteral("\"%1\" is no regular file; a logo is read from a file only.");
+    const QString tooLarge = QStringLiteral("The file \"%1\" is larger than 4 MB, the most a logo may have.");
+
+    // Chosen: told, and the logo stays as it was.
+    p.dialogs.files = {link, large};
+    p.dialogs.answers = {DialogButton::Ok, DialogButton::Ok};
+    p.dialogs.dialogScript.push_back([](QDialog &d) {
+        auto &dialog = static_cast<CompanyDialog &>(d);
+        dialog.ChooseButton()->click();
+        dialog.ChooseButton()->click();
+        return int(dialog.NewLogo() ? QDialog::Rejected : QDialog::Accepted);
+    });
+    company->trigger();
+    QCOMPARE(p.dialogs.messages.size(), 2);
+    QCOMPARE(p.dialogs.messages[0].text, noFile.arg(link));
+    QCOMPARE(p.dialogs.messages[1].text, tooLarge.arg(large));
+
+    // Kept in the settings: the preview says why there is none.
+    for (const QString &kept : {link, large}) {
+        ProfileFile ini(Paths().settingsFile);
+        QVERIFY(WriteCompanyBlock(ini, {QStringLiteral("Lab"), {}, kept}));
+        QString shown;
+        p.dialogs.dialogScript.push_back([&](QDialog &d) {
+            auto &dialog = static_cast<CompanyDialog &>(d);
+            shown =
+                dialog.Preview()->pixmap().isNull() ? dialog.Preview()->text() : QStringLiteral("a picture");
+            return int(QDialog::Rejected);
+        });
+        company->trigger();
+        QCOMPARE(shown, (kept == link ? noFile : tooLarge).arg(kept));
+    }
     QCOMPARE(p.dialogs.unexpected, 0);
 }
 

@@ -4,8 +4,12 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <csignal>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 ReplacingFile::ReplacingFile(const QString &path) : QSaveFile(path) {}
 
@@ -69,21 +73,39 @@ mode_t TargetKind(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-// Writes into a device or a pipe as it is, every byte checked.
-bool WriteStraight(const QString &path, const QByteArray &data, QString *reason)
+// Writes all the bytes to the descriptor; 0, or the errno value of the write that failed. A pipe
+// whose reader has gone gives EPIPE here instead of ending the program with SIGPIPE.
+int WriteAllTo(int fd, const char *data, qint64 size)
 {
-    QFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; ok && done < data.size();) {
-        const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n > 0)
-            done += n;
-        else
-            ok = false;
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    int error = 0;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        data += n;
+        size -= n;
     }
-    if (!ok && reason)
-        *reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(EIO);
-    return ok;
+    // The signal this write raised is taken away before it is let through.
+    if (error == EPIPE && !pendingBefore) {
+        const timespec none = {};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return error;
 }
 
 } // namespace
@@ -94,17 +116,121 @@ bool IsReplaceableTarget(const QString &path)
     return kind == 0 || kind == S_IFREG;
 }
 
-bool ReplaceFile(const QString &path, const QByteArray &data, QString *reason)
+TargetFile::TargetFile(const QString &path) : path_(path) {}
+
+TargetFile::~TargetFile()
 {
-    const mode_t kind = TargetKind(path);
+    Cancel();
+}
+
+bool TargetFile::Open()
+{
+    failed_ = false;
+    reason_.clear();
+    const mode_t kind = TargetKind(path_);
     if (kind == S_IFDIR) {
-        if (reason)
-            *reason = qt_error_string(EISDIR);
+        Fail(qt_error_string(EISDIR));
         return false;
     }
-    if (kind != 0 && kind != S_IFREG)
-        return WriteStraight(path, data, reason);
-    ReplacingFile file(path);
+    if (kind == 0 || kind == S_IFREG) {
+        replacing_ = std::make_unique<ReplacingFile>(path_);
+        if (!replacing_->Open()) {
+            Fail(replacing_->Reason());
+            replacing_.reset();
+            return false;
+        }
+    } else {
+        const QByteArray native = QFile::encodeName(path_);
+        do
+            fd_ = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            Fail(qt_error_string(errno));
+            return false;
+        }
+    }
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+void TargetFile::Fail(const QString &reason)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    reason_ = reason;
+    if (replacing_)
+        replacing_->cancelWriting();
+}
+
+void TargetFile::CloseStraight()
+{
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && errno != EINTR)
+            Fail(qt_error_string(errno));
+        fd_ = -1;
+    }
+}
+
+qint64 TargetFile::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 TargetFile::writeData(const char *data, qint64 length)
+{
+    if (failed_)
+        return -1;
+    if (replacing_) {
+        const qint64 written = replacing_->write(data, length);
+        if (written != length)
+            Fail(replacing_->Reason().isEmpty() ? replacing_->errorString() : replacing_->Reason());
+        return written;
+    }
+    if (fd_ < 0)
+        return -1;
+    if (const int error = WriteAllTo(fd_, data, length)) {
+        Fail(qt_error_string(error));
+        return -1;
+    }
+    return length;
+}
+
+bool TargetFile::Commit()
+{
+    if (!isOpen())
+        return false;
+    QIODevice::close();
+    if (replacing_) {
+        const bool ok = !failed_ && replacing_->Commit();
+        if (!ok && !failed_)
+            Fail(replacing_->Reason());
+        if (failed_)
+            replacing_->Commit(); // removes the temporary file
+        replacing_.reset();
+        return !failed_;
+    }
+    CloseStraight();
+    return !failed_;
+}
+
+void TargetFile::Cancel()
+{
+    if (isOpen())
+        QIODevice::close();
+    if (replacing_) {
+        replacing_->cancelWriting();
+        replacing_->Commit();
+        replacing_.reset();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool ReplaceFile(const QString &path, const QByteArray &data, QString *reason)
+{
+    TargetFile file(path);
     const bool ok = file.Open() && file.write(data) == data.size() && file.Commit();
     if (!ok && reason)
         *reason = file.Reason();

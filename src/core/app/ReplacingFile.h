@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+
+#include <memory>
 
 // A file that is written whole or not at all. The bytes go to a temporary file in the target's
 // folder, which takes the target's place only when every write went through in full: a write cut
@@ -36,6 +39,49 @@ private:
 // device, a pipe) is written straight into: a rename would put a plain file in its place.
 bool IsReplaceableTarget(const QString &path);
 
-// Writes data to path: a regular or new file through a ReplacingFile, a device or a pipe straight,
-// a folder not at all. reason: why it failed, in the system's words.
+// Any file the program writes, by one rule for what the name stands for:
+// - a regular file, or nothing yet, is written through a ReplacingFile and replaced whole or not at
+//   all; a symbolic link to one stays a link, and the file it points to is replaced;
+// - a device or a pipe is written straight into, every write checked: a write that fails or is cut
+//   short (a full device, a pipe whose reader has gone) fails the whole output;
+// - a folder is refused.
+// Painters and encoders that write to a QIODevice (PDF, SVG, images) write into it directly.
+class TargetFile : public QIODevice
+{
+public:
+    explicit TargetFile(const QString &path);
+    ~TargetFile() override;
+    TargetFile(const TargetFile &) = delete;
+    TargetFile &operator=(const TargetFile &) = delete;
+
+    // Opens the target for writing; a pipe waits here for its reader.
+    bool Open();
+    // Ends the output. True when every byte went through and, for a file that is replaced, the file
+    // took the target's place; otherwise Reason() says why.
+    bool Commit();
+    // Gives up: a file being replaced is left as it was.
+    void Cancel();
+    // Why the output failed, in the system's words.
+    QString Reason() const { return reason_; }
+    // True when the target is written straight (a device or a pipe).
+    bool Straight() const { return fd_ >= 0; }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 length) override;
+
+private:
+    void Fail(const QString &reason);
+    void CloseStraight();
+
+    QString path_;
+    std::unique_ptr<ReplacingFile> replacing_;
+    int fd_ = -1;
+    bool failed_ = false;
+    QString reason_;
+};
+
+// Writes data to path through a TargetFile. reason: why it failed, in the system's words.
 bool ReplaceFile(const QString &path, const QByteArray &data, QString *reason = nullptr);

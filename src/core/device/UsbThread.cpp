@@ -100,42 +100,27 @@ std::uint8_t GenerationOf(const QByteArray &text)
 class DumpFile
 {
 public:
-    explicit DumpFile(const QString &path) : path_(path)
-    {
-        if (IsReplaceableTarget(path)) {
-            auto replacing = std::make_unique<ReplacingFile>(path);
-            open_ = replacing->Open();
-            replacement_ = replacing.get();
-            file_ = std::move(replacing);
-        } else {
-            file_ = std::make_unique<QFile>(path);
-            open_ = file_->open(QIODevice::WriteOnly);
-        }
-    }
+    explicit DumpFile(const QString &path) : path_(path), file_(path) { open_ = file_.Open(); }
     const QString &Path() const { return path_; }
     bool IsOpen() const { return open_; }
     bool Write(const std::uint8_t *bytes, qint64 size)
     {
-        return file_->write(reinterpret_cast<const char *>(bytes), size) == size;
+        return file_.write(reinterpret_cast<const char *>(bytes), size) == size;
     }
     // Ends the open file: a whole dump takes the file's place, any other leaves no temporary file
     // behind. True when the whole dump is in the file.
     bool Finish(bool whole)
     {
-        if (replacement_) {
-            if (!whole)
-                replacement_->cancelWriting();
-            return replacement_->Commit() && whole;
+        if (!whole) {
+            file_.Cancel();
+            return false;
         }
-        whole = file_->flush() && whole;
-        file_->close();
-        return whole && file_->error() == QFileDevice::NoError;
+        return file_.Commit();
     }
 
 private:
     QString path_;
-    std::unique_ptr<QFileDevice> file_;
-    ReplacingFile *replacement_ = nullptr; // file_, when it replaces the target
+    TargetFile file_;
     bool open_ = false;
 };
 

@@ -97,7 +97,8 @@ std::optional<TextPair> CheckGrid(const ElementGrid &g)
     if (g.Rows < 1 || g.Rows > GridMaxSide || g.Cols < 1 || g.Cols > GridMaxSide)
         return GridText::BadSize;
     // Written so that NaN fails too.
-    if (!(g.Dx > 0 && g.Dx <= GridMaxSpacing && g.Dy > 0 && g.Dy <= GridMaxSpacing))
+    if (!(g.Dx >= GridMinSpacing && g.Dx <= GridMaxSpacing && g.Dy >= GridMinSpacing &&
+          g.Dy <= GridMaxSpacing))
         return GridText::BadSpacing;
     return std::nullopt;
 }

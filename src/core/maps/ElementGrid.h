@@ -29,7 +29,10 @@ struct ElementGrid {
     friend bool operator==(const ElementGrid &, const ElementGrid &) = default;
 };
 
-inline constexpr int GridMaxSide = 1000;         // cells along x or y
+inline constexpr int GridMaxSide = 1000; // cells along x or y
+// The spacing of the cells: from a millimetre (finer than any cover meter's probe resolves) to
+// 100 m.
+inline constexpr double GridMinSpacing = 1;      // mm
 inline constexpr double GridMaxSpacing = 100000; // mm
 
 // The words the grid's choices are stored and named on the command line by: top-left,
@@ -50,8 +53,8 @@ namespace GridText
 {
 inline constexpr TextPair BadSize{"Число рядов и столбцов сетки - от 1 до 1000.",
                                   "The grid's rows and columns must be 1 to 1000."};
-inline constexpr TextPair BadSpacing{"Шаг сетки - больше 0 и не более 100000 мм.",
-                                     "The grid's spacing must be above 0 and at most 100000 mm."};
+inline constexpr TextPair BadSpacing{"Шаг сетки - от 1 до 100000 мм.",
+                                     "The grid's spacing must be 1 to 100000 mm."};
 } // namespace GridText
 
 // The fault of a grid: its size or its spacing out of range; nothing for a usable grid.

@@ -3,8 +3,15 @@
 #include "app/ReplacingFile.h"
 
 #include <QFile>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -49,12 +56,60 @@ LogoFormat LogoFormatOf(const QByteArray &bytes)
 QString ReadCompanyLogo(const QString &source, std::uint8_t lang, CompanyLogo *logo)
 {
     *logo = {};
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return CompanyLogoText::Unreadable.Text(lang).arg(source, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return CompanyLogoText::Unreadable.Text(lang).arg(source, file.errorString());
+    constexpr qint64 limit = qint64(MaxLogoMegabytes) << 20;
+    const auto unreadable = [&](int error) {
+        return CompanyLogoText::Unreadable.Text(lang).arg(source, qt_error_string(error));
+    };
+    const auto tooLarge = [&] {
+        return CompanyLogoText::TooLarge.Text(lang).arg(source).arg(MaxLogoMegabytes);
+    };
+    // Opened without waiting (a pipe would wait for a writer), then taken only when what was
+    // opened is a regular file: a device such as /dev/zero never ends.
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return unreadable(errno);
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return unreadable(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return CompanyLogoText::NotAFile.Text(lang).arg(source);
+    }
+    if (st.st_size > limit) {
+        ::close(fd);
+        return tooLarge();
+    }
+    // The file may grow while it is read: no more than the limit and a byte is taken.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > limit)
+                break;
+            bytes.resize(std::min<qsizetype>(limit + 1, size * 2 + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return unreadable(error);
+        }
+        if (n == 0)
+            break;
+        size += n;
+    }
+    ::close(fd);
+    if (size > limit)
+        return tooLarge();
+    bytes.truncate(size);
     const LogoFormat format = LogoFormatOf(bytes);
     if (format == LogoFormat::None)
         return CompanyLogoText::NotImage.Text(lang).arg(source);

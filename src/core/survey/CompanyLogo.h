@@ -12,10 +12,17 @@
 
 enum class LogoFormat { None, Png, Jpeg, Svg };
 
+// The largest logo file that is read, in MB: a logo is printed a few centimetres wide.
+inline constexpr int MaxLogoMegabytes = 4;
+
 namespace CompanyLogoText
 {
 inline constexpr TextPair Unreadable{"Файл \"%1\" не удалось прочитать: %2",
                                      "The file \"%1\" could not be read: %2"};
+inline constexpr TextPair NotAFile{"\"%1\" не является обычным файлом; логотип читается только из файла.",
+                                   "\"%1\" is no regular file; a logo is read from a file only."};
+inline constexpr TextPair TooLarge{"Файл \"%1\" больше %2 МБ, наибольшего размера логотипа.",
+                                   "The file \"%1\" is larger than %2 MB, the most a logo may have."};
 inline constexpr TextPair NotImage{"Файл \"%1\" не является изображением PNG, JPEG или SVG.",
                                    "The file \"%1\" is no PNG, JPEG or SVG image."};
 inline constexpr TextPair Undrawable{"Изображение \"%1\" повреждено или не поддерживается.",
@@ -33,8 +40,9 @@ struct CompanyLogo {
 // None when it is none of the three.
 LogoFormat LogoFormatOf(const QByteArray &bytes);
 
-// Reads a logo file the user chose. A fault to tell (the file cannot be read, is no PNG, JPEG or
-// SVG image) and nothing in *logo, or empty.
+// Reads a logo file: the one the user chose, or the program's copy. A fault to tell (the file
+// cannot be read, is no regular file, is larger than MaxLogoMegabytes, is no PNG, JPEG or SVG
+// image) and nothing in *logo, or empty. A device or a pipe under the name is not read at all.
 QString ReadCompanyLogo(const QString &source, std::uint8_t lang, CompanyLogo *logo);
 
 // The program's copy of the logo in the folder: company-logo.png, .jpg or .svg.

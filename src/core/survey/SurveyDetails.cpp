@@ -82,9 +82,53 @@ QString CheckSurveyDetails(const SurveyDetails &details, std::uint8_t lang)
         if (!refused.isEmpty())
             return SurveyText::Unstorable.Text(lang).arg(f.caption.Text(lang), refused);
     }
+    for (const QDate &date : {details.From, details.To})
+        if (!date.isNull() && !IsSurveyDate(date))
+            return SurveyText::DateOutOfRange.Text(lang);
     if (details.From.isValid() && details.To.isValid() && details.From > details.To)
         return SurveyText::DatesReversed.Text(lang);
     return {};
+}
+
+bool IsSurveyDate(const QDate &date)
+{
+    return date.isValid() && date.year() >= SurveyFirstYear && date.year() <= SurveyLastYear;
+}
+
+namespace
+{
+// The stored survey date of the key, null when it is none or out of range.
+QDate StoredDate(const QString &value)
+{
+    const QDate date = QDate::fromString(value, DateFormat);
+    return IsSurveyDate(date) ? date : QDate();
+}
+
+// The values of the survey section by key in upper case; the first of duplicate keys counts, as
+// everywhere in the file.
+QHash<QString, QString> SurveyValues(const QString &commentPath)
+{
+    const ProfileFile file(commentPath, CodePage::Windows1251);
+    QHash<QString, QString> values;
+    for (const auto &[key, value] : file.ReadSection(SurveySection))
+        if (!values.contains(key.toUpper()))
+            values.insert(key.toUpper(), value);
+    return values;
+}
+} // namespace
+
+std::vector<std::pair<QString, QString>> UnusedSurveyDates(const QString &commentPath)
+{
+    std::vector<std::pair<QString, QString>> unused;
+    if (commentPath.isEmpty())
+        return unused;
+    const QHash<QString, QString> values = SurveyValues(commentPath);
+    for (const QString &key : {QStringLiteral("From"), QStringLiteral("To")}) {
+        const auto it = values.constFind(key.toUpper());
+        if (it != values.constEnd() && !it->trimmed().isEmpty() && StoredDate(*it).isNull())
+            unused.emplace_back(key, *it);
+    }
+    return unused;
 }
 
 SurveyDetails ReadSurveyDetails(const QString &commentPath)
@@ -92,16 +136,11 @@ SurveyDetails ReadSurveyDetails(const QString &commentPath)
     SurveyDetails d;
     if (commentPath.isEmpty())
         return d;
-    const ProfileFile file(commentPath, CodePage::Windows1251);
-    // The first of duplicate keys counts, as everywhere in the file.
-    QHash<QString, QString> values;
-    for (const auto &[key, value] : file.ReadSection(SurveySection))
-        if (!values.contains(key.toUpper()))
-            values.insert(key.toUpper(), value);
+    const QHash<QString, QString> values = SurveyValues(commentPath);
     for (const TextField &f : TextFields)
         d.*f.member = ReadText(values.value(QString::fromLatin1(f.key).toUpper()), f.multiLine);
-    d.From = QDate::fromString(values.value(QStringLiteral("FROM")), DateFormat);
-    d.To = QDate::fromString(values.value(QStringLiteral("TO")), DateFormat);
+    d.From = StoredDate(values.value(QStringLiteral("FROM")));
+    d.To = StoredDate(values.value(QStringLiteral("TO")));
     return d;
 }
 

@@ -75,18 +75,31 @@ inline constexpr TextPair Requirement{"Требование", "Requirement"};
 inline constexpr TextPair Remarks{"Примечания", "Remarks"};
 inline constexpr TextPair DatesReversed{"Дата начала обследования позже даты окончания.",
                                         "The survey's first date is later than its last date."};
+inline constexpr TextPair DateOutOfRange{"Даты обследования - с 01.01.1900 по 31.12.2100.",
+                                         "The survey's dates must lie from 1900-01-01 to 2100-12-31."};
 } // namespace SurveyText
+
+// The survey's dates lie from 1900-01-01 to 2100-12-31: the dialog offers no others, the command
+// line refuses them and a stored date outside is not used.
+inline constexpr int SurveyFirstYear = 1900;
+inline constexpr int SurveyLastYear = 2100;
+bool IsSurveyDate(const QDate &date);
 
 // The longest text of a field: Requirement and Remarks are long, the others short.
 inline constexpr int ShortFieldLength = 200;
 inline constexpr int LongFieldLength = 4000;
 
 // A fault to tell for details that cannot be stored (a field too long, characters Windows-1251
-// does not hold, control characters other than line breaks in Requirement and Remarks, the dates
-// reversed), naming the field by its caption (SurveyText); empty when they can be stored.
+// does not hold, control characters other than line breaks in Requirement and Remarks, a date out
+// of range, the dates reversed), naming the field by its caption (SurveyText); empty when they can
+// be stored.
 QString CheckSurveyDetails(const SurveyDetails &details, std::uint8_t lang);
 
+// The details kept in the comment file. A date that is no date of yyyy-MM-dd, or one outside the
+// survey's range, is not used (it stays null).
 SurveyDetails ReadSurveyDetails(const QString &commentPath);
+// The stored dates ReadSurveyDetails does not use: the key ("From", "To") and the value as stored.
+std::vector<std::pair<QString, QString>> UnusedSurveyDates(const QString &commentPath);
 // Writes the details into the comment file, leaving every other section as it is; false when the
 // file could not be written.
 bool WriteSurveyDetails(const QString &commentPath, const SurveyDetails &details);

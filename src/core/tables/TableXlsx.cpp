@@ -1,5 +1,6 @@
 #include "tables/TableXlsx.h"
 
+#include "app/ReplacingFile.h"
 #include "elements/ElementSummary.h"
 #include "stats/StatsTexts.h"
 #include "tables/Comments.h"
@@ -348,9 +349,10 @@ bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, s
 {
     if (cut)
         *cut = XlsxCutCells{};
-    // Written beside the target under a fresh name and then put in its place: a workbook that
-    // cannot be written whole leaves an older file of that name as it was.
-    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    // The library writes to a file of its own: a private temporary one, which then goes to the
+    // target as any output does (a file replaced whole or not at all, a device or a pipe written
+    // straight into, a folder refused).
+    QTemporaryFile temp;
     temp.setAutoRemove(true);
     if (!temp.open()) {
         if (error)
@@ -400,14 +402,28 @@ bool WriteTableXlsx(const QString &path, const std::vector<XlsxSheet> &sheets, s
             *error = QString::fromUtf8(lxw_strerror(result));
         return false;
     }
-    // The temporary file is private to its owner; the workbook gets the usual rights of a new file.
-    QFile::setPermissions(temp.fileName(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(file.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!temp.open()) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = temp.errorString();
         return false;
     }
-    temp.setAutoRemove(false);
+    TargetFile target(path);
+    bool ok = target.Open();
+    while (ok && !temp.atEnd()) {
+        const QByteArray block = temp.read(1 << 20);
+        ok = !block.isEmpty() && target.write(block) == block.size();
+    }
+    QString reason = target.Reason();
+    if (ok && temp.error() != QFileDevice::NoError) {
+        ok = false;
+        reason = temp.errorString();
+    }
+    if (!ok)
+        target.Cancel();
+    if (!ok || !target.Commit()) {
+        if (error)
+            *error = reason.isEmpty() ? target.Reason() : reason;
+        return false;
+    }
     return true;
 }

@@ -64,10 +64,10 @@ QImage ToImage(const ScreenPicture &picture)
 }
 
 // Writes the image through a temporary file beside the target, which replaces the target only
-// when complete.
+// when complete (a device or a pipe is written straight into).
 bool SaveImage(const QImage &image, const QString &path, const char *format)
 {
-    ReplacingFile file(path);
+    TargetFile file(path);
     return file.Open() && image.save(&file, format) && file.Commit();
 }
 

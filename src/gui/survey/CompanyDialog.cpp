@@ -2,9 +2,9 @@
 
 #include "app/Dialogs.h"
 #include "app/Profile.h"
+#include "survey/LogoPicture.h"
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -21,30 +21,24 @@ namespace
 
 constexpr int PreviewSide = 160;
 
-QImage Drawn(const CompanyLogo &logo)
+// The logo read from source as an image for the preview; none, with the fault in *fault, when it
+// cannot be drawn.
+QImage Drawn(const CompanyLogo &logo, const QString &source, std::uint8_t lang, QString *fault)
 {
-    if (logo.Format == LogoFormat::Svg) {
-        QSvgRenderer svg(logo.Bytes);
-        if (!svg.isValid())
-            return {};
-        QSize size = svg.defaultSize();
-        if (size.isEmpty())
-            size = QSize(PreviewSide, PreviewSide);
-        QImage image(size.scaled(PreviewSide, PreviewSide, Qt::KeepAspectRatio), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        svg.render(&painter);
-        return image;
-    }
-    return logo.Format == LogoFormat::None ? QImage() : QImage::fromData(logo.Bytes);
+    const LogoPicture picture = DecodeLogo(logo, source, lang, fault);
+    if (!picture.Svg)
+        return picture.Image;
+    QSize size = picture.Svg->defaultSize();
+    if (size.isEmpty())
+        size = QSize(PreviewSide, PreviewSide);
+    QImage image(size.scaled(PreviewSide, PreviewSide, Qt::KeepAspectRatio), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    picture.Svg->render(&painter);
+    return image;
 }
 
 } // namespace
-
-bool CanDrawLogo(const CompanyLogo &logo)
-{
-    return !Drawn(logo).isNull();
-}
 
 CompanyDialog::CompanyDialog(const CompanyBlock &company, std::uint8_t lang, QWidget *parent)
     : QDialog(parent), lang_(lang), company_(company)
@@ -61,6 +55,7 @@ CompanyDialog::CompanyDialog(const CompanyBlock &company, std::uint8_t lang, QWi
     preview_->setObjectName(QStringLiteral("LogoPreview"));
     preview_->setMinimumSize(PreviewSide, PreviewSide);
     preview_->setAlignment(Qt::AlignCenter);
+    preview_->setWordWrap(true);
     choose_ = new QPushButton(CompanyDialogText::ChooseLogo.Text(lang), this);
     choose_->setObjectName(QStringLiteral("ButtonChooseLogo"));
     remove_ = new QPushButton(CompanyDialogText::RemoveLogo.Text(lang), this);
@@ -68,13 +63,17 @@ CompanyDialog::CompanyDialog(const CompanyBlock &company, std::uint8_t lang, QWi
     connect(choose_, &QPushButton::clicked, this, &CompanyDialog::ChooseLogo);
     connect(remove_, &QPushButton::clicked, this, &CompanyDialog::RemoveLogo);
 
-    CompanyLogo current;
-    QFile file(company.Logo);
-    if (!company.Logo.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        current.Bytes = file.readAll();
-        current.Format = LogoFormatOf(current.Bytes);
+    // The kept logo is read by the same rules as a new one: a link to a device or a pipe, or a
+    // file beyond the bounds, is not read and says so.
+    QImage current;
+    QString fault;
+    if (!company.Logo.isEmpty()) {
+        CompanyLogo kept;
+        fault = ReadCompanyLogo(company.Logo, lang, &kept);
+        if (fault.isEmpty())
+            current = Drawn(kept, company.Logo, lang, &fault);
     }
-    ShowPreview(current);
+    ShowPreview(current, fault);
 
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(choose_);
@@ -95,12 +94,11 @@ CompanyDialog::CompanyDialog(const CompanyBlock &company, std::uint8_t lang, QWi
     layout->addWidget(box);
 }
 
-void CompanyDialog::ShowPreview(const CompanyLogo &logo)
+void CompanyDialog::ShowPreview(const QImage &image, const QString &fault)
 {
-    const QImage image = Drawn(logo);
     if (image.isNull()) {
         preview_->setPixmap({});
-        preview_->setText(CompanyDialogText::NoLogo.Text(lang_));
+        preview_->setText(fault.isEmpty() ? CompanyDialogText::NoLogo.Text(lang_) : fault);
     } else {
         preview_->setText({});
         preview_->setPixmap(QPixmap::fromImage(
@@ -120,20 +118,21 @@ void CompanyDialog::ChooseLogo()
         return;
     CompanyLogo logo;
     QString fault = ReadCompanyLogo(source, lang_, &logo);
-    if (fault.isEmpty() && !CanDrawLogo(logo))
-        fault = CompanyLogoText::Undrawable.Text(lang_).arg(source);
-    if (!fault.isEmpty()) {
-        Dialogs::Warning(this, fault);
+    QImage image;
+    if (fault.isEmpty())
+        image = Drawn(logo, source, lang_, &fault);
+    if (!fault.isEmpty() || image.isNull()) {
+        Dialogs::Warning(this, fault.isEmpty() ? CompanyLogoText::Undrawable.Text(lang_).arg(source) : fault);
         return;
     }
     newLogo_ = logo;
-    ShowPreview(logo);
+    ShowPreview(image);
 }
 
 void CompanyDialog::RemoveLogo()
 {
     newLogo_ = CompanyLogo{};
-    ShowPreview({});
+    ShowPreview(QImage());
 }
 
 CompanyBlock CompanyDialog::Entered() const

@@ -29,12 +29,10 @@ inline constexpr TextPair NotWritten{"Данные организации не �
                                      "The company block could not be written into the settings file"};
 } // namespace CompanyDialogText
 
-// True when the logo can be drawn (an SVG through the SVG renderer, the others as images).
-bool CanDrawLogo(const CompanyLogo &logo);
-
 // The company block of the reports: name, address and logo, with a preview of the logo. A logo
-// chosen is read and checked at once (a file that is no image it can draw is told, and the logo
-// stays as it was); it is copied into the program's data folder only when OK is pressed.
+// chosen is read and checked at once (a file that is no image it can draw, or one beyond the bounds
+// of a logo, is told, and the logo stays as it was); it is copied into the program's data folder
+// only when OK is pressed. A kept logo that cannot be shown says why in place of its preview.
 class CompanyDialog : public QDialog
 {
     Q_OBJECT
@@ -57,7 +55,8 @@ public:
     void RemoveLogo();
 
 private:
-    void ShowPreview(const CompanyLogo &logo);
+    // Shows the logo read from source, or, without one, the fault that kept it out.
+    void ShowPreview(const QImage &image, const QString &fault = {});
 
     std::uint8_t lang_;
     CompanyBlock company_;

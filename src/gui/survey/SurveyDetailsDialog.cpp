@@ -51,6 +51,7 @@ SurveyDetailsDialog::SurveyDetailsDialog(const SurveyDetails &details, std::pair
         dates_[i]->setObjectName(i == 0 ? QStringLiteral("EditFrom") : QStringLiteral("EditTo"));
         dates_[i]->setCalendarPopup(true);
         dates_[i]->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        dates_[i]->setDateRange(QDate(SurveyFirstYear, 1, 1), QDate(SurveyLastYear, 12, 31));
         const QDate fallback = shown[i].isValid() ? shown[i] : QDate::currentDate();
         dates_[i]->setDate(stored[i].isValid() ? stored[i] : fallback);
         automatic_[i] = new QCheckBox(SurveyDialogText::FromReadings.Text(lang), this);

@@ -23,8 +23,13 @@ constexpr double PatternMinCell = 8;
 constexpr double GridLineMinCell = 4;
 // The most samples of the smooth view along a side of the map.
 constexpr int SmoothMaxSide = 1000;
+// Beyond this many cells the cells are painted as one image of a pixel each, not as a shape each:
+// an SVG or PDF of a large grid keeps to the size of the image, and cells that small show neither
+// pattern nor cross. Excluded cells are a darker grey there.
+constexpr int CellImageMinCells = 40000;
 
 const QColor MaskColor{228, 228, 228};
+const QColor ExcludedColor{160, 160, 160};
 const QColor PatternColor{0, 0, 0, 120};
 
 QColor ColorOf(const MapRgb &c)
@@ -143,8 +148,12 @@ Layout LayoutOf(const MapFigureInput &input, const QRectF &area, const QFontMetr
     const double axisBelow = 2 * line + Gap;
     const double w = double(g.Cols) * g.Dx;
     const double h = double(g.Rows) * g.Dy;
-    const auto scaleIn = [w, h](const QRectF &r) {
-        return std::max(0.0, std::min(r.width() / w, r.height() / h));
+    // A grid CheckGrid refuses (a spacing of 1e-320 mm, say) gets no plot rather than an endless
+    // scale.
+    const bool drawable = !CheckGrid(g);
+    const auto scaleIn = [w, h, drawable](const QRectF &r) {
+        const double s = drawable ? std::min(r.width() / w, r.height() / h) : 0;
+        return std::isfinite(s) ? std::max(0.0, s) : 0.0;
     };
     // The legend beside the grid, or under it where the area is narrow and tall enough for the grid
     // to come out clearly larger that way.
@@ -158,7 +167,7 @@ Layout LayoutOf(const MapFigureInput &input, const QRectF &area, const QFontMetr
     const bool legendBelow = scaleIn(below) > 1.2 * scaleIn(beside);
     const QRectF avail = legendBelow ? below : beside;
     const double scale = scaleIn(avail);
-    l.Frame.Plot = QRectF(avail.topLeft(), QSizeF(w * scale, h * scale));
+    l.Frame.Plot = QRectF(avail.topLeft(), drawable ? QSizeF(w * scale, h * scale) : QSizeF(0, 0));
     l.Frame.Rows = g.Rows;
     l.Frame.Cols = g.Cols;
     l.Legend = legendBelow ? QRectF(area.left() + Margin, l.Frame.Plot.bottom() + axisBelow + Gap * 2,
@@ -177,12 +186,11 @@ void PaintCells(QPainter &p, const MapFrame &f, const MapFigureInput &input, con
     const double deviceCell = std::min(cellSize.width() * std::hypot(t.m11(), t.m12()),
                                        cellSize.height() * std::hypot(t.m21(), t.m22()));
     p.setPen(Qt::NoPen);
+    const bool asImage = g.CellCount() > CellImageMinCells;
     if (input.Smooth) {
-        // The masked cells underneath, the interpolated cover of the measured ones above them.
-        for (int r = 0; r < g.Rows; ++r)
-            for (int c = 0; c < g.Cols; ++c)
-                if (map.At(r, c).State != CellState::Measured)
-                    p.fillRect(f.Cell(r, c), MaskColor);
+        // The mask underneath, the interpolated cover of the measured cells above it: the image is
+        // clear exactly where a cell is not measured.
+        p.fillRect(f.Plot, MaskColor);
         // About a sample per pixel of the device, at most SmoothMaxSide along a side.
         const double devicePlot = std::max(f.Plot.width() * std::hypot(t.m11(), t.m12()),
                                            f.Plot.height() * std::hypot(t.m21(), t.m22()));
@@ -203,6 +211,26 @@ void PaintCells(QPainter &p, const MapFrame &f, const MapFigureInput &input, con
             }
         }
         p.drawImage(f.Plot, image);
+    } else if (asImage) {
+        QImage image(g.Cols, g.Rows, QImage::Format_RGB32);
+        const QRgb mask = MaskColor.rgb();
+        const QRgb excluded = ExcludedColor.rgb();
+        for (int r = 0; r < g.Rows; ++r) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+            for (int c = 0; c < g.Cols; ++c) {
+                const MapCell &cell = map.At(r, c);
+                if (cell.State == CellState::Measured) {
+                    const MapRgb rgb = colouring.Rgb(cell.Cover);
+                    line[c] = qRgb(rgb.R, rgb.G, rgb.B);
+                } else {
+                    line[c] = cell.State == CellState::Excluded ? excluded : mask;
+                }
+            }
+        }
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(f.Plot, image);
+        p.restore();
     } else {
         const bool patterns = colouring.Classes && deviceCell >= PatternMinCell;
         for (int r = 0; r < g.Rows; ++r) {
@@ -230,6 +258,8 @@ void PaintCells(QPainter &p, const MapFrame &f, const MapFigureInput &input, con
             p.drawLines(lines.data(), int(lines.size()));
         }
     }
+    if (asImage)
+        return;
     // Excluded cells crossed out.
     std::vector<QLineF> crosses;
     for (int r = 0; r < g.Rows; ++r)
@@ -405,8 +435,12 @@ QSize CoverMapImageSize(const CoverMap &map)
     const ElementGrid &g = map.Grid;
     const double w = double(g.Cols) * g.Dx;
     const double h = double(g.Rows) * g.Dy;
+    // A grid CheckGrid refuses gets a square.
+    if (CheckGrid(g))
+        return QSize(700 + 330, 700 + 110);
     const double scale = 700 / std::max(w, h);
-    return QSize(int(std::ceil(w * scale)) + 330, std::max(int(std::ceil(h * scale)), 240) + 110);
+    return QSize(int(std::ceil(std::min(w * scale, 700.0))) + 330,
+                 std::max(int(std::ceil(std::min(h * scale, 700.0))), 240) + 110);
 }
 
 QImage RenderCoverMap(const MapFigureInput &input, const QSize &size)
@@ -414,13 +448,14 @@ QImage RenderCoverMap(const MapFigureInput &input, const QSize &size)
     return RenderPicture([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size);
 }
 
-bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path)
+bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path, QString *reason)
 {
-    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size, path);
+    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size, path,
+                          reason);
 }
 
-bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path)
+bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path, QString *reason)
 {
     return SavePictureSvg([&input](QPainter &p, const QRectF &r) { PaintCoverMap(p, r, input); }, size,
-                          MapCaption(input).constFirst(), path);
+                          MapCaption(input).constFirst(), path, reason);
 }

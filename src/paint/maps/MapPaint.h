@@ -55,5 +55,7 @@ void PaintCoverMap(QPainter &painter, const QRectF &area, const MapFigureInput &
 QSize CoverMapImageSize(const CoverMap &map);
 QImage RenderCoverMap(const MapFigureInput &input, const QSize &size);
 // False when the file could not be written whole; an earlier file of that name is then left as it was.
-bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path);
-bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path);
+bool SaveCoverMapPng(const MapFigureInput &input, const QSize &size, const QString &path,
+                     QString *reason = nullptr);
+bool SaveCoverMapSvg(const MapFigureInput &input, const QSize &size, const QString &path,
+                     QString *reason = nullptr);

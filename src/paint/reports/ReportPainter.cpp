@@ -338,13 +338,23 @@ public:
 
 // Paints the pages that next gives (nullptr: no more) into a PDF file, one sheet each.
 bool WritePdfPages(const QString &path, const QString &title, QPagedPaintDevice::PdfVersion version,
-                   const std::function<const ReportPage *()> &next, const std::vector<ReportFigure> &figures)
+                   const std::function<const ReportPage *()> &next, const std::vector<ReportFigure> &figures,
+                   QString *reason)
 {
     const PageBuffersKept kept;
-    // Painted into a temporary file beside the target, which replaces it only when complete.
-    ReplacingFile file(path);
+    // Painted into a temporary file beside the target, which replaces it only when complete (a
+    // device or a pipe is written straight into).
+    TargetFile file(path);
+    const auto finish = [&](bool written) {
+        if (!written)
+            file.Cancel();
+        const bool ok = written && file.Commit();
+        if (!ok && reason)
+            *reason = file.Reason();
+        return ok;
+    };
     if (!file.Open())
-        return false;
+        return finish(false);
     QPdfWriter writer(&file);
     writer.setPdfVersion(version);
     writer.setResolution(MeasureDpi);
@@ -354,31 +364,31 @@ bool WritePdfPages(const QString &path, const QString &title, QPagedPaintDevice:
                                      QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer))
-        return false;
+        return finish(false);
     bool first = true;
     for (const ReportPage *page = next(); page; page = next()) {
         if (!first && !writer.newPage()) {
             painter.end();
-            return false;
+            return finish(false);
         }
         first = false;
         PaintReportPage(painter, *page, figures);
     }
-    return painter.end() && file.Commit();
+    return finish(painter.end());
 }
 } // namespace
 
 bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
-                    QPagedPaintDevice::PdfVersion version)
+                    QPagedPaintDevice::PdfVersion version, QString *reason)
 {
     std::size_t p = 0;
     return WritePdfPages(
         path, title, version, [&]() { return p < layout.pages.size() ? &layout.pages[p++] : nullptr; },
-        layout.figures);
+        layout.figures, reason);
 }
 
 bool WriteReportPdf(ReportPager &pager, const QString &path, const QString &title,
-                    QPagedPaintDevice::PdfVersion version)
+                    QPagedPaintDevice::PdfVersion version, QString *reason)
 {
     ReportPage page;
     return WritePdfPages(
@@ -389,5 +399,5 @@ bool WriteReportPdf(ReportPager &pager, const QString &path, const QString &titl
             page = pager.Next();
             return &page;
         },
-        pager.Figures());
+        pager.Figures(), reason);
 }

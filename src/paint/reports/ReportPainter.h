@@ -34,13 +34,15 @@ void PaintReportPage(QPainter &painter, const ReportPage &page, const ReportLayo
 void PaintReportPage(QPainter &painter, const ReportPage &page, const std::vector<ReportFigure> &figures);
 
 // Writes the report as a PDF file (A4, searchable text, fonts embedded) of the version: PDF/A-1b
-// for archives. False when the file cannot be written whole; an earlier file of that name is then
-// left as it was.
+// for archives. False when the file cannot be written whole, with the reason in *reason; an earlier
+// file of that name is then left as it was.
 bool WriteReportPdf(const ReportLayout &layout, const QString &path, const QString &title,
-                    QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4);
+                    QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4,
+                    QString *reason = nullptr);
 
 // The same, laid out while it is written: each page is painted as the pager gives it and then
 // dropped, so that a long report needs no more memory than a short one. Takes every page the pager
 // has left.
 bool WriteReportPdf(ReportPager &pager, const QString &path, const QString &title,
-                    QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4);
+                    QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_4,
+                    QString *reason = nullptr);

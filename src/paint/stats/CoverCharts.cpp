@@ -303,13 +303,14 @@ QImage RenderChart(const ChartInput &input, const QSize &size)
     return RenderPicture([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size);
 }
 
-bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path)
+bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path, QString *reason)
 {
-    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size, path);
+    return SavePicturePng([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size, path,
+                          reason);
 }
 
-bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path)
+bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path, QString *reason)
 {
     return SavePictureSvg([&input](QPainter &p, const QRectF &r) { PaintChart(p, r, input); }, size,
-                          ChartTitle(input.Kind, input.Lang), path);
+                          ChartTitle(input.Kind, input.Lang), path, reason);
 }

@@ -68,5 +68,5 @@ QString ChartTitle(ChartKind kind, std::uint8_t lang);
 void PaintChart(QPainter &painter, const QRectF &area, const ChartInput &input);
 QImage RenderChart(const ChartInput &input, const QSize &size);
 // False when the file could not be written whole; an earlier file of that name is then left as it was.
-bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path);
-bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path);
+bool SaveChartPng(const ChartInput &input, const QSize &size, const QString &path, QString *reason = nullptr);
+bool SaveChartSvg(const ChartInput &input, const QSize &size, const QString &path, QString *reason = nullptr);

@@ -5,9 +5,8 @@
 #include "reports/ReportPainter.h"
 #include "stats/CoverCharts.h"
 #include "stats/StatsTexts.h"
+#include "survey/LogoPicture.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -21,31 +20,8 @@ constexpr double ChartLogicalWidth = 480;
 constexpr double MapLogicalWidth = 720;
 constexpr int ChartFontPixels = 12;
 
-// A logo as it was read: an image or a drawing.
-struct Logo {
-    QImage Image;
-    std::shared_ptr<QSvgRenderer> Svg;
-    bool IsNull() const { return Image.isNull() && !Svg; }
-    QSizeF Size() const { return Svg ? QSizeF(Svg->defaultSize()) : QSizeF(Image.size()); }
-};
-
-Logo ReadLogo(const QString &path)
-{
-    Logo logo;
-    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        auto svg = std::make_shared<QSvgRenderer>(path);
-        if (svg->isValid() && !svg->defaultSize().isEmpty())
-            logo.Svg = std::move(svg);
-        return logo;
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    logo.Image = reader.read();
-    return logo;
-}
-
 // The logo in the rectangle, keeping its proportions, at its left.
-void PaintLogo(QPainter &painter, const QRectF &rect, const Logo &logo)
+void PaintLogo(QPainter &painter, const QRectF &rect, const LogoPicture &logo)
 {
     QSizeF size = logo.Size();
     size.scale(rect.size(), Qt::KeepAspectRatio);
@@ -79,11 +55,16 @@ void PaintScaledChart(QPainter &painter, const QRectF &rect, const ChartInput &c
 SurveyReportDocument MakeSurveyReport(SurveyReportInput input)
 {
     SurveyReportDocument doc;
-    Logo logo;
+    LogoPicture logo;
     if (!input.Company.Logo.isEmpty()) {
-        logo = ReadLogo(input.Company.Logo);
+        QString fault;
+        logo = LoadLogo(input.Company.Logo, input.Lang, &fault);
+        // A drawing is placed by its own size.
+        if (logo.Size().isEmpty())
+            logo = {};
         if (logo.IsNull())
-            doc.Warning = SurveyReportText::LogoUnreadable.Text(input.Lang).arg(input.Company.Logo);
+            doc.Warning = SurveyReportText::LogoUnreadable.Text(input.Lang).arg(input.Company.Logo) +
+                          (fault.isEmpty() ? QString() : QLatin1Char(' ') + fault);
     }
     input.HasLogo = !logo.IsNull();
     FontMeasure measure;
@@ -131,7 +112,8 @@ QString SurveyReportPdfTitle(const SurveyReportInput &input)
     return SurveyReportText::Title.Text(input.Lang) + QStringLiteral(" — ") + input.ProjectName;
 }
 
-bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title)
+bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title,
+                          QString *reason)
 {
-    return WriteReportPdf(document.Report.Layout, path, title, QPagedPaintDevice::PdfVersion_A1b);
+    return WriteReportPdf(document.Report.Layout, path, title, QPagedPaintDevice::PdfVersion_A1b, reason);
 }

@@ -26,5 +26,7 @@ SurveyReportDocument MakeSurveyReport(SurveyReportInput input);
 // The title of the PDF's metadata.
 QString SurveyReportPdfTitle(const SurveyReportInput &input);
 
-// Writes the report as PDF/A-1b; false when the file cannot be written whole.
-bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title);
+// Writes the report as PDF/A-1b; false when the file cannot be written whole, with the reason in
+// *reason.
+bool WriteSurveyReportPdf(const SurveyReportDocument &document, const QString &path, const QString &title,
+                          QString *reason = nullptr);
