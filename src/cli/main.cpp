@@ -374,8 +374,9 @@ inline constexpr TextPair CheckReasonCut{"[%1] %2: причина длиннее
 inline constexpr TextPair CheckDuplicateName{
     "названия элементов различаются только регистром: \"%1\" и \"%2\"",
     "element names differ only in case: \"%1\" and \"%2\""};
-inline constexpr TextPair CheckElementGrid{"сетка элемента \"%1\" (\"%2\") не используется: %3 %4",
-                                           "the grid of element \"%1\" (\"%2\") is not used: %3 %4"};
+inline constexpr TextPair CheckSurveyField{
+    "поле данных обследования %1: %2 символов, длиннее %3, прочитано обрезанным",
+    "the survey field %1: %2 characters, longer than %3, is read cut"};
 inline constexpr TextPair CheckSurveyDate{"дата обследования %1=\"%2\" не используется: %3",
                                           "the survey date %1=\"%2\" is not used: %3"};
 inline constexpr TextPair CheckUsable{"%1: годен; предупреждений: %2 (записей: %3)",
@@ -534,34 +535,6 @@ int RunInfo(const QString &path)
 
 // Faults that make the program leave data out are errors (exit status 1); what it shows as it
 // stands is a warning. Each kind is one line with its count.
-// The elements whose stored grid ReadElements passes over (a value that is no grid, or a grid
-// CheckGrid refuses): the element's name, or its number without one, and the value as stored.
-std::vector<std::pair<QString, QString>> UnusableElementGrids(const QString &commentPath)
-{
-    const ProfileFile file(commentPath, CodePage::Windows1251);
-    QMap<int, QString> names, grids;
-    for (const auto &[key, value] : file.ReadSection(QString::fromLatin1(ElementKeys::Section))) {
-        const qsizetype dot = key.indexOf(QLatin1Char('.'));
-        bool ok = false;
-        const int id = key.left(dot).toInt(&ok);
-        if (dot < 0 || !ok || id <= 0)
-            continue;
-        const QString field = key.mid(dot + 1);
-        // The first of duplicate keys counts, as ReadElements reads them.
-        QMap<int, QString> *target =
-            field.compare(QLatin1String(ElementKeys::Name), Qt::CaseInsensitive) == 0   ? &names
-            : field.compare(QLatin1String(ElementKeys::Grid), Qt::CaseInsensitive) == 0 ? &grids
-                                                                                        : nullptr;
-        if (target && !target->contains(id))
-            target->insert(id, value);
-    }
-    std::vector<std::pair<QString, QString>> unusable;
-    for (auto it = grids.cbegin(); it != grids.cend(); ++it)
-        if (!it->trimmed().isEmpty() && !GridFromValueText(*it))
-            unusable.emplace_back(names.value(it.key(), QString::number(it.key())).trimmed(), *it);
-    return unusable;
-}
-
 int RunCheck(const QString &path)
 {
     ProjectFileView view;
@@ -627,13 +600,14 @@ int RunCheck(const QString &path)
             warning(fault.ElementId == 0
                         ? MainText::CheckProjectRequirement().arg(fault.Text)
                         : MainText::CheckElementRequirement().arg(fault.ElementName, fault.Text));
-        // Stored values the program passes over: a grid CheckGrid refuses, a survey date out of
-        // range.
-        for (const auto &[name, value] : UnusableElementGrids(commentPath))
-            warning(
-                MainText::CheckElementGrid().arg(name, value, GridText::BadSize(), GridText::BadSpacing()));
+        // Stored values the program passes over: a survey date out of range (a grid CheckGrid
+        // refuses is told above, with every value the element reader cannot read).
         for (const auto &[key, value] : UnusedSurveyDates(commentPath))
             warning(MainText::CheckSurveyDate().arg(key, value, SurveyText::DateOutOfRange()));
+        for (const auto &[key, length] : OverlongSurveyFields(commentPath))
+            warning(MainText::CheckSurveyField().arg(key).arg(length).arg(
+                key == QLatin1String("Requirement") || key == QLatin1String("Remarks") ? LongFieldLength
+                                                                                       : ShortFieldLength));
     }
     if (errors != 0)
         return ExitFailed;

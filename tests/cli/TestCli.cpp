@@ -2061,11 +2061,8 @@ TEST_F(CliReport, StoredGridsAndDatesOutOfRangeAreToldByCheckAndNotUsed)
     }
     const CliRun check = RunCli({QStringLiteral("check"), path}, env);
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
-    EXPECT_TRUE(
-        check.err.contains(QStringLiteral("warning: the grid of element \"Deck\" (\"%1\") is not used: "
-                                          "The grid's rows and columns must be 1 to 1000. The grid's "
-                                          "spacing must be 1 to 100000 mm.")
-                               .arg(grid)))
+    EXPECT_TRUE(check.err.contains(
+        QStringLiteral("warning: [Elements] %1.Grid=%2: the value cannot be read").arg(deck).arg(grid)))
         << check.err.toStdString();
     EXPECT_TRUE(
         check.err.contains(QStringLiteral("warning: the survey date From=\"-0001-01-01\" is not used: "

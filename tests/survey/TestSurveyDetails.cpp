@@ -178,6 +178,31 @@ TEST_F(SurveyStore, DatesOutsideTheYears1900To2100AreRefusedAndNotReadBack)
               QStringLiteral("Даты обследования - с 01.01.1900 по 31.12.2100."));
 }
 
+// A hand-edited file may hold fields far longer than the dialog takes: they are read cut to the
+// dialog's limits (a name of 1 MB would otherwise be laid out in every report), and told.
+TEST_F(SurveyStore, OverlongStoredFieldsAreReadCutAndTold)
+{
+    const QString comments = store->CommentPath();
+    ProfileFile file(comments, CodePage::Windows1251);
+    const QString client(1 << 20, QLatin1Char('c'));
+    const QString remarks = QStringLiteral("line\x01").repeated(2000); // 2,000 lines, 10,000 characters
+    ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("Client"), client), ProfileResult::Failed);
+    ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("Remarks"), remarks),
+              ProfileResult::Failed);
+    ASSERT_NE(file.Write(QStringLiteral("Survey"), QStringLiteral("Object"), QString(200, QLatin1Char('o'))),
+              ProfileResult::Failed);
+
+    const SurveyDetails read = ReadSurveyDetails(comments);
+    EXPECT_EQ(read.Client, client.left(200));
+    EXPECT_EQ(read.Remarks.size(), 4000);
+    EXPECT_TRUE(QStringLiteral("line\n").repeated(2000).startsWith(read.Remarks));
+    EXPECT_EQ(read.Object.size(), 200) << "a field at its limit is whole";
+    const std::vector<std::pair<QString, qsizetype>> told = OverlongSurveyFields(comments);
+    const std::vector<std::pair<QString, qsizetype>> expected = {{QStringLiteral("Client"), 1 << 20},
+                                                                 {QStringLiteral("Remarks"), 10000}};
+    EXPECT_EQ(told, expected);
+}
+
 TEST(SurveyDetails, DatesDefaultToTheRangeOfTheReadings)
 {
     SurveyDetails d;

@@ -131,14 +131,38 @@ std::vector<std::pair<QString, QString>> UnusedSurveyDates(const QString &commen
     return unused;
 }
 
+std::vector<std::pair<QString, qsizetype>> OverlongSurveyFields(const QString &commentPath)
+{
+    std::vector<std::pair<QString, qsizetype>> overlong;
+    if (commentPath.isEmpty())
+        return overlong;
+    const QHash<QString, QString> values = SurveyValues(commentPath);
+    for (const TextField &f : TextFields) {
+        const qsizetype length =
+            ReadText(values.value(QString::fromLatin1(f.key).toUpper()), f.multiLine).size();
+        if (length > (f.multiLine ? LongFieldLength : ShortFieldLength))
+            overlong.emplace_back(QString::fromLatin1(f.key), length);
+    }
+    return overlong;
+}
+
 SurveyDetails ReadSurveyDetails(const QString &commentPath)
 {
     SurveyDetails d;
     if (commentPath.isEmpty())
         return d;
     const QHash<QString, QString> values = SurveyValues(commentPath);
-    for (const TextField &f : TextFields)
-        d.*f.member = ReadText(values.value(QString::fromLatin1(f.key).toUpper()), f.multiLine);
+    for (const TextField &f : TextFields) {
+        QString text = ReadText(values.value(QString::fromLatin1(f.key).toUpper()), f.multiLine);
+        // A hand-edited file may hold more than the dialog lets anyone type: no more is read.
+        const int longest = f.multiLine ? LongFieldLength : ShortFieldLength;
+        if (text.size() > longest) {
+            text.truncate(longest);
+            if (text.back().isHighSurrogate())
+                text.chop(1);
+        }
+        d.*f.member = text;
+    }
     d.From = StoredDate(values.value(QStringLiteral("FROM")));
     d.To = StoredDate(values.value(QStringLiteral("TO")));
     return d;

@@ -100,6 +100,9 @@ QString CheckSurveyDetails(const SurveyDetails &details, std::uint8_t lang);
 SurveyDetails ReadSurveyDetails(const QString &commentPath);
 // The stored dates ReadSurveyDetails does not use: the key ("From", "To") and the value as stored.
 std::vector<std::pair<QString, QString>> UnusedSurveyDates(const QString &commentPath);
+// The stored text fields longer than their limit, which ReadSurveyDetails reads cut to it: the key
+// ("Client", "Remarks"...) and the stored length in characters.
+std::vector<std::pair<QString, qsizetype>> OverlongSurveyFields(const QString &commentPath);
 // Writes the details into the comment file, leaving every other section as it is; false when the
 // file could not be written.
 bool WriteSurveyDetails(const QString &commentPath, const SurveyDetails &details);
