@@ -8,7 +8,6 @@
 #include "elements/Elements.h"
 #include "maps/CoverMap.h"
 
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -70,29 +69,33 @@ void CheckFill(const CoverMap &map, std::span<const MapReading> readings)
 
 void CheckCsv(const CoverMap &map)
 {
+    // Read field by field: the CSV of a grid of a million cells is mostly commas.
     const QString csv = CoverMapCsv(map);
-    if (!csv.endsWith(QLatin1Char('\n')))
-        Fail(Target, "the CSV does not end its last line");
-    const QStringList lines = csv.left(csv.size() - 1).split(QLatin1Char('\n'));
-    if (lines.size() != map.Grid.Rows)
-        Fail(Target, "the CSV has not a line per row");
+    qsizetype at = 0;
     for (int row = 0; row < map.Grid.Rows; ++row) {
-        const QStringList fields = lines[row].split(QLatin1Char(','));
-        if (fields.size() != map.Grid.Cols)
-            Fail(Target, "a line of the CSV has not a field per cell:", lines[row].left(200));
         for (int col = 0; col < map.Grid.Cols; ++col) {
+            const QChar end = col + 1 < map.Grid.Cols ? QLatin1Char(',') : QLatin1Char('\n');
+            qsizetype next = at;
+            while (next < csv.size() && csv[next] != QLatin1Char(',') && csv[next] != QLatin1Char('\n'))
+                ++next;
+            if (next == csv.size() || csv[next] != end)
+                Fail(Target, "the CSV has not a line per row and a field per cell");
+            const QStringView field = QStringView(csv).sliced(at, next - at);
+            at = next + 1;
             const MapCell &c = map.At(row, col);
             if (c.State != CellState::Measured) {
-                if (!fields[col].isEmpty())
-                    Fail(Target, "a cell without cover has a field in the CSV:", fields[col]);
+                if (!field.isEmpty())
+                    Fail(Target, "a cell without cover has a field in the CSV:", field.toString());
                 continue;
             }
             bool ok = false;
-            const double v = fields[col].toDouble(&ok);
+            const double v = field.toDouble(&ok);
             if (!ok || std::abs(v - c.Cover) > 0.05 + 1e-9 * std::abs(c.Cover))
-                Fail(Target, "a cover in the CSV is not the cell's:", fields[col]);
+                Fail(Target, "a cover in the CSV is not the cell's:", field.toString());
         }
     }
+    if (at != csv.size())
+        Fail(Target, "the CSV goes on after its last row");
 }
 
 void CheckViews(const CoverMap &map, const ElementRequirement &requirement)
