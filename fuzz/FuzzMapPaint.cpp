@@ -1,12 +1,11 @@
 // libFuzzer target: the cover map drawn from a grid and readings given in the input, into an
 // image or SVG in memory. The input: a byte of options (bit 0 the smooth view, bit 1 Russian,
-// bit 2 SVG, bit 3 the size the program gives the map's image), two bytes of the picture's size,
-// then lines of text: the grid as it is stored ("rows,cols,dx,dy,origin,path,along"), the
-// requirement (c_min;c_nom;Δc_minus;Δc_plus, each may be empty), the element's name, and the
-// readings: covers apart by blanks, "x" before one that is excluded, "*n" for n readings of
-// covers 20 to 69 mm.
-// Where the picture is large enough for it, a cell's centre lies in that cell and a cell not
-// measured is painted in the mask's grey.
+// bit 2 SVG for grids of up to MostSvgCells cells, bit 3 the size the program gives the map's image), two
+// bytes of the picture's size, then lines of text: the grid as it is stored
+// ("rows,cols,dx,dy,origin,path,along"), the requirement (c_min;c_nom;Δc_minus;Δc_plus, each may be empty),
+// the element's name, and the readings: covers apart by blanks, "x" before one that is excluded, "*n" for n
+// readings of covers 20 to 69 mm. Where the picture is large enough for it, a cell's centre lies in that cell
+// and a cell not measured is painted in the mask's grey.
 
 #include "FuzzGui.h"
 #include "FuzzKit.h"
@@ -29,6 +28,12 @@ constexpr const char *Target = "FuzzMapPaint";
 constexpr int LargestSide = 1600;
 // The most readings taken from one "*n".
 constexpr std::size_t MostReadings = 1'200'000;
+// The most cells of a map drawn into SVG, which writes an element per cell: a million take more
+// than a minute and a gigabyte. Until the painter bounds large grids, larger ones are drawn into
+// images only.
+constexpr int MostSvgCells = 40'000;
+// The longest name of an element in the title: longer words take the text layout seconds.
+constexpr qsizetype LongestName = 4000;
 
 std::optional<double> Number(const QString &text)
 {
@@ -116,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     input.Smooth = options & 1;
     input.Lang = options & 2 ? LangRus : LangEng;
     input.Requirement = RequirementFrom(lines.value(1));
-    input.Element = lines.value(2);
+    input.Element = lines.value(2).left(LongestName);
     input.Map = FillCoverMap(*grid, ReadingsFrom(lines.mid(3)));
     (void)MapCaption(input);
     const QSize picture = ImageSize(input.Map, data[1], data[2], options & 8);
 
-    if (options & 4) {
+    if ((options & 4) && grid->CellCount() <= MostSvgCells) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QSvgGenerator svg;

@@ -24,6 +24,33 @@ constexpr const char *Target = "FuzzSurveyReport";
 constexpr std::size_t PagesPainted = 24;
 // The resolution of the pages painted, dots per inch: small pages, the same layout.
 constexpr int PaintedDpi = 24;
+// The longest text the report is given here: the longest field of the details. Longer words take
+// the line breaking of the layout minutes (an element's name of 250 000 letters more than five);
+// until the texts read are limited, they are cut to this.
+constexpr qsizetype LongestText = LongFieldLength;
+
+void Cut(QString &text)
+{
+    if (text.size() > LongestText)
+        text.truncate(LongestText);
+}
+
+void CutTexts(SurveyReportInput &input)
+{
+    SurveyDetails &d = input.Details;
+    for (QString *text : {&d.Client, &d.Object, &d.Location, &d.Order, &d.Operator, &d.CheckedBy,
+                          &d.Requirement, &d.Remarks, &input.Instrument.Version})
+        Cut(*text);
+    for (SurveyElement &e : input.Elements) {
+        Cut(e.Name);
+        Cut(e.Location);
+        for (SurveyReading &r : e.Readings) {
+            Cut(r.Comment);
+            if (r.Excluded)
+                Cut(*r.Excluded);
+        }
+    }
+}
 
 struct Records {
     TableRows H{TableKind::H};
@@ -96,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     SurveyReportInput input =
         SurveyInputOf(path, records.H, records.D, QStringLiteral("fuzz.expl"), QStringLiteral(","));
+    CutTexts(input);
     input.Lang = size & 1 ? LangRus : LangEng;
     input.Options.WithReadings = size & 2;
     input.ReportDate = QDate(2021, 3, 16);

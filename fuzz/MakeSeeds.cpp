@@ -643,12 +643,23 @@ void LargeSeeds()
     Seed("survey_details", "long-remarks",
          "[Instrument]\r\nVersion=" + word.left(LargestInput / 2) +
              "\r\n[Survey]\r\nRemarks=" + QByteArray(LargestInput / 2, '\x01') + "\r\n");
-    // A report of a megabyte of one word: in the client's name, an element's name and a comment.
-    Seed("survey_report", "long-words",
-         BridgeFile("1.Grid=6,8,500,500,top-left,serpentine,x",
-                    {"[Survey]", "Client=" + word.left(LargestInput / 4), "[Elements]",
-                     "2.Name=" + word.left(LargestInput / 4), "[CommentH]",
-                     "N210315120100000001=" + word.left(LargestInput / 4)}));
+    // Reports of long words, each where it is read (the first of duplicate keys counts): a client's
+    // name in the details, an element's name, a reading's comment. A name of a quarter of a
+    // megabyte once took the report's layout more than five minutes.
+    const QByteArray quarter = word.left(LargestInput / 4);
+    SurveyDetails longClient = FullDetails();
+    longClient.Client = QString::fromLatin1(quarter);
+    Seed("survey_report", "long-client",
+         SurveyFile(longClient, {}, BridgeFile("1.Grid=6,8,500,500,top-left,serpentine,x")));
+    QByteArray longName = BridgeFile("1.Grid=6,8,500,500,top-left,serpentine,x");
+    longName.replace(EncodeWindows1251(QStringLiteral("2.Name=Опора 2")), "2.Name=" + quarter);
+    Seed("survey_report", "long-element-name", longName);
+    // The size of this one asks for every reading to be listed (SurveyReport's fuzz target).
+    QByteArray longComment = BridgeFile("1.Grid=6,8,500,500,top-left,serpentine,x");
+    longComment.insert(longComment.indexOf("N210315120300000003=") + 20, quarter);
+    while ((longComment.size() & 3) != 2)
+        longComment += '\n';
+    Seed("survey_report", "long-comment", longComment);
     // A million readings on a grid of a million cells.
     Seed("map_paint", "full-huge-grid",
          QByteArray("\x09\0\0", 3) + "1000,1000,500,500,top-left,serpentine,x\n25;35;10;5\n" +
