@@ -108,6 +108,16 @@ inline QByteArray SmallProject()
     return ProjectImage(SmallComment(), Bytes(SmallH()), Bytes(SmallD()), Bytes(SmallScans()));
 }
 
+// The H records of an element measured on a grid: numbers 1 to count, a minute apart (the order
+// the map takes them in), their covers 20 to 69 mm; the key of record 1 is N210315120100000001.
+inline std::vector<ArchiveRecord> GridRecordsH(std::uint32_t count = 48)
+{
+    std::vector<ArchiveRecord> records;
+    for (std::uint32_t n = 1; n <= count; ++n)
+        records.push_back(Record(RecordKind::H, n));
+    return records;
+}
+
 // The working files agree with the counts the store holds.
 inline void CheckInStep(const char *target, const ProjectStore &store)
 {
