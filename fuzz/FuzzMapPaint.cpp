@@ -1,6 +1,6 @@
 // libFuzzer target: the cover map drawn from a grid and readings given in the input, into an
 // image or SVG in memory. The input: a byte of options (bit 0 the smooth view, bit 1 Russian,
-// bit 2 SVG for grids of up to MostSvgCells cells, bit 3 the size the program gives the map's image), two
+// bit 2 SVG, bit 3 the size the program gives the map's image), two
 // bytes of the picture's size, then lines of text: the grid as it is stored
 // ("rows,cols,dx,dy,origin,path,along"), the requirement (c_min;c_nom;Δc_minus;Δc_plus, each may be empty),
 // the element's name, and the readings: covers apart by blanks, "x" before one that is excluded, "*n" for n
@@ -28,10 +28,6 @@ constexpr const char *Target = "FuzzMapPaint";
 constexpr int LargestSide = 1600;
 // The most readings taken from one "*n".
 constexpr std::size_t MostReadings = 1'200'000;
-// The most cells of a map drawn into SVG, which writes an element per cell: a million take more
-// than a minute and a gigabyte. Until the painter bounds large grids, larger ones are drawn into
-// images only.
-constexpr int MostSvgCells = 40'000;
 // The longest name of an element in the title: longer words take the text layout seconds.
 constexpr qsizetype LongestName = 4000;
 
@@ -112,11 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<ElementGrid> grid = GridFromValueText(lines.value(0));
     if (!grid)
         return 0;
-    // A grid whose extents both lie below what a double can scale up to a picture (spacings of
-    // about 1e-300 mm and less) gets an unbounded scale: its frame and image size are no numbers.
-    // Such grids are refused by the spacing limits; until then they are left out here.
-    if (!std::isfinite(700 / std::max(double(grid->Cols) * grid->Dx, double(grid->Rows) * grid->Dy)))
-        return 0;
     MapFigureInput input;
     input.Smooth = options & 1;
     input.Lang = options & 2 ? LangRus : LangEng;
@@ -126,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)MapCaption(input);
     const QSize picture = ImageSize(input.Map, data[1], data[2], options & 8);
 
-    if ((options & 4) && grid->CellCount() <= MostSvgCells) {
+    if (options & 4) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QSvgGenerator svg;

@@ -2,9 +2,8 @@
 // comment file of a project of a few H and D records; the report is gathered from it as the
 // program gathers it (survey details, instrument, elements with their maps, comments and
 // exclusions), laid out with the report fonts, every page painted into a small image, its summary
-// written as CSV and, for some inputs with maps of up to MostPdfCells cells, the whole written as
-// PDF/A. The input's size chooses the language, whether every reading is listed, and whether one
-// element is asked for.
+// written as CSV and, for some inputs, the whole written as PDF/A. The input's size chooses the language,
+// whether every reading is listed, and whether one element is asked for.
 
 #include "FuzzGui.h"
 #include "FuzzKit.h"
@@ -30,11 +29,6 @@ constexpr int PaintedDpi = 24;
 // until the texts read are limited, they are cut to this.
 constexpr qsizetype LongestText = LongFieldLength;
 
-// The most cells of a map in the PDF written, which holds a rectangle per cell: the map of a
-// million cells takes minutes. Until the painter bounds large grids, reports with larger maps are
-// painted into images only.
-constexpr int MostPdfCells = 40'000;
-
 void Cut(QString &text)
 {
     if (text.size() > LongestText)
@@ -50,11 +44,10 @@ void CutTexts(SurveyReportInput &input)
     for (SurveyElement &e : input.Elements) {
         Cut(e.Name);
         Cut(e.Location);
-        for (SurveyReading &r : e.Readings) {
-            Cut(r.Comment);
+        // Comments are kept whole: the report cuts them to what a cell shows.
+        for (SurveyReading &r : e.Readings)
             if (r.Excluded)
                 Cut(*r.Excluded);
-        }
     }
 }
 
@@ -156,10 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckLayout(doc.Report);
     PaintPages(doc.Report.Layout);
     CheckCsv(SurveySummaryCsv(input));
-    const bool smallMaps =
-        std::all_of(input.Elements.begin(), input.Elements.end(),
-                    [](const SurveyElement &e) { return !e.Map || e.Map->Grid.CellCount() <= MostPdfCells; });
-    if ((size & 48) == 16 && smallMaps) {
+    if ((size & 48) == 16) {
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
         if (!WriteSurveyReportPdf(doc, pdf, SurveyReportPdfTitle(input)) ||
             !ReadFile(pdf).startsWith("%PDF-"))
