@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <sys/resource.h>
@@ -39,18 +40,9 @@ inline ArchiveRecord CommentedRecord(std::uint32_t i)
     return r;
 }
 
-// A project file of count H records, each with a comment; with multiLine every seventh comment
-// takes three lines.
-inline bool WriteCommentedProject(const QString &path, std::uint32_t count, bool multiLine)
+// Writes a project file of the comment part and the H records 1 to count (CommentedRecord).
+inline bool WriteHProject(const QString &path, const QByteArray &comments, std::uint32_t count)
 {
-    QByteArray comments = "[Note]\r\nComment=Bridge over the river, span 3, north side\r\n[CommentH]\r\n";
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        comments += RecordCommentKeyOf(CommentedRecord(i)).toLatin1() + "=Crack near the support, photo " +
-                    QByteArray::number(i);
-        if (multiLine && i % 7 == 0)
-            comments += "\x01second line of the note\x01third line, a little longer than the others";
-        comments += "\r\n";
-    }
     ProjectHeader header;
     header.CountH = count;
     header.CommentSize = std::uint32_t(comments.size());
@@ -63,6 +55,22 @@ inline bool WriteCommentedProject(const QString &path, std::uint32_t count, bool
     }
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A project file of count H records, the first `commented` of them (all by default) with a comment;
+// with multiLine every seventh comment takes three lines.
+inline bool WriteCommentedProject(const QString &path, std::uint32_t count, bool multiLine,
+                                  std::uint32_t commented = UINT32_MAX)
+{
+    QByteArray comments = "[Note]\r\nComment=Bridge over the river, span 3, north side\r\n[CommentH]\r\n";
+    for (std::uint32_t i = 1; i <= std::min(count, commented); ++i) {
+        comments += RecordCommentKeyOf(CommentedRecord(i)).toLatin1() + "=Crack near the support, photo " +
+                    QByteArray::number(i);
+        if (multiLine && i % 7 == 0)
+            comments += "\x01second line of the note\x01third line, a little longer than the others";
+        comments += "\r\n";
+    }
+    return WriteHProject(path, comments, count);
 }
 
 // A project of count H records and count elements, each element with one record of its own: the
@@ -79,19 +87,7 @@ inline bool WriteElementProject(const QString &path, std::uint32_t count, int na
         list += id + ".Kind=slab\r\n";
         assigned += RecordCommentKeyOf(CommentedRecord(i)).toLatin1() + '=' + id + "\r\n";
     }
-    const QByteArray comments = "[Note]\r\nComment=Elements\r\n" + list + assigned;
-    ProjectHeader header;
-    header.CountH = count;
-    header.CommentSize = std::uint32_t(comments.size());
-    QByteArray bytes(qsizetype(ProjectHeader::Size), '\0');
-    header.ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()));
-    bytes += comments;
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        const ArchiveRecord r = CommentedRecord(i);
-        bytes.append(reinterpret_cast<const char *>(r.Bytes.data()), qsizetype(ArchiveRecord::Size));
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return WriteHProject(path, "[Note]\r\nComment=Elements\r\n" + list + assigned, count);
 }
 
 } // namespace benchproject

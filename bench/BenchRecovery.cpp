@@ -6,7 +6,6 @@
 
 #include "project/Project.h"
 #include "project/RecoveryKeeper.h"
-#include "tables/Comments.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,32 +18,12 @@ namespace
 constexpr std::uint32_t RecoveryRecords = 100000;
 constexpr std::uint32_t RecoveryCommented = 20000;
 
-// A project of RecoveryRecords H results, the first RecoveryCommented of them with a comment.
-bool WriteRecoveryProject(const QString &path)
-{
-    QByteArray comments = "[Note]\r\nComment=Bridge over the river, span 3, north side\r\n[CommentH]\r\n";
-    for (std::uint32_t i = 1; i <= RecoveryCommented; ++i)
-        comments += RecordCommentKeyOf(benchproject::CommentedRecord(i)).toLatin1() +
-                    "=Crack near the support, photo " + QByteArray::number(i) + "\r\n";
-    ProjectHeader header;
-    header.CountH = RecoveryRecords;
-    header.CommentSize = std::uint32_t(comments.size());
-    QByteArray bytes(qsizetype(ProjectHeader::Size), '\0');
-    header.ToBytes(reinterpret_cast<std::uint8_t *>(bytes.data()));
-    bytes += comments;
-    for (std::uint32_t i = 1; i <= RecoveryRecords; ++i) {
-        const ArchiveRecord r = benchproject::CommentedRecord(i);
-        bytes.append(reinterpret_cast<const char *>(r.Bytes.data()), qsizetype(ArchiveRecord::Size));
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 struct RecoveryBench {
     RecoveryBench() : store(ui, DiskFileIo(), dir.path() + "/temp")
     {
         path = dir.path() + "/bench.expl";
-        ok = WriteRecoveryProject(path) && store.OpenProject(path);
+        ok = benchproject::WriteCommentedProject(path, RecoveryRecords, false, RecoveryCommented) &&
+             store.OpenProject(path);
         store.SetModified();
     }
     QTemporaryDir dir;

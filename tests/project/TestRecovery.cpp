@@ -31,6 +31,15 @@ QCoreApplication &App()
     return *QCoreApplication::instance();
 }
 
+// The project's bytes of a copy, read where its head says they lie.
+QByteArray RecoveryData(const RecoveryCopy &copy)
+{
+    QFile in(copy.File);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(copy.DataOffset))
+        return {};
+    return in.read(copy.DataLength);
+}
+
 // Runs the events until the condition holds; false when it never did within a generous time.
 bool EventsUntil(const std::function<bool()> &done)
 {

@@ -276,37 +276,17 @@ ProjectStore::WriteResult ProjectStore::WriteProjectFile(const QString &path, bo
     if (io_.Exists(target))
         io_.CopyMode(target, tmp);
 
-    ProjectHeader h = header_;
-    h.Version = {'1', '.', '0', '0'};
-    h.Modified = 0;
-    bool ok = true;
-    std::array<std::unique_ptr<FileHandle>, 4> in;
-    std::array<std::uint64_t, 4> len{};
-    if (fromWorkFiles) {
-        const QString *paths[4] = {&pathComment_, &pathH_, &pathD_, &pathScan_};
-        for (int i = 0; i < 4 && ok; ++i) {
-            in[i] = io_.Open(*paths[i], FileMode::Read);
-            const std::int64_t size = in[i] ? in[i]->Size() : -1;
-            ok = size >= 0 && (i > 0 || size <= std::int64_t(UINT32_MAX)) &&
-                 (i == 0 || size / 32 <= std::int64_t(UINT32_MAX));
-            if (ok)
-                len[i] = i == 0 ? std::uint64_t(size) : std::uint64_t(size) / 32 * 32;
-        }
-        // The header describes what is written, so the file always passes its length test.
-        h.CommentSize = std::uint32_t(len[0]);
-        h.CountH = std::uint32_t(len[1] / 32);
-        h.CountD = std::uint32_t(len[2] / 32);
-        h.CountScan = std::uint32_t(len[3] / 32);
-    } else {
-        h = ProjectHeader{};
-    }
+    // A new project (not fromWorkFiles) is the header alone.
+    ProjectHeader h;
+    WorkFiles files;
+    bool ok = !fromWorkFiles || OpenWorkFiles(files, h, 0);
     if (ok) {
         std::uint8_t bytes[ProjectHeader::Size];
         h.ToBytes(bytes);
         ok = out->Write(bytes, sizeof bytes) == std::int64_t(sizeof bytes);
     }
     for (int i = 0; i < 4 && ok && fromWorkFiles; ++i)
-        ok = CopyBlock(*in[i], *out, len[i]);
+        ok = CopyBlock(*files.In[i], *out, files.Length[i]);
     ok = ok && out->Sync();
     ok = out->Close() && ok;
     out.reset();
@@ -601,31 +581,36 @@ void ProjectStore::Settled()
         listener_->ProjectSettled();
 }
 
+bool ProjectStore::OpenWorkFiles(WorkFiles &files, ProjectHeader &header, std::uint8_t modified)
+{
+    const QString *paths[4] = {&pathComment_, &pathH_, &pathD_, &pathScan_};
+    for (int i = 0; i < 4; ++i) {
+        files.In[i] = io_.Open(*paths[i], FileMode::Read);
+        const std::int64_t size = files.In[i] ? files.In[i]->Size() : -1;
+        if (size < 0 || (i == 0 && size > std::int64_t(UINT32_MAX)) || size / 32 > std::int64_t(UINT32_MAX))
+            return false;
+        files.Length[i] = i == 0 ? std::uint64_t(size) : std::uint64_t(size) / 32 * 32;
+    }
+    // The header describes what is written, so the file always passes its length test.
+    header = header_;
+    header.Version = {'1', '.', '0', '0'};
+    header.Modified = modified;
+    header.CommentSize = std::uint32_t(files.Length[0]);
+    header.CountH = std::uint32_t(files.Length[1] / 32);
+    header.CountD = std::uint32_t(files.Length[2] / 32);
+    header.CountScan = std::uint32_t(files.Length[3] / 32);
+    return true;
+}
+
 QByteArray ProjectStore::PackState()
 {
-    if (workFolder_.isEmpty() || projectFileName_.isEmpty())
+    ProjectHeader h;
+    WorkFiles files;
+    if (workFolder_.isEmpty() || projectFileName_.isEmpty() || !OpenWorkFiles(files, h, 1))
         return {};
-    const QString *paths[4] = {&pathComment_, &pathH_, &pathD_, &pathScan_};
-    std::array<std::int64_t, 4> len{};
-    std::array<std::unique_ptr<FileHandle>, 4> in;
-    std::int64_t total = std::int64_t(ProjectHeader::Size);
-    for (int i = 0; i < 4; ++i) {
-        in[i] = io_.Open(*paths[i], FileMode::Read);
-        const std::int64_t size = in[i] ? in[i]->Size() : -1;
-        if (size < 0 || (i == 0 && size > std::int64_t(UINT32_MAX)) || size / 32 > std::int64_t(UINT32_MAX))
-            return {};
-        len[i] = i == 0 ? size : size / 32 * 32;
-        total += len[i];
-    }
-    if (total > std::int64_t(std::numeric_limits<qsizetype>::max() / 2))
+    const std::uint64_t total = h.ProjectFileLength();
+    if (total > std::uint64_t(std::numeric_limits<qsizetype>::max() / 2))
         return {};
-    ProjectHeader h = header_;
-    h.Version = {'1', '.', '0', '0'};
-    h.Modified = 1;
-    h.CommentSize = std::uint32_t(len[0]);
-    h.CountH = std::uint32_t(len[1] / 32);
-    h.CountD = std::uint32_t(len[2] / 32);
-    h.CountScan = std::uint32_t(len[3] / 32);
     QByteArray bytes;
     try {
         bytes.resize(qsizetype(total));
@@ -636,9 +621,10 @@ QByteArray ProjectStore::PackState()
     h.ToBytes(out);
     std::int64_t at = std::int64_t(ProjectHeader::Size);
     for (int i = 0; i < 4; ++i) {
-        if (len[i] > 0 && (!in[i]->Seek(0) || in[i]->Read(out + at, len[i]) != len[i]))
+        const std::int64_t n = std::int64_t(files.Length[i]);
+        if (n > 0 && (!files.In[i]->Seek(0) || files.In[i]->Read(out + at, n) != n))
             return {};
-        at += len[i];
+        at += n;
     }
     return bytes;
 }

@@ -211,6 +211,14 @@ private:
     static void LoadIndex(RecordIndex &idx, FileHandle &file);
     enum class WriteResult { Written, Cancelled, Failed };
     WriteResult WriteProjectFile(const QString &path, bool fromWorkFiles);
+    // The four working files open for reading, with the lengths a project file takes of them.
+    struct WorkFiles {
+        std::array<std::unique_ptr<FileHandle>, 4> In;
+        std::array<std::uint64_t, 4> Length{};
+    };
+    // Opens them and makes the header that describes them; false when one cannot be read or is too
+    // long for a project file.
+    bool OpenWorkFiles(WorkFiles &files, ProjectHeader &header, std::uint8_t modified);
     // Opens the project bytes that start at offset in source as the project of the file path.
     bool OpenFrom(const QString &source, std::int64_t offset, const QString &path);
     WriteResult Save(const QString &path);

@@ -49,6 +49,36 @@ QDateTime TimeOf(const QByteArray &text)
     return t.isValid() ? t.toUTC() : QDateTime();
 }
 
+// The text head of a recovery file: what the copy says of itself, and where its bytes end.
+QByteArray RecoveryHead(const RecoveryCopy &c)
+{
+    QByteArray h;
+    h += Magic;
+    h += '\n';
+    auto line = [&h](const char *key, const QByteArray &value) {
+        h += key;
+        h += '=';
+        h += value;
+        h += '\n';
+    };
+    line("Project", Encoded(c.ProjectPath));
+    line("Host", Encoded(c.Host));
+    line("User", Encoded(c.User));
+    line("Pid", QByteArray::number(qlonglong(c.Pid)));
+    line("Written", TimeText(c.Written));
+    line("Since", TimeText(c.Changes.Since));
+    line("ResultsRead", QByteArray::number(c.Changes.ResultsRead));
+    line("Comments", QByteArray::number(c.Changes.Comments));
+    line("Other", QByteArray::number(c.Changes.Other));
+    line("Device", QByteArray::number(qlonglong(c.ProjectFile.Device)));
+    line("Inode", QByteArray::number(qlonglong(c.ProjectFile.Inode)));
+    line("Size", QByteArray::number(qlonglong(c.ProjectFile.Size)));
+    line("MTimeNs", QByteArray::number(qlonglong(c.ProjectFile.MTimeNs)));
+    line("Data", QByteArray::number(qlonglong(c.DataLength)));
+    h += '\n';
+    return h;
+}
+
 } // namespace
 
 FileIdentity FileIdentity::Of(const QString &path)
@@ -84,35 +114,6 @@ QString RecoveryKeyOf(const QString &projectPath)
     const QString path = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
     return QString::fromLatin1(
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-}
-
-QByteArray RecoveryHead(const RecoveryCopy &c)
-{
-    QByteArray h;
-    h += Magic;
-    h += '\n';
-    auto line = [&h](const char *key, const QByteArray &value) {
-        h += key;
-        h += '=';
-        h += value;
-        h += '\n';
-    };
-    line("Project", Encoded(c.ProjectPath));
-    line("Host", Encoded(c.Host));
-    line("User", Encoded(c.User));
-    line("Pid", QByteArray::number(qlonglong(c.Pid)));
-    line("Written", TimeText(c.Written));
-    line("Since", TimeText(c.Changes.Since));
-    line("ResultsRead", QByteArray::number(c.Changes.ResultsRead));
-    line("Comments", QByteArray::number(c.Changes.Comments));
-    line("Other", QByteArray::number(c.Changes.Other));
-    line("Device", QByteArray::number(qlonglong(c.ProjectFile.Device)));
-    line("Inode", QByteArray::number(qlonglong(c.ProjectFile.Inode)));
-    line("Size", QByteArray::number(qlonglong(c.ProjectFile.Size)));
-    line("MTimeNs", QByteArray::number(qlonglong(c.ProjectFile.MTimeNs)));
-    line("Data", QByteArray::number(qlonglong(c.DataLength)));
-    h += '\n';
-    return h;
 }
 
 std::optional<RecoveryCopy> ReadRecoveryCopy(const QString &file)
@@ -203,15 +204,6 @@ RecoveryState StateOf(const RecoveryCopy &copy)
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free ? RecoveryState::Ended : RecoveryState::Running;
-}
-
-QByteArray RecoveryData(const RecoveryCopy &copy)
-{
-    QFile in(copy.File);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(copy.DataOffset))
-        return {};
-    QByteArray data = in.read(copy.DataLength);
-    return data.size() == copy.DataLength ? data : QByteArray();
 }
 
 bool ProjectFileChangedSince(const RecoveryCopy &copy)

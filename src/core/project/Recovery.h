@@ -66,15 +66,11 @@ QString DefaultRecoveryFolder(const QString &userDataFolder = {});
 // The part of a recovery file's name that stands for the project file.
 QString RecoveryKeyOf(const QString &projectPath);
 
-// The text head of a recovery file, and the whole file.
-QByteArray RecoveryHead(const RecoveryCopy &copy);
 // Reads what a recovery file says of itself and checks that the project's bytes are all there (their
 // header declares their length). nullopt for a file that is no whole recovery copy.
 std::optional<RecoveryCopy> ReadRecoveryCopy(const QString &file);
 // Whether a running program keeps the copy.
 RecoveryState StateOf(const RecoveryCopy &copy);
-// The project's bytes of a copy; empty when they cannot be read whole.
-QByteArray RecoveryData(const RecoveryCopy &copy);
 // Whether the project file has changed since the copy's program opened or last saved it: another
 // program (or another version of this one) has saved it since, or it was removed.
 bool ProjectFileChangedSince(const RecoveryCopy &copy);
